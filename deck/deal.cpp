@@ -1,0 +1,4 @@
+#include "deck/deal.h"
+namespace tavorn {
+void deal_turn(Table&) {}
+}  // namespace tavorn

@@ -1,0 +1,18 @@
+// The bet grid in window 10 and the two-character symbol of a player's stake on a rank.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "table/table.h"
+
+namespace tavorn {
+
+enum class BetView : std::uint8_t { grid, amts };
+
+// grid redraws the bet grid in window 10; amts shows the bet lists in window 15.
+void show_bets(Table& table, BetView view);
+
+std::string bet_symbol(const Facts& facts, int player, int rank);
+
+}  // namespace tavorn

@@ -1,0 +1,38 @@
+// Key: one decoded keystroke.
+#pragma once
+
+#include <cstdint>
+
+namespace tavorn {
+
+class Console;
+
+struct Key {
+  // In the order of their numbering, 1 to 28. `brk` is Ctrl-C (the word break is taken).
+  enum Kind : std::uint8_t {
+    null = 1, cr, esc, brk, tab, btab, del, bs, ins, end, home, pgup, pgdn, up, down, lft, rgt,
+    ctrlup, ctrldown, ctrllft, ctrlrgt, ctrlpgup, ctrlpgdn, ctrlbs, chr, fkey, altfkey, otherspec
+  };
+  Kind kind = null;
+  int arg = 0;  // the character for chr, the number 1-10 for fkey and altfkey, else 0
+
+  static constexpr Key of(Kind kind) { return Key{kind, 0}; }
+  static constexpr Key character(std::uint8_t ch) { return Key{chr, ch}; }
+  static constexpr Key function(int n) { return Key{fkey, n}; }
+  static constexpr Key alt_function(int n) { return Key{altfkey, n}; }
+};
+
+// The same alternative and, for chr, fkey and altfkey, the same argument.
+bool same_key(Key a, Key b);
+
+// Decodes a keystroke: n is the character code; when n is 0 the key has none and scan is its
+// scan code. A pure function of the two codes.
+Key decode_key(int n, int scan);
+
+// Waits for one keystroke and decodes it.
+Key read_key(Console& console);
+
+// Waits for one keystroke, echoes "y" for y or Y and "n" for anything else, and gives 'y' or 'n'.
+char read_yes_no(Console& console);
+
+}  // namespace tavorn

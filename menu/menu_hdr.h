@@ -1,0 +1,32 @@
+// show_menu: the one pop-up menu of the table.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "menu/menu_dom.h"
+#include "table/table.h"
+
+namespace tavorn {
+
+struct MenuResult {
+  int choice = 0;  // 0 after Esc, else the highlighted item's position counted from 1
+  Key key;         // the key that ended the menu
+};
+
+// Opens a menu window at (row, col) with the items and runs it until Enter, Esc, F1 or one of
+// exit_keys. The window stays open with the highlight on the picked item; the caller closes it
+// with close_menu_window. Gives nothing, opening nothing, when items is empty.
+std::optional<MenuResult> show_menu(Table& table, MenuName name, int row, int col,
+                                    std::string_view title, std::span<const Key> exit_keys,
+                                    std::span<const std::string> items);
+
+int longest_item(std::span<const std::string> items);
+int item_count(std::span<const std::string> items);
+// Writes each item cut or padded to len cells at rows first_row, first_row + 1, ...
+void write_menu_items(Console& console, int first_row, int len, std::span<const std::string> items);
+bool key_in_list(Key key, std::span<const Key> keys);
+
+}  // namespace tavorn

@@ -1,0 +1,269 @@
+// The fact store: every piece of mutable game state, as thirteen ordered lists of small records.
+//
+// The order of facts inside a list is part of the game's behaviour (the bet touched last is listed
+// and settled first, the first card of a pile is the top of it), so each writer says whether it
+// adds at the front or at the end. Walks are stable against changes made while they run: a fact
+// removed before the walk reaches it is not visited, a fact added at the front is not visited, a
+// fact added at the end is visited if the walk has not yet handed out the last fact.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavorn {
+
+// Dollars. Wider than a single stake needs: winnings and the bank accumulate over a whole run.
+using Money = std::int32_t;
+
+enum class Copper : std::uint8_t { normal, coppered };
+enum class Size : std::uint8_t { full, half };
+enum class Outcome : std::uint8_t { won, lost, returned };
+enum class Pile : std::uint8_t { main, left, right };
+enum class MenuName : std::uint8_t { main, bet, unit, denom };
+
+struct Bet {
+  int player = 0;
+  int rank = 0;
+  Money amount = 0;
+  Copper copper = Copper::normal;
+  Size size = Size::full;
+  int parleys = 0;
+  bool operator==(const Bet&) const = default;
+};
+
+// A barred bet carries the same six fields as a bet; it lives in its own list.
+using BarredBet = Bet;
+
+struct GhostBet {
+  int player = 0;
+  int rank = 0;
+  Outcome outcome = Outcome::won;
+  bool operator==(const GhostBet&) const = default;
+};
+
+struct Winnings {
+  int player = 0;
+  Money amount = 0;
+  bool operator==(const Winnings&) const = default;
+};
+
+struct Dealer {
+  Money bank = 0;
+  bool operator==(const Dealer&) const = default;
+};
+
+struct CardDeck {
+  Pile pile = Pile::main;
+  int card = 0;
+  bool operator==(const CardDeck&) const = default;
+};
+
+struct CardCue {
+  int rank = 0;
+  int count = 0;
+  std::string marks;
+  bool operator==(const CardCue&) const = default;
+};
+
+struct TopCards {
+  int winner = 0;
+  int loser = 0;
+  bool operator==(const TopCards&) const = default;
+};
+
+struct HockCard {
+  int rank = 0;
+  bool operator==(const HockCard&) const = default;
+};
+
+struct CurrentPlayer {
+  int player = 0;
+  bool operator==(const CurrentPlayer&) const = default;
+};
+
+struct PlayerBetUnit {
+  int player = 0;
+  int unit = 0;
+  bool operator==(const PlayerBetUnit&) const = default;
+};
+
+struct MenuChoice {
+  MenuName menu = MenuName::main;
+  int choice = 0;
+  bool operator==(const MenuChoice&) const = default;
+};
+
+struct MenuWindow {
+  int window = 0;
+  bool operator==(const MenuWindow&) const = default;
+};
+
+// One ordered list of facts of one kind. Removal during a walk leaves a tombstone that the walk
+// steps over; tombstones are swept once no walk is running. Lookups never see them.
+template <class T>
+class FactList {
+ public:
+  void add_front(T fact) { entries_.push_front(Entry{std::move(fact), true}); }
+  void add_end(T fact) { entries_.push_back(Entry{std::move(fact), true}); }
+
+  // The first fact, or nullptr when the list is empty.
+  const T* first() const {
+    for (const Entry& e : entries_)
+      if (e.alive) return &e.fact;
+    return nullptr;
+  }
+
+  // The first fact for which pred holds, or nullptr.
+  template <class Pred>
+  const T* first(Pred pred) const {
+    for (const Entry& e : entries_)
+      if (e.alive && pred(e.fact)) return &e.fact;
+    return nullptr;
+  }
+
+  template <class Pred>
+  bool any(Pred pred) const {
+    return first(pred) != nullptr;
+  }
+
+  bool empty() const { return first() == nullptr; }
+
+  std::size_t size() const {
+    std::size_t n = 0;
+    for (const Entry& e : entries_) n += e.alive ? 1 : 0;
+    return n;
+  }
+
+  // Visits every fact for which pred holds, in list order, with the walk rules above. The visitor
+  // gets a copy, so it may change the list freely.
+  template <class Pred, class Visit>
+  void each(Pred pred, Visit visit) {
+    ++walkers_;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->alive && pred(it->fact)) {
+        T copy = it->fact;
+        visit(copy);
+      }
+    }
+    if (--walkers_ == 0) sweep();
+  }
+
+  template <class Visit>
+  void each(Visit visit) {
+    each([](const T&) { return true; }, visit);
+  }
+
+  // Removes the first fact equal to `fact` in every field; false when there is none.
+  bool remove_first_equal(const T& fact) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->alive && it->fact == fact) {
+        erase(it);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Removes every fact for which pred holds.
+  template <class Pred>
+  void remove_every(Pred pred) {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      auto next = std::next(it);
+      if (it->alive && pred(it->fact)) erase(it);
+      it = next;
+    }
+  }
+
+  void clear() {
+    remove_every([](const T&) { return true; });
+  }
+
+  // The live facts in list order, for tests and displays.
+  std::vector<T> to_vector() const {
+    std::vector<T> out;
+    for (const Entry& e : entries_)
+      if (e.alive) out.push_back(e.fact);
+    return out;
+  }
+
+ private:
+  struct Entry {
+    T fact;
+    bool alive;
+  };
+
+  void erase(typename std::list<Entry>::iterator it) {
+    if (walkers_ > 0)
+      it->alive = false;
+    else
+      entries_.erase(it);
+  }
+
+  void sweep() {
+    entries_.remove_if([](const Entry& e) { return !e.alive; });
+  }
+
+  std::list<Entry> entries_;
+  int walkers_ = 0;
+};
+
+// The whole state of the table.
+struct Facts {
+  FactList<Bet> bet;
+  FactList<BarredBet> barred_bet;
+  FactList<GhostBet> ghost_bet;
+  FactList<Winnings> winnings;
+  FactList<Dealer> dealer;
+  FactList<CardDeck> card_deck;
+  FactList<CardCue> card_cue;
+  FactList<TopCards> top_cards;
+  FactList<HockCard> hock_card;
+  FactList<CurrentPlayer> current_player;
+  FactList<PlayerBetUnit> player_bet_unit;
+  FactList<MenuChoice> menu_choice;
+  FactList<MenuWindow> menu_window;
+};
+
+// One row of the fixed rank table: how a rank is named and where its cue line sits in the cue
+// sheet window.
+struct CardRank {
+  char letter;
+  std::string_view label;  // seven characters, as the rank menu shows it
+  int value;
+  int grid_row;
+  int grid_col;
+};
+
+// The thirteen ranks, Ace first: the order every walk over the ranks takes.
+extern const std::array<CardRank, 13> card_rank;
+
+// Every rank row, in table order.
+inline const std::array<CardRank, 13>& each_rank() { return card_rank; }
+
+// The rank row with this value, or nullptr when there is none.
+const CardRank* rank_by_value(int value);
+
+// Adds delta to the player's winnings, creating the fact when missing; the fact ends up in front.
+void add_to_winnings(Facts& facts, int player, Money delta);
+// Adds delta to the dealer's bank; false when there is no dealer fact.
+bool add_to_bank(Facts& facts, Money delta);
+void set_current_player(Facts& facts, int player);
+void set_player_bet_unit(Facts& facts, int player, int unit);
+// The player's betting unit, 2 when none was chosen.
+int unit_of(const Facts& facts, int player);
+// The player's winnings, 0 when there is no winnings fact.
+Money winnings_of(const Facts& facts, int player);
+
+// Checks the invariants the writers keep. Gives an empty string when they all hold, otherwise a
+// description of the first one broken.
+std::string check_invariants(const Facts& facts);
+
+// All winnings plus the bank plus every stake and barred stake on the layout. Money is only ever
+// moved, so this stays 0 for as long as no player takes winnings away from the table.
+Money money_on_table(const Facts& facts);
+
+}  // namespace tavorn

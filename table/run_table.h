@@ -1,0 +1,21 @@
+// The whole program: start-up, the main loop and quitting.
+#pragma once
+
+#include <optional>
+
+#include "menu/menu_dom.h"
+#include "table/table.h"
+
+namespace tavorn {
+
+// Runs the table until the user confirms quitting.
+void run_table(Table& table);
+
+// One pass of the main loop: 0 when quitting was confirmed, the item acted on otherwise, nothing
+// when the pass did nothing.
+std::optional<int> main_menu_pass(Table& table);
+
+// Performs what the main menu's answer asks for; false when there was nothing to do.
+bool act_on_main_choice(Table& table, int choice, Key key);
+
+}  // namespace tavorn
