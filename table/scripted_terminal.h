@@ -1,0 +1,109 @@
+// A terminal for tests, the soak run and the benchmarks: it feeds a script of keystrokes, counts
+// bells, keeps the last frame it was shown and ends the run (InputEnded) when the script is used
+// up. And a random source that gives scripted fractions.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+#include "table/random_source.h"
+#include "table/terminal.h"
+
+namespace tavorn {
+
+class ScriptedTerminal : public Terminal {
+ public:
+  ScriptedTerminal() = default;
+
+  // A key with a character code.
+  ScriptedTerminal& key(std::uint8_t ch) {
+    script_.push_back(PcKey{ch, 0});
+    return *this;
+  }
+  // A key without a character: 0, then its scan code.
+  ScriptedTerminal& scan(std::uint8_t scan_code) {
+    script_.push_back(PcKey{0, scan_code});
+    return *this;
+  }
+  // One key per character of text.
+  ScriptedTerminal& text(std::string_view text) {
+    for (char c : text) key(static_cast<std::uint8_t>(c));
+    return *this;
+  }
+  // Common keys by name.
+  ScriptedTerminal& enter() { return key(13); }
+  ScriptedTerminal& esc() { return key(27); }
+  ScriptedTerminal& up() { return scan(72); }
+  ScriptedTerminal& down() { return scan(80); }
+  ScriptedTerminal& left() { return scan(75); }
+  ScriptedTerminal& right() { return scan(77); }
+  ScriptedTerminal& home() { return scan(71); }
+  ScriptedTerminal& end() { return scan(79); }
+  ScriptedTerminal& pgup() { return scan(73); }
+  ScriptedTerminal& pgdn() { return scan(81); }
+  ScriptedTerminal& f1() { return scan(59); }
+  ScriptedTerminal& down(int times) {
+    for (int i = 0; i < times; ++i) down();
+    return *this;
+  }
+
+  void show(const Screen& screen, int cursor_row, int cursor_col) override {
+    last_frame_ = screen;
+    cursor_row_ = cursor_row;
+    cursor_col_ = cursor_col;
+    ++frames_;
+  }
+  PcKey read_key() override {
+    if (script_.empty()) throw InputEnded{};
+    PcKey k = script_.front();
+    script_.pop_front();
+    ++keys_read_;
+    return k;
+  }
+  void bell() override { ++bells_; }
+
+  std::size_t keys_left() const { return script_.size(); }
+  std::size_t keys_read() const { return keys_read_; }
+  int bells() const { return bells_; }
+  int frames() const { return frames_; }
+  const Screen& last_frame() const { return last_frame_; }
+  int cursor_row() const { return cursor_row_; }
+  int cursor_col() const { return cursor_col_; }
+
+ private:
+  std::deque<PcKey> script_;
+  Screen last_frame_{};
+  int cursor_row_ = 0;
+  int cursor_col_ = 0;
+  int bells_ = 0;
+  int frames_ = 0;
+  std::size_t keys_read_ = 0;
+};
+
+// Gives the scripted fractions in order, then `fallback` for ever; counts every draw.
+class ScriptedRandom : public RandomSource {
+ public:
+  explicit ScriptedRandom(double fallback = 0.0) : fallback_(fallback) {}
+  ScriptedRandom(std::vector<double> fractions, double fallback)
+      : fractions_(fractions.begin(), fractions.end()), fallback_(fallback) {}
+
+  double fraction() override {
+    ++draws_;
+    if (fractions_.empty()) return fallback_;
+    double f = fractions_.front();
+    fractions_.pop_front();
+    return f;
+  }
+  void push(double f) { fractions_.push_back(f); }
+  void set_fallback(double f) { fallback_ = f; }
+  std::size_t draws() const { return draws_; }
+
+ private:
+  std::deque<double> fractions_;
+  double fallback_;
+  std::size_t draws_ = 0;
+};
+
+}  // namespace tavorn

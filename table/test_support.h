@@ -1,0 +1,26 @@
+// A whole table for a test: a scripted terminal, scripted fractions, a console and the facts.
+#pragma once
+
+#include <string>
+
+#include "table/console.h"
+#include "table/facts.h"
+#include "table/scripted_terminal.h"
+#include "table/table.h"
+
+namespace tavorn {
+
+struct TestTable {
+  ScriptedTerminal terminal;
+  ScriptedRandom random{0.0};
+  Console console{terminal, random};
+  Facts facts;
+  Table table{console, facts};
+
+  // A row of the composed screen, columns [col, col + len), as code page 437 bytes.
+  std::string row(int r, int col = 0, int len = kTableCols) const {
+    return console.row_text(r, col, len);
+  }
+};
+
+}  // namespace tavorn
