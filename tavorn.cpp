@@ -1,0 +1,35 @@
+// The entry point: a real terminal, a real random source, the table, the exit status.
+#include <cstdio>
+
+#include "table/command_line.h"
+#include "table/console.h"
+#include "table/curses_terminal.h"
+#include "table/facts.h"
+#include "table/random_source.h"
+#include "table/run_table.h"
+
+int main(int argc, char** argv) {
+  if (auto status = tavorn::handle_command_line(argc, argv)) return *status;
+  std::string error;
+  auto terminal = tavorn::open_curses_terminal(error);
+  if (!terminal) {
+    std::fprintf(stderr, "tavorn: %s\n", error.c_str());
+    return 1;
+  }
+  tavorn::MersenneSource random;
+  tavorn::Console console(*terminal, random);
+  tavorn::Facts facts;
+  tavorn::Table table{console, facts};
+  try {
+    tavorn::run_table(table);
+  } catch (const tavorn::ConsoleError& e) {
+    tavorn::restore_curses_terminal();
+    std::fprintf(stderr, "tavorn: %s\n", e.what());
+    return 70;
+  } catch (const tavorn::InputEnded&) {
+    tavorn::restore_curses_terminal();
+    return 1;
+  }
+  tavorn::restore_curses_terminal();
+  return 0;
+}
