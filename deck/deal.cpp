@@ -1,4 +1,56 @@
 #include "deck/deal.h"
+
+#include <string>
+
+#include "betting/settle.h"
+#include "deck/cue.h"
+#include "deck/deck.h"
+#include "display/bet_grid.h"
+#include "display/cue_window.h"
+
 namespace tavorn {
-void deal_turn(Table&) {}
+
+namespace {
+
+// The deck is used up: the hock card is shown and marked, and a fresh deal begins.
+bool end_of_deal(Table& table) {
+  Facts& facts = table.facts;
+  if (facts.card_deck.any([](const CardDeck& c) { return c.pile == Pile::main; })) return false;
+  const HockCard* hock = facts.hock_card.first();
+  if (hock == nullptr) return false;
+  set_cue(table, hock->rank, 0);
+  show_table_layout(table);
+  // The gathering starts with the right pile: the losing cards, the soda and the hock card.
+  if (!deck_action(table, DeckAction::merge, 0)) return false;
+  if (!deck_action(table, DeckAction::old, 0)) return false;
+  show_table_layout(table);
+  return true;
+}
+
+bool normal_turn(Table& table) {
+  std::optional<int> winner = draw_card(table.facts, Pile::left);
+  if (!winner) return false;
+  std::optional<int> loser = draw_card(table.facts, Pile::right);
+  if (!loser) return false;
+  set_cue(table, *winner, *loser);
+  show_table_layout(table);
+  settle_turn(table.facts, *winner, *loser);
+  show_bets(table, BetView::grid);
+  return true;
+}
+
+void cards_fell(Table& table) {
+  table.console.select_window(kCueWindow);
+  table.console.sound_bell();
+  table.console.write(std::string("\n") + kCardsFellText);
+}
+
+}  // namespace
+
+void deal_turn(Table& table) {
+  if (end_of_deal(table)) return;
+  if (normal_turn(table)) return;
+  cards_fell(table);
+}
+
 }  // namespace tavorn

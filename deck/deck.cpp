@@ -1,5 +1,105 @@
 #include "deck/deck.h"
+
+#include <string>
+
+#include "deck/cue.h"
+#include "deck/shuffle.h"
+
 namespace tavorn {
-void deck_action(Table&, DeckAction, int) {}
-std::optional<int> draw_card(Facts&, Pile) { return std::nullopt; }
+
+namespace {
+
+constexpr int kStatusWindow = 14;
+constexpr int kRiffles = 5;
+
+// The console's random fractions as a coin source for the merge.
+class ConsoleCoins : public RandomSource {
+ public:
+  explicit ConsoleCoins(Console& console) : console_(console) {}
+  double fraction() override { return console_.random_fraction(); }
+
+ private:
+  Console& console_;
+};
+
+void write_status(Console& console, std::string_view text) {
+  console.select_window(kStatusWindow);
+  console.write(text);
+}
+
+void build_new_deck(Facts& facts) {
+  facts.card_deck.clear();
+  // Two runs Ace to King added at the end, then two added at the front: from the top the deck
+  // reads K..A, K..A, A..K, A..K.
+  for (int pass = 0; pass < 2; ++pass)
+    for (const CardRank& r : each_rank()) facts.card_deck.add_end(CardDeck{Pile::main, r.value});
+  for (int pass = 0; pass < 2; ++pass)
+    for (const CardRank& r : each_rank()) facts.card_deck.add_front(CardDeck{Pile::main, r.value});
+}
+
+void riffle(Table& table) {
+  write_status(table.console, ":");
+  split_main(table.facts, 0);
+  write_status(table.console, ".");
+  ConsoleCoins coins(table.console);
+  merge_piles(table.facts, coin_of(coins.fraction()), coins);
+}
+
+void shuffle(Table& table) {
+  write_status(table.console, std::string("\n") + kShufflingText);
+  for (int i = 0; i < kRiffles; ++i) riffle(table);
+  write_status(table.console, std::string("\n") + kDoneShufflingText);
+  table.console.read_key_char();
+}
+
+bool fresh_deal(Table& table) {
+  Facts& facts = table.facts;
+  facts.top_cards.clear();
+  facts.hock_card.clear();
+  facts.card_cue.clear();
+  for (const CardRank& r : each_rank()) facts.card_cue.add_end(CardCue{r.value, 0, ""});
+  shuffle(table);
+  std::optional<int> hock = draw_card(facts, Pile::right);
+  if (!hock) return false;
+  facts.hock_card.add_end(HockCard{*hock});
+  std::optional<int> soda = draw_card(facts, Pile::right);
+  if (!soda) return false;
+  set_cue(table, 0, *soda);
+  return true;
+}
+
+}  // namespace
+
+bool deck_action(Table& table, DeckAction action, int n) {
+  switch (action) {
+    case DeckAction::new_:
+      build_new_deck(table.facts);
+      return fresh_deal(table);
+    case DeckAction::old:
+      return fresh_deal(table);
+    case DeckAction::riffle:
+      riffle(table);
+      return true;
+    case DeckAction::split:
+      split_main(table.facts, n);
+      return true;
+    case DeckAction::merge: {
+      ConsoleCoins coins(table.console);
+      merge_piles(table.facts, n, coins);
+      return true;
+    }
+  }
+  return true;
+}
+
+std::optional<int> draw_card(Facts& facts, Pile pile) {
+  const CardDeck* top =
+      facts.card_deck.first([](const CardDeck& c) { return c.pile == Pile::main; });
+  if (top == nullptr) return std::nullopt;
+  CardDeck card = *top;
+  facts.card_deck.remove_first_equal(card);
+  facts.card_deck.add_front(CardDeck{pile, card.card});
+  return card.card;
+}
+
 }  // namespace tavorn

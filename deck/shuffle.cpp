@@ -1,0 +1,57 @@
+#include "deck/shuffle.h"
+
+namespace tavorn {
+
+namespace {
+
+constexpr int kHalfDeck = 26;
+
+// Moves the first card of `from` to the end of `to`; false when `from` is empty.
+bool move_first(Facts& facts, Pile from, Pile to) {
+  const CardDeck* top = facts.card_deck.first([from](const CardDeck& c) { return c.pile == from; });
+  if (top == nullptr) return false;
+  CardDeck card = *top;
+  facts.card_deck.remove_first_equal(card);
+  facts.card_deck.add_end(CardDeck{to, card.card});
+  return true;
+}
+
+bool has_card(const Facts& facts, Pile pile) {
+  return facts.card_deck.any([pile](const CardDeck& c) { return c.pile == pile; });
+}
+
+}  // namespace
+
+int coin_of(double fraction) {
+  return static_cast<int>(fraction + 0.5);
+}
+
+void split_main(Facts& facts, int n) {
+  for (;; ++n) {
+    if (n < kHalfDeck && move_first(facts, Pile::main, Pile::left)) continue;
+    if (move_first(facts, Pile::main, Pile::right)) continue;
+    return;
+  }
+}
+
+void merge_piles(Facts& facts, int coin, RandomSource& coins) {
+  for (;;) {
+    if (coin > 0.5 && move_first(facts, Pile::left, Pile::main)) {
+      coin = coin_of(coins.fraction());
+    } else if (move_first(facts, Pile::right, Pile::main)) {
+      coin = coin_of(coins.fraction());
+    } else if (has_card(facts, Pile::left)) {
+      move_first(facts, Pile::left, Pile::main);
+      coin = 1;
+    } else {
+      return;
+    }
+  }
+}
+
+void riffle_deck(Facts& facts, RandomSource& coins) {
+  split_main(facts, 0);
+  merge_piles(facts, coin_of(coins.fraction()), coins);
+}
+
+}  // namespace tavorn
