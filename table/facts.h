@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <string>
 #include <string_view>
@@ -143,11 +144,14 @@ class FactList {
   template <class Pred, class Visit>
   void each(Pred pred, Visit visit) {
     ++walkers_;
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    // The next entry is decided before the current fact is handed out; tombstones keep it valid.
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      auto next = std::next(it);
       if (it->alive && pred(it->fact)) {
         T copy = it->fact;
         visit(copy);
       }
+      it = next;
     }
     if (--walkers_ == 0) sweep();
   }

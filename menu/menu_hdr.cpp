@@ -1,0 +1,94 @@
+#include "menu/menu_hdr.h"
+
+#include <algorithm>
+
+#include "menu/menu_aux.h"
+
+namespace tavorn {
+
+int longest_item(std::span<const std::string> items) {
+  std::size_t longest = 0;
+  for (const std::string& item : items) longest = std::max(longest, item.size());
+  return static_cast<int>(longest);
+}
+
+int item_count(std::span<const std::string> items) { return static_cast<int>(items.size()); }
+
+void write_menu_items(Console& console, int first_row, int len, std::span<const std::string> items) {
+  int row = first_row;
+  for (const std::string& item : items) console.put_field_text(row++, 0, len, item);
+}
+
+bool key_in_list(Key key, std::span<const Key> keys) {
+  return std::any_of(keys.begin(), keys.end(), [key](Key k) { return same_key(key, k); });
+}
+
+namespace {
+
+struct LoopEnd {
+  int picked;  // -1 for Esc
+  Key key;
+};
+
+// Moves the highlight over n items of len cells until a key ends the menu.
+LoopEnd menu_loop(Console& console, int p, int n, int len, std::span<const Key> exit_keys) {
+  auto unhighlight = [&] { console.paint_field(p, 0, len, menu_attribute(ColourRole::normal)); };
+  for (;;) {
+    // A remembered index beyond the end of a shorter list lands on the last item.
+    if (p >= n) p = n - 1;
+    console.paint_field(p, 0, len, menu_attribute(ColourRole::select));
+    console.move_cursor(p, 0);
+    Key k = read_key(console);
+    if (k.kind == Key::esc) return {-1, k};
+    if (same_key(k, Key::function(1))) return {p, k};
+    if (k.kind == Key::cr) return {p, k};
+    bool up_exits = key_in_list(Key::of(Key::up), exit_keys);
+    bool down_exits = key_in_list(Key::of(Key::down), exit_keys);
+    if (k.kind == Key::up) {
+      if (p == 0 && up_exits) return {0, k};
+      unhighlight();
+      p = p == 0 ? n - 1 : p - 1;
+      continue;
+    }
+    if (k.kind == Key::down) {
+      if (p == n - 1 && down_exits) return {p, k};
+      unhighlight();
+      p = p == n - 1 ? 0 : p + 1;
+      continue;
+    }
+    if (key_in_list(k, exit_keys)) return {p, k};
+    if (k.kind == Key::home) {
+      unhighlight();
+      p = 0;
+      continue;
+    }
+    if (k.kind == Key::end) {
+      unhighlight();
+      p = n - 1;
+      continue;
+    }
+    console.sound_bell();
+  }
+}
+
+}  // namespace
+
+std::optional<MenuResult> show_menu(Table& table, MenuName name, int row, int col,
+                                    std::string_view title, std::span<const Key> exit_keys,
+                                    std::span<const std::string> items) {
+  int len = longest_item(items);
+  int n = item_count(items);
+  if (n == 0) return std::nullopt;
+  int w = next_menu_window(table.facts);
+  Console& console = table.console;
+  console.open_window(w, menu_attribute(ColourRole::normal), menu_attribute(ColourRole::border),
+                      title, row, col, n + 2, len + 2);
+  write_menu_items(console, 0, len, items);
+  int p = recall_choice(table.facts, name);
+  console.select_window(w);
+  LoopEnd end = menu_loop(console, p, n, len, exit_keys);
+  remember_choice(table.facts, name, end.picked);
+  return MenuResult{end.picked + 1, end.key};
+}
+
+}  // namespace tavorn

@@ -1,0 +1,141 @@
+#include "table/console.h"
+
+#include <gtest/gtest.h>
+
+#include "table/test_support.h"
+
+namespace tavorn {
+namespace {
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  TestTable t;
+  Console& c = t.console;
+};
+
+TEST_F(ConsoleTest, FrameCarriesTheCentredTitleAndClearsTheInside) {
+  c.open_window(10, 15, 7, " Hi ", 0, 0, 4, 10);
+  EXPECT_EQ(t.row(0, 0, 10), "\xDA\xC4\xC4 Hi \xC4\xC4\xBF");
+  EXPECT_EQ(t.row(1, 0, 10), "\xB3        \xB3");
+  EXPECT_EQ(t.row(3, 0, 10), "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9");
+  EXPECT_EQ(c.attr_at(0, 0), 7);
+  EXPECT_EQ(c.attr_at(1, 1), 15);
+  EXPECT_EQ(c.current_window(), 10);
+}
+
+TEST_F(ConsoleTest, FieldTextIsCutOrPaddedAndPaintKeepsCharacters) {
+  c.open_window(1, 15, 15, "", 0, 0, 3, 12);
+  c.put_field_text(0, 0, 10, "abcdefghijklmnop");
+  EXPECT_EQ(t.row(1, 1, 10), "abcdefghij");
+  c.put_field_text(0, 2, 4, "xy");
+  EXPECT_EQ(t.row(1, 1, 10), "abxy  ghij");
+  c.paint_field(0, 1, 3, 112);
+  EXPECT_EQ(t.row(1, 1, 10), "abxy  ghij");
+  EXPECT_EQ(c.attr_at(1, 1), 15);
+  EXPECT_EQ(c.attr_at(1, 2), 112);
+  EXPECT_EQ(c.attr_at(1, 4), 112);
+  EXPECT_EQ(c.attr_at(1, 5), 15);
+}
+
+TEST_F(ConsoleTest, TextBreaksWrapsAndScrolls) {
+  c.open_window(1, 15, 15, "", 0, 0, 4, 6);  // inside 2 x 4
+  c.write("ab\ncdefg");
+  // "ab" on row 0, "cdef" on row 1, then "g" wraps: the window scrolls.
+  EXPECT_EQ(t.row(1, 1, 4), "cdef");
+  EXPECT_EQ(t.row(2, 1, 4), "g   ");
+  c.clear_window();
+  c.write_int(-42);
+  c.write_char('!');
+  c.write_int(7);
+  EXPECT_EQ(t.row(1, 1, 4), "-42!");
+  EXPECT_EQ(t.row(2, 1, 4), "7   ");
+}
+
+TEST_F(ConsoleTest, FullLineStaysUntilTheNextCharacter) {
+  // Writing the last column does not scroll yet: a one-row status line keeps a text that fills it.
+  c.open_window(14, 15, 0, "", 15, 0, 1, 5);
+  c.write("\nabcde");
+  EXPECT_EQ(t.row(15, 0, 5), "abcde");
+  c.write("\nxy");
+  EXPECT_EQ(t.row(15, 0, 5), "xy   ");
+}
+
+TEST_F(ConsoleTest, UnframedLineKeepsOnlyTheNewestText) {
+  c.open_window(14, 15, 0, "", 15, 0, 1, 40);
+  c.write("\n first");
+  c.write("\n second");
+  c.write(":.");
+  EXPECT_EQ(t.row(15, 0, 12), " second:.   ");
+}
+
+TEST_F(ConsoleTest, ClosingRestoresWhatWasBeneathInEitherOrder) {
+  c.open_window(1, 15, 15, "", 0, 0, 5, 10);
+  c.write("under");
+  c.open_window(2, 15, 15, "", 1, 2, 3, 6);
+  c.write("top");
+  EXPECT_EQ(t.row(2, 0, 10), "\xB3 \xB3top \xB3 \xB3");
+  c.select_window(1);  // raises 1 above 2
+  EXPECT_EQ(t.row(1, 1, 8), "under   ");
+  c.select_window(2);
+  c.close_window();
+  EXPECT_EQ(c.current_window(), 1);
+  EXPECT_EQ(t.row(1, 1, 8), "under   ");
+  EXPECT_EQ(t.row(2, 0, 10), "\xB3        \xB3");
+
+  // Close the lower one first: the upper one stays as it is.
+  c.open_window(3, 15, 15, "", 0, 20, 3, 5);
+  c.select_window(1);
+  c.close_window();
+  EXPECT_EQ(c.open_windows(), (std::vector<int>{3}));
+  EXPECT_EQ(t.row(1, 0, 10), std::string(10, ' '));
+  EXPECT_EQ(t.row(0, 20, 5), "\xDA\xC4\xC4\xC4\xBF");
+}
+
+TEST_F(ConsoleTest, ClosingMakesCurrentTheWindowCurrentAtOpening) {
+  c.open_window(10, 15, 15, "", 0, 0, 3, 3);
+  c.open_window(11, 15, 15, "", 0, 5, 3, 3);
+  c.select_window(10);
+  c.open_window(12, 15, 15, "", 0, 10, 3, 3);
+  c.close_window();
+  EXPECT_EQ(c.current_window(), 10);
+}
+
+TEST_F(ConsoleTest, UnframedWindowInsideIsItsRectangle) {
+  c.open_window(14, 112, 0, "", 15, 0, 1, 40);
+  c.write("x");
+  EXPECT_EQ(t.row(15, 0, 2), "x ");
+  EXPECT_EQ(c.attr_at(15, 39), 112);
+}
+
+TEST_F(ConsoleTest, FatalErrors) {
+  EXPECT_THROW(c.open_window(0, 15, 15, "", 0, 0, 3, 3), ConsoleError);
+  EXPECT_THROW(c.open_window(128, 15, 15, "", 0, 0, 3, 3), ConsoleError);
+  EXPECT_THROW(c.open_window(1, 15, 15, "", 23, 0, 3, 3), ConsoleError);
+  EXPECT_THROW(c.open_window(1, 15, 15, "", 0, 78, 3, 3), ConsoleError);
+  EXPECT_THROW(c.open_window(1, 15, 15, "", 0, 0, 2, 3), ConsoleError);
+  EXPECT_THROW(c.select_window(5), ConsoleError);
+  EXPECT_NO_THROW(c.open_window(127, 15, 15, "", 22, 77, 3, 3));
+}
+
+TEST_F(ConsoleTest, KeysWithoutACharacterComeAsZeroThenScan) {
+  t.terminal.key('a').up();
+  c.open_window(1, 15, 15, "", 0, 0, 3, 10);
+  EXPECT_EQ(c.read_key_char(), 'a');
+  EXPECT_EQ(c.read_key_char(), 0);
+  EXPECT_EQ(c.read_key_char(), 72);
+  EXPECT_EQ(t.terminal.frames(), 2);  // shown once per keystroke read from the terminal
+  EXPECT_THROW(c.read_key_char(), InputEnded);
+}
+
+TEST_F(ConsoleTest, ReadLineEchoesAndEditsAndTheCursorIsShown) {
+  c.open_window(14, 15, 0, "", 15, 0, 1, 40);
+  c.write("\nName: ");
+  t.terminal.text("abx").key(8).up().text("c").enter();
+  EXPECT_EQ(c.read_line(), "abc");
+  EXPECT_EQ(t.row(15, 0, 10), "Name: abc ");
+  EXPECT_EQ(t.terminal.cursor_row(), 15);
+  EXPECT_EQ(t.terminal.cursor_col(), 9);  // shown before Enter, just after "Name: abc"
+}
+
+}  // namespace
+}  // namespace tavorn

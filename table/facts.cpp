@@ -1,0 +1,178 @@
+#include "table/facts.h"
+
+#include <array>
+#include <string>
+
+namespace tavorn {
+
+const std::array<CardRank, 13> card_rank = {{
+    {'A', " Ace   ", 1, 0, 1},
+    {'2', "  2    ", 2, 1, 1},
+    {'3', "  3    ", 3, 2, 1},
+    {'4', "  4    ", 4, 3, 1},
+    {'5', "  5    ", 5, 4, 1},
+    {'6', "  6    ", 6, 0, 9},
+    {'7', "  7    ", 7, 1, 9},
+    {'8', "  8    ", 8, 2, 9},
+    {'9', "  9    ", 9, 3, 9},
+    {'T', " Ten   ", 10, 4, 9},
+    {'J', " Jack  ", 11, 0, 17},
+    {'Q', " Queen ", 12, 1, 17},
+    {'K', " King  ", 13, 2, 17},
+}};
+
+const CardRank* rank_by_value(int value) {
+  for (const CardRank& r : card_rank)
+    if (r.value == value) return &r;
+  return nullptr;
+}
+
+void add_to_winnings(Facts& facts, int player, Money delta) {
+  if (const Winnings* w = facts.winnings.first([&](const Winnings& f) { return f.player == player; })) {
+    Winnings old = *w;
+    facts.winnings.remove_first_equal(old);
+    facts.winnings.add_front(Winnings{player, old.amount + delta});
+  } else {
+    facts.winnings.add_front(Winnings{player, delta});
+  }
+}
+
+bool add_to_bank(Facts& facts, Money delta) {
+  const Dealer* d = facts.dealer.first();
+  if (!d) return false;
+  Dealer old = *d;
+  facts.dealer.remove_first_equal(old);
+  facts.dealer.add_front(Dealer{old.bank + delta});
+  return true;
+}
+
+void set_current_player(Facts& facts, int player) {
+  facts.current_player.clear();
+  facts.current_player.add_end(CurrentPlayer{player});
+}
+
+void set_player_bet_unit(Facts& facts, int player, int unit) {
+  facts.player_bet_unit.remove_every([&](const PlayerBetUnit& f) { return f.player == player; });
+  facts.player_bet_unit.add_end(PlayerBetUnit{player, unit});
+}
+
+int unit_of(const Facts& facts, int player) {
+  const PlayerBetUnit* u =
+      facts.player_bet_unit.first([&](const PlayerBetUnit& f) { return f.player == player; });
+  return u ? u->unit : 2;
+}
+
+Money winnings_of(const Facts& facts, int player) {
+  const Winnings* w = facts.winnings.first([&](const Winnings& f) { return f.player == player; });
+  return w ? w->amount : 0;
+}
+
+namespace {
+
+bool valid_rank(int rank) { return rank >= 1 && rank <= 13; }
+bool valid_player(int player) { return player >= 1 && player <= 5; }
+
+// How many cards one cue mark stands for; 0 for a character that is no mark.
+int cards_of_mark(unsigned char mark) {
+  switch (mark) {
+    case 0x07:
+    case '|':
+    case 'O':
+    case 0xC4:
+      return 1;
+    case 'X':
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+std::string check_stake(const Bet& b, const char* kind) {
+  if (!valid_player(b.player)) return std::string(kind) + " with player " + std::to_string(b.player);
+  if (!valid_rank(b.rank)) return std::string(kind) + " with rank " + std::to_string(b.rank);
+  if (b.parleys < 0 || b.parleys > 3)
+    return std::string(kind) + " with " + std::to_string(b.parleys) + " parleys";
+  if (b.amount < 0) return std::string(kind) + " of $" + std::to_string(b.amount);
+  return "";
+}
+
+}  // namespace
+
+std::string check_invariants(const Facts& facts) {
+  for (int p = 1; p <= 5; ++p) {
+    auto of_p = [p](const auto& f) { return f.player == p; };
+    int w = 0, u = 0;
+    for (const Winnings& f : facts.winnings.to_vector()) w += of_p(f);
+    for (const PlayerBetUnit& f : facts.player_bet_unit.to_vector()) u += of_p(f);
+    if (w > 1) return "player " + std::to_string(p) + " has " + std::to_string(w) + " winnings facts";
+    if (u > 1) return "player " + std::to_string(p) + " has " + std::to_string(u) + " unit facts";
+  }
+  if (facts.current_player.size() > 1) return "more than one current player";
+  if (facts.top_cards.size() > 1) return "more than one top_cards fact";
+  if (facts.hock_card.size() > 1) return "more than one hock card";
+  if (facts.dealer.size() > 1) return "more than one dealer";
+
+  std::vector<Bet> bets = facts.bet.to_vector();
+  std::vector<Bet> barred = facts.barred_bet.to_vector();
+  for (const Bet& b : bets)
+    if (std::string e = check_stake(b, "bet"); !e.empty()) return e;
+  for (const Bet& b : barred)
+    if (std::string e = check_stake(b, "barred bet"); !e.empty()) return e;
+  // At most one stake of one player on one rank, counting bets and barred bets together.
+  std::array<std::array<int, 14>, 6> stakes{};
+  for (const Bet& b : bets) ++stakes[b.player][b.rank];
+  for (const Bet& b : barred) ++stakes[b.player][b.rank];
+  for (int p = 1; p <= 5; ++p)
+    for (int r = 1; r <= 13; ++r)
+      if (stakes[p][r] > 1)
+        return "player " + std::to_string(p) + " has " + std::to_string(stakes[p][r]) +
+               " stakes on rank " + std::to_string(r);
+  for (const GhostBet& g : facts.ghost_bet.to_vector())
+    if (!valid_player(g.player) || !valid_rank(g.rank)) return "outcome record off the table";
+
+  std::vector<CardDeck> deck = facts.card_deck.to_vector();
+  if (!deck.empty()) {
+    if (deck.size() != 52) return "the deck holds " + std::to_string(deck.size()) + " cards";
+    std::array<int, 14> per_rank{};
+    for (const CardDeck& c : deck) {
+      if (!valid_rank(c.card)) return "a card of rank " + std::to_string(c.card);
+      ++per_rank[c.card];
+    }
+    for (int r = 1; r <= 13; ++r)
+      if (per_rank[r] != 4)
+        return "rank " + std::to_string(r) + " has " + std::to_string(per_rank[r]) + " cards";
+
+    std::array<int, 14> cues{};
+    for (const CardCue& c : facts.card_cue.to_vector()) {
+      if (!valid_rank(c.rank)) return "a cue of rank " + std::to_string(c.rank);
+      ++cues[c.rank];
+      int seen = 0;
+      for (char m : c.marks) {
+        int n = cards_of_mark(static_cast<unsigned char>(m));
+        if (n == 0) return "a cue mark that is no mark on rank " + std::to_string(c.rank);
+        seen += n;
+      }
+      if (seen != c.count || c.count > 4)
+        return "rank " + std::to_string(c.rank) + " counts " + std::to_string(c.count) +
+               " cards but its marks stand for " + std::to_string(seen);
+    }
+    for (int r = 1; r <= 13; ++r)
+      if (cues[r] != 1) return "rank " + std::to_string(r) + " has " + std::to_string(cues[r]) + " cues";
+  }
+  for (const TopCards& t : facts.top_cards.to_vector())
+    if (!valid_rank(t.winner) || !valid_rank(t.loser)) return "top cards off the table";
+  for (const HockCard& h : facts.hock_card.to_vector())
+    if (!valid_rank(h.rank)) return "hock card of rank " + std::to_string(h.rank);
+  return "";
+}
+
+Money money_on_table(const Facts& facts) {
+  Money total = 0;
+  for (const Winnings& w : facts.winnings.to_vector()) total += w.amount;
+  for (const Dealer& d : facts.dealer.to_vector()) total += d.bank;
+  for (const Bet& b : facts.bet.to_vector()) total += b.amount;
+  for (const Bet& b : facts.barred_bet.to_vector()) total += b.amount;
+  return total;
+}
+
+}  // namespace tavorn

@@ -1,0 +1,146 @@
+#include "table/facts.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tavorn {
+namespace {
+
+TEST(FactList, WalkVisitsEachOldFactOnceWhileReplacingThemAtTheFront) {
+  Facts facts;
+  for (int r = 1; r <= 4; ++r) facts.bet.add_end(Bet{1, r, 2, Copper::normal, Size::full, 0});
+  std::vector<int> visited;
+  facts.bet.each([&](const Bet& b) {
+    visited.push_back(b.rank);
+    facts.bet.remove_first_equal(b);
+    facts.bet.add_front(Bet{2, b.rank, 4, Copper::normal, Size::full, 1});
+  });
+  EXPECT_EQ(visited, (std::vector<int>{1, 2, 3, 4}));
+  std::vector<int> players;
+  for (const Bet& b : facts.bet.to_vector()) players.push_back(b.player * 100 + b.rank);
+  EXPECT_EQ(players, (std::vector<int>{204, 203, 202, 201}));
+}
+
+TEST(FactList, FactRemovedBeforeTheWalkReachesItIsNotVisited) {
+  FactList<HockCard> list;
+  for (int r = 1; r <= 4; ++r) list.add_end(HockCard{r});
+  std::vector<int> visited;
+  list.each([&](const HockCard& h) {
+    visited.push_back(h.rank);
+    if (h.rank == 1) list.remove_first_equal(HockCard{2});
+  });
+  EXPECT_EQ(visited, (std::vector<int>{1, 3, 4}));
+  EXPECT_EQ(list.size(), 3u);
+}
+
+TEST(FactList, FactAddedAtTheEndIsVisitedOnlyBeforeTheLastWasHandedOut) {
+  FactList<HockCard> list;
+  list.add_end(HockCard{1});
+  list.add_end(HockCard{2});
+  std::vector<int> visited;
+  list.each([&](const HockCard& h) {
+    visited.push_back(h.rank);
+    if (h.rank == 1) list.add_end(HockCard{3});  // the walk is not at the end yet: visited
+    if (h.rank == 3) list.add_end(HockCard{4});  // the last fact was handed out: not visited
+  });
+  EXPECT_EQ(visited, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(list.size(), 4u);
+}
+
+TEST(FactList, RemoveFirstEqualTakesOnlyTheOneNearerTheFront) {
+  FactList<Winnings> list;
+  list.add_end(Winnings{1, 5});
+  list.add_end(Winnings{2, 7});
+  list.add_end(Winnings{1, 5});
+  EXPECT_TRUE(list.remove_first_equal(Winnings{1, 5}));
+  EXPECT_EQ(list.to_vector(), (std::vector<Winnings>{{2, 7}, {1, 5}}));
+  EXPECT_FALSE(list.remove_first_equal(Winnings{3, 0}));
+}
+
+TEST(SharedOperations, WinningsAndUnitsDefaultAndReplace) {
+  Facts facts;
+  EXPECT_EQ(winnings_of(facts, 3), 0);
+  EXPECT_EQ(unit_of(facts, 3), 2);
+  add_to_winnings(facts, 3, -5);
+  EXPECT_EQ(facts.winnings.to_vector(), (std::vector<Winnings>{{3, -5}}));
+  add_to_winnings(facts, 1, 10);
+  add_to_winnings(facts, 3, 12);
+  EXPECT_EQ(facts.winnings.to_vector(), (std::vector<Winnings>{{3, 7}, {1, 10}}));
+  set_player_bet_unit(facts, 3, 25);
+  set_player_bet_unit(facts, 3, 100);
+  EXPECT_EQ(unit_of(facts, 3), 100);
+  EXPECT_EQ(facts.player_bet_unit.size(), 1u);
+  set_current_player(facts, 2);
+  set_current_player(facts, 4);
+  EXPECT_EQ(facts.current_player.to_vector(), (std::vector<CurrentPlayer>{{4}}));
+}
+
+TEST(SharedOperations, BankNeedsADealer) {
+  Facts facts;
+  EXPECT_FALSE(add_to_bank(facts, 5));
+  facts.dealer.add_front(Dealer{0});
+  EXPECT_TRUE(add_to_bank(facts, -40000));  // beyond what 16 bits would hold
+  EXPECT_TRUE(add_to_bank(facts, -40000));
+  EXPECT_EQ(facts.dealer.to_vector(), (std::vector<Dealer>{{-80000}}));
+}
+
+TEST(RankTable, LooksUpByValue) {
+  const CardRank* ten = rank_by_value(10);
+  ASSERT_NE(ten, nullptr);
+  EXPECT_EQ(ten->letter, 'T');
+  EXPECT_EQ(ten->label, " Ten   ");
+  EXPECT_EQ(ten->grid_row, 4);
+  EXPECT_EQ(ten->grid_col, 9);
+  EXPECT_EQ(rank_by_value(0), nullptr);
+  EXPECT_EQ(rank_by_value(14), nullptr);
+  for (const CardRank& r : each_rank()) EXPECT_EQ(r.label.size(), 7u);
+}
+
+Facts full_deck() {
+  Facts facts;
+  for (int i = 0; i < 4; ++i)
+    for (int r = 1; r <= 13; ++r) facts.card_deck.add_end(CardDeck{Pile::main, r});
+  for (int r = 1; r <= 13; ++r) facts.card_cue.add_end(CardCue{r, 0, ""});
+  return facts;
+}
+
+TEST(Invariants, HoldForAFreshTableAndNameWhatBreaks) {
+  Facts facts = full_deck();
+  EXPECT_EQ(check_invariants(facts), "");
+
+  Facts two_stakes = full_deck();
+  two_stakes.bet.add_front(Bet{1, 5, 2, Copper::normal, Size::full, 0});
+  two_stakes.barred_bet.add_front(Bet{1, 5, 2, Copper::normal, Size::full, 0});
+  EXPECT_NE(check_invariants(two_stakes), "");
+
+  Facts lost_card = full_deck();
+  lost_card.card_deck.remove_first_equal(CardDeck{Pile::main, 7});
+  EXPECT_NE(check_invariants(lost_card), "");
+
+  Facts bad_count = full_deck();
+  bad_count.card_cue.remove_first_equal(CardCue{4, 0, ""});
+  bad_count.card_cue.add_end(CardCue{4, 2, "|"});
+  EXPECT_NE(check_invariants(bad_count), "");
+
+  Facts split_count = full_deck();
+  split_count.card_cue.remove_first_equal(CardCue{4, 0, ""});
+  split_count.card_cue.add_end(CardCue{4, 3, "\x07X"});
+  EXPECT_EQ(check_invariants(split_count), "");
+
+  Facts too_many_parleys = full_deck();
+  too_many_parleys.bet.add_front(Bet{1, 5, 2, Copper::normal, Size::full, 4});
+  EXPECT_NE(check_invariants(too_many_parleys), "");
+}
+
+TEST(Invariants, MoneyOnTableCountsWinningsBankAndStakes) {
+  Facts facts;
+  facts.dealer.add_front(Dealer{-6});
+  add_to_winnings(facts, 1, -4);
+  facts.bet.add_front(Bet{1, 2, 4, Copper::normal, Size::full, 1});
+  facts.barred_bet.add_front(Bet{2, 2, 6, Copper::normal, Size::full, 0});
+  EXPECT_EQ(money_on_table(facts), 0);
+}
+
+}  // namespace
+}  // namespace tavorn
