@@ -20,15 +20,19 @@ void close_menu_window(Table& table) {
 
 std::uint8_t menu_attribute(ColourRole role) {
   switch (role) {
-    case ColourRole::select: return 112;
-    case ColourRole::border: return 7;
-    case ColourRole::normal: break;
+    case ColourRole::select:
+      return 112;
+    case ColourRole::border:
+      return 7;
+    case ColourRole::normal:
+      break;
   }
   return 15;
 }
 
 int recall_choice(const Facts& facts, MenuName menu) {
-  const MenuChoice* c = facts.menu_choice.first([menu](const MenuChoice& f) { return f.menu == menu; });
+  const MenuChoice* c =
+      facts.menu_choice.first([menu](const MenuChoice& f) { return f.menu == menu; });
   return c ? c->choice : 0;
 }
 

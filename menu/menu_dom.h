@@ -10,8 +10,34 @@ class Console;
 struct Key {
   // In the order of their numbering, 1 to 28. `brk` is Ctrl-C (the word break is taken).
   enum Kind : std::uint8_t {
-    null = 1, cr, esc, brk, tab, btab, del, bs, ins, end, home, pgup, pgdn, up, down, lft, rgt,
-    ctrlup, ctrldown, ctrllft, ctrlrgt, ctrlpgup, ctrlpgdn, ctrlbs, chr, fkey, altfkey, otherspec
+    null = 1,
+    cr,
+    esc,
+    brk,
+    tab,
+    btab,
+    del,
+    bs,
+    ins,
+    end,
+    home,
+    pgup,
+    pgdn,
+    up,
+    down,
+    lft,
+    rgt,
+    ctrlup,
+    ctrldown,
+    ctrllft,
+    ctrlrgt,
+    ctrlpgup,
+    ctrlpgdn,
+    ctrlbs,
+    chr,
+    fkey,
+    altfkey,
+    otherspec
   };
   Kind kind = null;
   int arg = 0;  // the character for chr, the number 1-10 for fkey and altfkey, else 0

@@ -12,9 +12,12 @@ int longest_item(std::span<const std::string> items) {
   return static_cast<int>(longest);
 }
 
-int item_count(std::span<const std::string> items) { return static_cast<int>(items.size()); }
+int item_count(std::span<const std::string> items) {
+  return static_cast<int>(items.size());
+}
 
-void write_menu_items(Console& console, int first_row, int len, std::span<const std::string> items) {
+void write_menu_items(Console& console, int first_row, int len,
+                      std::span<const std::string> items) {
   int row = first_row;
   for (const std::string& item : items) console.put_field_text(row++, 0, len, item);
 }

@@ -21,7 +21,8 @@ Console::Console(Terminal& terminal, RandomSource& random) : terminal_(terminal)
 
 void Console::open_window(int no, std::uint8_t screen_attr, std::uint8_t frame_attr,
                           std::string_view title, int row, int col, int height, int width) {
-  if (no < 1 || no > 127) throw ConsoleError("window number " + std::to_string(no) + " is not 1-127");
+  if (no < 1 || no > 127)
+    throw ConsoleError("window number " + std::to_string(no) + " is not 1-127");
   if (find(no)) throw ConsoleError("window " + std::to_string(no) + " is already open");
   bool framed = frame_attr != 0;
   int min_size = framed ? 3 : 1;
@@ -51,7 +52,8 @@ void Console::open_window(int no, std::uint8_t screen_attr, std::uint8_t frame_a
 }
 
 void Console::select_window(int no) {
-  auto it = std::find_if(stack_.begin(), stack_.end(), [no](const Window& w) { return w.no == no; });
+  auto it =
+      std::find_if(stack_.begin(), stack_.end(), [no](const Window& w) { return w.no == no; });
   if (it == stack_.end()) throw ConsoleError("window " + std::to_string(no) + " does not exist");
   std::rotate(it, std::next(it), stack_.end());
   current_ = no;
@@ -116,9 +118,13 @@ void Console::write(std::string_view text) {
   }
 }
 
-void Console::write_char(std::uint8_t ch) { put_char(current_window_ref(), ch); }
+void Console::write_char(std::uint8_t ch) {
+  put_char(current_window_ref(), ch);
+}
 
-void Console::write_int(long value) { write(std::to_string(value)); }
+void Console::write_int(long value) {
+  write(std::to_string(value));
+}
 
 void Console::put_char(Window& w, std::uint8_t ch) {
   if (w.pending_wrap) new_line(w);
@@ -230,7 +236,9 @@ std::string Console::row_text(int row, int col, int len) const {
   return out;
 }
 
-std::uint8_t Console::attr_at(int row, int col) const { return compose()[row][col].attr; }
+std::uint8_t Console::attr_at(int row, int col) const {
+  return compose()[row][col].attr;
+}
 
 std::vector<int> Console::open_windows() const {
   std::vector<int> out;
@@ -238,7 +246,9 @@ std::vector<int> Console::open_windows() const {
   return out;
 }
 
-bool Console::window_exists(int no) const { return find(no) != nullptr; }
+bool Console::window_exists(int no) const {
+  return find(no) != nullptr;
+}
 
 int Console::cursor_row() const {
   const Window* w = find(current_);

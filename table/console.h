@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "table/random_source.h"
@@ -67,6 +68,11 @@ class Console {
   // Shows text in the current window, scrolled with Up and Down (and PgUp, PgDn, Home, End);
   // returns when Esc is pressed.
   void view_text(std::string_view text);
+  // Where a bare name is looked for after the current directory, in order. By default: the
+  // data directory the program was installed with, then the program's own directory and the
+  // share/tavorn directory beside it. A test sets its own (an empty list: the current directory
+  // only).
+  void set_text_directories(std::vector<std::string> dirs) { text_dirs_ = std::move(dirs); }
 
   double random_fraction() { return random_.fraction(); }
   void sound_bell() { terminal_.bell(); }
@@ -117,6 +123,7 @@ class Console {
   Screen background_{};        // what shows where no window lies
   int current_ = 0;
   std::optional<int> pending_scan_;
+  std::optional<std::vector<std::string>> text_dirs_;  // unset: the default directories
 };
 
 }  // namespace tavorn

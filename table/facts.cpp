@@ -28,7 +28,8 @@ const CardRank* rank_by_value(int value) {
 }
 
 void add_to_winnings(Facts& facts, int player, Money delta) {
-  if (const Winnings* w = facts.winnings.first([&](const Winnings& f) { return f.player == player; })) {
+  if (const Winnings* w =
+          facts.winnings.first([&](const Winnings& f) { return f.player == player; })) {
     Winnings old = *w;
     facts.winnings.remove_first_equal(old);
     facts.winnings.add_front(Winnings{player, old.amount + delta});
@@ -69,8 +70,12 @@ Money winnings_of(const Facts& facts, int player) {
 
 namespace {
 
-bool valid_rank(int rank) { return rank >= 1 && rank <= 13; }
-bool valid_player(int player) { return player >= 1 && player <= 5; }
+bool valid_rank(int rank) {
+  return rank >= 1 && rank <= 13;
+}
+bool valid_player(int player) {
+  return player >= 1 && player <= 5;
+}
 
 // How many cards one cue mark stands for; 0 for a character that is no mark.
 int cards_of_mark(unsigned char mark) {
@@ -88,7 +93,8 @@ int cards_of_mark(unsigned char mark) {
 }
 
 std::string check_stake(const Bet& b, const char* kind) {
-  if (!valid_player(b.player)) return std::string(kind) + " with player " + std::to_string(b.player);
+  if (!valid_player(b.player))
+    return std::string(kind) + " with player " + std::to_string(b.player);
   if (!valid_rank(b.rank)) return std::string(kind) + " with rank " + std::to_string(b.rank);
   if (b.parleys < 0 || b.parleys > 3)
     return std::string(kind) + " with " + std::to_string(b.parleys) + " parleys";
@@ -104,7 +110,8 @@ std::string check_invariants(const Facts& facts) {
     int w = 0, u = 0;
     for (const Winnings& f : facts.winnings.to_vector()) w += of_p(f);
     for (const PlayerBetUnit& f : facts.player_bet_unit.to_vector()) u += of_p(f);
-    if (w > 1) return "player " + std::to_string(p) + " has " + std::to_string(w) + " winnings facts";
+    if (w > 1)
+      return "player " + std::to_string(p) + " has " + std::to_string(w) + " winnings facts";
     if (u > 1) return "player " + std::to_string(p) + " has " + std::to_string(u) + " unit facts";
   }
   if (facts.current_player.size() > 1) return "more than one current player";
@@ -157,7 +164,8 @@ std::string check_invariants(const Facts& facts) {
                " cards but its marks stand for " + std::to_string(seen);
     }
     for (int r = 1; r <= 13; ++r)
-      if (cues[r] != 1) return "rank " + std::to_string(r) + " has " + std::to_string(cues[r]) + " cues";
+      if (cues[r] != 1)
+        return "rank " + std::to_string(r) + " has " + std::to_string(cues[r]) + " cues";
   }
   for (const TopCards& t : facts.top_cards.to_vector())
     if (!valid_rank(t.winner) || !valid_rank(t.loser)) return "top cards off the table";

@@ -246,7 +246,9 @@ struct CardRank {
 extern const std::array<CardRank, 13> card_rank;
 
 // Every rank row, in table order.
-inline const std::array<CardRank, 13>& each_rank() { return card_rank; }
+inline const std::array<CardRank, 13>& each_rank() {
+  return card_rank;
+}
 
 // The rank row with this value, or nullptr when there is none.
 const CardRank* rank_by_value(int value);

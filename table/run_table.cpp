@@ -18,8 +18,8 @@ namespace tavorn {
 namespace {
 
 const std::array<std::string, 13> kMainItems = {
-    "Deal",     "Player 1", "Player 2", "Player 3", "Player 4", "Player 5", "",
-    "",         "",         "Symbols",  "Bet Grid", "Bet Amts", "Winnings",
+    "Deal", "Player 1", "Player 2", "Player 3", "Player 4", "Player 5", "",
+    "",     "",         "Symbols",  "Bet Grid", "Bet Amts", "Winnings",
 };
 
 constexpr std::array<Key, 2> kMainExitKeys = {Key::of(Key::lft), Key::of(Key::rgt)};
@@ -93,20 +93,31 @@ bool act_on_main_choice(Table& table, int choice, Key key) {
     return true;
   }
   switch (choice) {
-    case 1: deal_turn(table); return true;
+    case 1:
+      deal_turn(table);
+      return true;
     case 2:
     case 3:
     case 4:
     case 5:
-    case 6: player_betting(table, choice - 1); return true;
-    case 10: show_symbols_file(table); return true;
-    case 11: show_bets(table, BetView::grid); return true;
+    case 6:
+      player_betting(table, choice - 1);
+      return true;
+    case 10:
+      show_symbols_file(table);
+      return true;
+    case 11:
+      show_bets(table, BetView::grid);
+      return true;
     case 12:
       show_bets(table, BetView::amts);
       show_bets(table, BetView::grid);
       return true;
-    case 13: show_amounts(table); return true;
-    default: return false;
+    case 13:
+      show_amounts(table);
+      return true;
+    default:
+      return false;
   }
 }
 

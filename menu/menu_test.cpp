@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "menu/menu_aux.h"
+#include "menu/menu_dom.h"
+#include "menu/menu_hdr.h"
+#include "table/test_support.h"
+
+namespace tavorn {
+namespace {
+
+struct DecodeCase {
+  int n, scan;
+  Key want;
+};
+
+TEST(DecodeKey, BothTables) {
+  const DecodeCase cases[] = {
+      {3, 0, Key::of(Key::brk)},         {8, 0, Key::of(Key::bs)},
+      {9, 0, Key::of(Key::tab)},         {13, 0, Key::of(Key::cr)},
+      {27, 0, Key::of(Key::esc)},        {127, 0, Key::of(Key::ctrlbs)},
+      {'a', 0, Key::character('a')},     {'A', 0, Key::character('A')},
+      {1, 0, Key::character(1)},         {255, 0, Key::character(255)},
+      {0, 15, Key::of(Key::btab)},       {0, 71, Key::of(Key::home)},
+      {0, 72, Key::of(Key::up)},         {0, 73, Key::of(Key::pgup)},
+      {0, 75, Key::of(Key::lft)},        {0, 77, Key::of(Key::rgt)},
+      {0, 79, Key::of(Key::end)},        {0, 80, Key::of(Key::down)},
+      {0, 81, Key::of(Key::pgdn)},       {0, 82, Key::of(Key::ins)},
+      {0, 83, Key::of(Key::del)},        {0, 115, Key::of(Key::ctrllft)},
+      {0, 116, Key::of(Key::ctrlrgt)},   {0, 117, Key::of(Key::end)},
+      {0, 118, Key::of(Key::ctrlpgdn)},  {0, 132, Key::of(Key::ctrlpgup)},
+      {0, 141, Key::of(Key::ctrlup)},    {0, 145, Key::of(Key::ctrldown)},
+      {0, 59, Key::function(1)},         {0, 68, Key::function(10)},
+      {0, 104, Key::alt_function(1)},    {0, 113, Key::alt_function(10)},
+      {0, 84, Key::of(Key::otherspec)},   // Shift-F1
+      {0, 103, Key::of(Key::otherspec)},  // Ctrl-F10
+      {0, 119, Key::of(Key::otherspec)},  // Ctrl-Home
+      {0, 133, Key::of(Key::otherspec)},  // F11
+      {0, 0, Key::of(Key::otherspec)},   {0, 255, Key::of(Key::otherspec)},
+  };
+  for (const DecodeCase& c : cases) {
+    Key got = decode_key(c.n, c.scan);
+    EXPECT_TRUE(same_key(got, c.want)) << "n=" << c.n << " scan=" << c.scan;
+    EXPECT_EQ(got.kind, c.want.kind) << "n=" << c.n << " scan=" << c.scan;
+  }
+}
+
+TEST(SameKey, ComparesArgumentsOnlyWhereThereAreSome) {
+  EXPECT_FALSE(same_key(Key::function(1), Key::function(2)));
+  EXPECT_TRUE(same_key(Key::character('a'), Key::character('a')));
+  EXPECT_FALSE(same_key(Key::character('a'), Key::character('A')));
+  EXPECT_FALSE(same_key(Key::of(Key::lft), Key::of(Key::rgt)));
+  EXPECT_FALSE(same_key(Key::function(1), Key::alt_function(1)));
+  EXPECT_TRUE(same_key(Key::of(Key::up), Key::of(Key::up)));
+}
+
+TEST(ReadYesNo, EchoesTheAnswer) {
+  struct Case {
+    std::uint8_t ch;
+    char want;
+  };
+  for (Case c : {Case{'y', 'y'}, Case{'Y', 'y'}, Case{13, 'n'}, Case{27, 'n'}, Case{'x', 'n'}}) {
+    TestTable t;
+    t.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+    t.terminal.key(c.ch);
+    EXPECT_EQ(read_yes_no(t.console), c.want);
+    EXPECT_EQ(t.row(15, 0, 2), std::string(1, c.want) + " ");
+  }
+  // An extended key answers no and leaves nothing behind.
+  TestTable t;
+  t.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+  t.terminal.up();
+  EXPECT_EQ(read_yes_no(t.console), 'n');
+  EXPECT_EQ(t.terminal.keys_left(), 0u);
+}
+
+TEST(MenuWindows, NumbersNestAndCloseNewestFirst) {
+  TestTable t;
+  EXPECT_EQ(next_menu_window(t.facts), 100);
+  EXPECT_EQ(next_menu_window(t.facts), 101);
+  t.console.open_window(100, 15, 7, "", 0, 0, 3, 3);
+  t.console.open_window(101, 15, 7, "", 0, 5, 3, 3);
+  close_menu_window(t.table);
+  EXPECT_EQ(t.console.open_windows(), (std::vector<int>{100}));
+  EXPECT_EQ(next_menu_window(t.facts), 101);
+  t.facts.menu_window.remove_first_equal(MenuWindow{101});
+  close_menu_window(t.table);
+  EXPECT_TRUE(t.console.open_windows().empty());
+  close_menu_window(t.table);  // none open: nothing happens
+  EXPECT_TRUE(t.facts.menu_window.empty());
+}
+
+TEST(MenuChoices, RememberedPerMenuAndEscIgnored) {
+  Facts facts;
+  EXPECT_EQ(recall_choice(facts, MenuName::bet), 0);
+  remember_choice(facts, MenuName::bet, 3);
+  remember_choice(facts, MenuName::bet, 5);
+  remember_choice(facts, MenuName::bet, -1);
+  remember_choice(facts, MenuName::unit, 2);
+  EXPECT_EQ(recall_choice(facts, MenuName::bet), 5);
+  EXPECT_EQ(recall_choice(facts, MenuName::unit), 2);
+  EXPECT_EQ(facts.menu_choice.size(), 2u);
+  EXPECT_EQ(menu_attribute(ColourRole::select), 112);
+  EXPECT_EQ(menu_attribute(ColourRole::border), 7);
+  EXPECT_EQ(menu_attribute(ColourRole::normal), 15);
+}
+
+const std::array<Key, 2> kLeftRight = {Key::of(Key::lft), Key::of(Key::rgt)};
+const std::vector<std::string> kFour = {"One", "Two", "Three", "Four"};
+
+class MenuTest : public ::testing::Test {
+ protected:
+  MenuResult run(const std::vector<std::string>& items = kFour,
+                 std::span<const Key> exits = kLeftRight) {
+    std::optional<MenuResult> r = show_menu(t.table, MenuName::bet, 2, 3, " T ", exits, items);
+    EXPECT_TRUE(r.has_value());
+    return r.value_or(MenuResult{});
+  }
+  // Which inside row of the menu at (2, 3) carries the highlight, -1 for none.
+  int highlighted_row(int n) const {
+    int found = -1;
+    for (int r = 0; r < n; ++r)
+      if (t.console.attr_at(3 + r, 4) == 112) found = found == -1 ? r : -2;
+    return found;
+  }
+  TestTable t;
+};
+
+TEST_F(MenuTest, DrawsItemsPaddedWithAnEightCellBarOnTheMainMenuShape) {
+  std::vector<std::string> items = {"Deal", "Player 1", "", "Winnings"};
+  t.terminal.down().enter();
+  MenuResult r = run(items);
+  EXPECT_EQ(r.choice, 2);
+  EXPECT_EQ(t.row(2, 3, 10), "\xDA\xC4\xC4 T \xC4\xC4\xC4\xBF");
+  EXPECT_EQ(t.row(3, 3, 10),
+            "\xB3"
+            "Deal    \xB3");
+  EXPECT_EQ(t.row(5, 3, 10), "\xB3        \xB3");
+  for (int c = 4; c < 12; ++c) EXPECT_EQ(t.console.attr_at(4, c), 112) << c;
+  EXPECT_EQ(t.console.attr_at(4, 12), 7);  // the frame
+  EXPECT_EQ(t.console.attr_at(3, 4), 15);  // the row left by the bar
+  EXPECT_EQ(t.console.attr_at(2, 3), 7);
+  EXPECT_EQ(t.console.open_windows(), (std::vector<int>{100}));  // left open for the caller
+}
+
+TEST_F(MenuTest, MainMenuWindowIsFifteenByTen) {
+  std::vector<std::string> items = {"Deal",     "Player 1", "Player 2", "Player 3", "Player 4",
+                                    "Player 5", "",         "",         "",         "Symbols",
+                                    "Bet Grid", "Bet Amts", "Winnings"};
+  t.terminal.enter();
+  std::optional<MenuResult> r =
+      show_menu(t.table, MenuName::main, 0, 0, " Menu ", kLeftRight, items);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(t.row(14, 0, 11), "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9 ");
+  EXPECT_EQ(t.row(0, 0, 10), "\xDA\xC4 Menu \xC4\xBF");
+}
+
+struct MoveCase {
+  const char* name;
+  std::vector<std::string> keys;  // names of keys, then the expected result
+  int choice;
+  Key::Kind key;
+  int bells;
+};
+
+TEST_F(MenuTest, MovesWrapAndEndKeys) {
+  const MoveCase cases[] = {
+      {"up wraps to the last", {"up", "cr"}, 4, Key::cr, 0},
+      {"down wraps to the first", {"end", "down", "cr"}, 1, Key::cr, 0},
+      {"home and end", {"end", "home", "down", "cr"}, 2, Key::cr, 0},
+      {"pgup rings", {"pgup", "down", "cr"}, 2, Key::cr, 1},
+      {"a letter rings", {"a", "tab", "cr"}, 1, Key::cr, 2},
+      {"left ends", {"down", "down", "left"}, 3, Key::lft, 0},
+      {"right ends", {"right"}, 1, Key::rgt, 0},
+      {"f1 ends", {"down", "f1"}, 2, Key::fkey, 0},
+      {"esc gives 0", {"down", "esc"}, 0, Key::esc, 0},
+  };
+  for (const MoveCase& c : cases) {
+    TestTable fresh;
+    for (const std::string& k : c.keys) {
+      if (k == "up") fresh.terminal.up();
+      if (k == "down") fresh.terminal.down();
+      if (k == "home") fresh.terminal.home();
+      if (k == "end") fresh.terminal.end();
+      if (k == "pgup") fresh.terminal.pgup();
+      if (k == "left") fresh.terminal.left();
+      if (k == "right") fresh.terminal.right();
+      if (k == "f1") fresh.terminal.f1();
+      if (k == "esc") fresh.terminal.esc();
+      if (k == "cr") fresh.terminal.enter();
+      if (k == "tab") fresh.terminal.key(9);
+      if (k == "a") fresh.terminal.key('a');
+    }
+    std::optional<MenuResult> r =
+        show_menu(fresh.table, MenuName::bet, 2, 3, " T ", kLeftRight, kFour);
+    ASSERT_TRUE(r) << c.name;
+    EXPECT_EQ(r->choice, c.choice) << c.name;
+    EXPECT_EQ(r->key.kind, c.key) << c.name;
+    EXPECT_EQ(fresh.terminal.bells(), c.bells) << c.name;
+  }
+}
+
+TEST_F(MenuTest, UpAndDownEndTheMenuOnlyWhenListedAndAtTheEdge) {
+  const std::array<Key, 2> up_down = {Key::of(Key::up), Key::of(Key::down)};
+  t.terminal.up();
+  MenuResult r = run(kFour, up_down);
+  EXPECT_EQ(r.choice, 1);
+  EXPECT_EQ(r.key.kind, Key::up);
+  close_menu_window(t.table);
+  t.terminal.down(4);
+  r = run(kFour, up_down);  // starts on item 1, remembered; the fourth Down leaves the last
+  EXPECT_EQ(r.choice, 4);
+  EXPECT_EQ(r.key.kind, Key::down);
+  // A listed Home ends the menu instead of moving.
+  close_menu_window(t.table);
+  const std::array<Key, 1> home = {Key::of(Key::home)};
+  t.terminal.home();
+  r = run(kFour, home);
+  EXPECT_EQ(r.choice, 4);
+  EXPECT_EQ(r.key.kind, Key::home);
+}
+
+TEST_F(MenuTest, EscKeepsTheEarlierRememberedChoice) {
+  t.terminal.down().down().enter();
+  EXPECT_EQ(run().choice, 3);
+  close_menu_window(t.table);
+  t.terminal.down().esc();
+  EXPECT_EQ(run().choice, 0);
+  EXPECT_EQ(highlighted_row(4), 3);  // the bar stays where Esc was pressed
+  close_menu_window(t.table);
+  t.terminal.enter();
+  EXPECT_EQ(run().choice, 3);
+}
+
+TEST_F(MenuTest, RememberedIndexBeyondAShorterListLandsOnTheLast) {
+  remember_choice(t.facts, MenuName::bet, 9);
+  t.terminal.enter();
+  EXPECT_EQ(run().choice, 4);
+  EXPECT_EQ(highlighted_row(4), 3);
+}
+
+TEST_F(MenuTest, OneItemMenuKeepsTheBarAndEmptyItemsArePickable) {
+  std::vector<std::string> one = {"Only"};
+  t.terminal.up().down().enter();
+  EXPECT_EQ(run(one).choice, 1);
+  close_menu_window(t.table);
+  std::vector<std::string> blanks = {"A", "", "B"};
+  t.terminal.down().enter();
+  EXPECT_EQ(run(blanks).choice, 2);
+}
+
+TEST_F(MenuTest, EmptyListOpensNothing) {
+  std::vector<std::string> none;
+  EXPECT_FALSE(show_menu(t.table, MenuName::bet, 0, 0, "", kLeftRight, none));
+  EXPECT_TRUE(t.console.open_windows().empty());
+  EXPECT_TRUE(t.facts.menu_window.empty());
+}
+
+TEST_F(MenuTest, CursorStandsOnTheHighlightedRow) {
+  t.terminal.down().down().enter();
+  run();
+  EXPECT_EQ(t.terminal.cursor_row(), 5);
+  EXPECT_EQ(t.terminal.cursor_col(), 4);
+}
+
+}  // namespace
+}  // namespace tavorn
