@@ -1,0 +1,128 @@
+#include "betting/bet_action.h"
+
+#include "betting/units.h"
+
+namespace tavorn {
+
+namespace {
+
+constexpr std::string_view kDeckExhausted = "\n Deck exhausted -- press Enter ";
+constexpr std::string_view kDepleted = "\n Denomination depleted -- press Enter ";
+constexpr std::string_view kNoBetToHalve = "\n No such bet to halve -- press Enter ";
+constexpr std::string_view kCantHalveOne = "\n Can't halve a $1 bet -- press Enter ";
+constexpr std::string_view kNoBetToBar = "\n No such bet to bar -- press Enter ";
+constexpr std::string_view kNoBetToCollect = "\n No such bet to collect -- press Enter ";
+constexpr std::string_view kNoWinningBet = "\n No such winning bet -- press Enter ";
+
+struct Spot {
+  int player;
+  int rank;
+  bool operator()(const Bet& b) const { return b.player == player && b.rank == rank; }
+};
+
+// The last turn's outcome marks of the player on the rank go once the player touches the rank.
+void remove_marks(Facts& facts, Spot spot) {
+  facts.ghost_bet.remove_every(
+      [&](const GhostBet& g) { return g.player == spot.player && g.rank == spot.rank; });
+}
+
+// Replaces a stake (or a barred stake) by a bet at the front with the given copper and size.
+void rebet(Facts& facts, FactList<Bet>& from, const Bet& old, Copper copper, Size size) {
+  from.remove_first_equal(old);
+  facts.bet.add_front(Bet{old.player, old.rank, old.amount, copper, size, old.parleys});
+}
+
+std::optional<std::string_view> place(Facts& facts, Spot spot, Copper copper) {
+  remove_marks(facts, spot);
+  if (!facts.card_deck.any([](const CardDeck& c) { return c.pile == Pile::main; }))
+    return kDeckExhausted;
+  const Bet* bet = facts.bet.first(spot);
+  if (bet == nullptr && denomination_depleted(facts, spot.rank)) return kDepleted;
+  if (const BarredBet* barred = facts.barred_bet.first(spot)) {
+    rebet(facts, facts.barred_bet, BarredBet{*barred}, copper, Size::full);
+  } else if (bet == nullptr) {
+    int unit = unit_of(facts, spot.player);
+    add_to_winnings(facts, spot.player, -unit);
+    facts.bet.add_front(Bet{spot.player, spot.rank, unit, copper, Size::full, 0});
+  } else {
+    // Also undoes a halving: the stake and its parleys stay, it is full again.
+    rebet(facts, facts.bet, Bet{*bet}, copper, Size::full);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> halve(Facts& facts, Spot spot) {
+  remove_marks(facts, spot);
+  if (const BarredBet* barred = facts.barred_bet.first(spot)) {
+    // No amount test here: a barred $1 stake comes back as a half stake of $1.
+    BarredBet old = *barred;
+    rebet(facts, facts.barred_bet, old, old.copper, Size::half);
+    return std::nullopt;
+  }
+  const Bet* bet = facts.bet.first(spot);
+  if (bet == nullptr) return kNoBetToHalve;
+  if (bet->amount == 1) return kCantHalveOne;
+  Bet old = *bet;
+  rebet(facts, facts.bet, old, old.copper, Size::half);
+  return std::nullopt;
+}
+
+std::optional<std::string_view> bar(Facts& facts, Spot spot) {
+  remove_marks(facts, spot);
+  if (facts.barred_bet.any(spot)) return std::nullopt;
+  const Bet* bet = facts.bet.first(spot);
+  if (bet == nullptr) return kNoBetToBar;
+  Bet old = *bet;
+  facts.bet.remove_first_equal(old);
+  facts.barred_bet.add_front(old);
+  return std::nullopt;
+}
+
+std::optional<std::string_view> collect(Facts& facts, Spot spot) {
+  const Bet* bet = facts.bet.first(spot);
+  if (bet == nullptr) return kNoBetToCollect;
+  const GhostBet won{spot.player, spot.rank, Outcome::won};
+  if (!facts.ghost_bet.any([&](const GhostBet& g) { return g == won; })) return kNoWinningBet;
+  Bet old = *bet;
+  facts.bet.remove_first_equal(old);
+  facts.ghost_bet.remove_first_equal(won);
+  add_to_winnings(facts, spot.player, old.amount);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string_view> apply_bet_action(Facts& facts, int player, BetAction action) {
+  const Spot spot{player, action.rank};
+  switch (action.kind) {
+    case BetAction::done_betting:
+    case BetAction::no_bet:
+      return std::nullopt;
+    case BetAction::for_:
+      return place(facts, spot, Copper::normal);
+    case BetAction::against:
+      return place(facts, spot, Copper::coppered);
+    case BetAction::halve:
+      return halve(facts, spot);
+    case BetAction::bar:
+      return bar(facts, spot);
+    case BetAction::collect:
+      return collect(facts, spot);
+  }
+  return std::nullopt;
+}
+
+void do_bet_action(Table& table, int player, BetAction action) {
+  if (auto refusal = apply_bet_action(table.facts, player, action)) bet_message(table, *refusal);
+}
+
+void bet_message(Table& table, std::string_view text) {
+  Console& console = table.console;
+  console.sound_bell();
+  console.select_window(14);
+  console.write(text);
+  console.read_key_char();
+  console.clear_window();
+}
+
+}  // namespace tavorn

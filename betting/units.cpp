@@ -1,0 +1,65 @@
+#include "betting/units.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "display/bet_grid.h"
+#include "menu/menu_aux.h"
+#include "menu/menu_dom.h"
+#include "menu/menu_hdr.h"
+
+namespace tavorn {
+
+namespace {
+
+constexpr std::array<Key, 2> kExitKeys{Key::of(Key::lft), Key::of(Key::rgt)};
+
+struct UnitItem {
+  const char* text;  // twelve characters, the amount ending at the seventh
+  int unit;
+};
+
+constexpr std::array<UnitItem, 6> kUnits{{{"     $2     ", 2},
+                                          {"     $5     ", 5},
+                                          {"    $10     ", 10},
+                                          {"    $20     ", 20},
+                                          {"    $25     ", 25},
+                                          {"   $100     ", 100}}};
+
+}  // namespace
+
+int current_player_of(const Facts& facts) {
+  const CurrentPlayer* current = facts.current_player.first();
+  return current != nullptr ? current->player : 0;
+}
+
+void choose_bet_unit(Table& table) {
+  std::vector<std::string> items;
+  for (const UnitItem& item : kUnits) items.emplace_back(item.text);
+  auto result = show_menu(table, MenuName::unit, 0, 17, " Bet Unit ", kExitKeys, items);
+  close_menu_window(table);
+  if (!result || result->choice < 1 || result->choice > static_cast<int>(kUnits.size())) return;
+  set_player_bet_unit(table.facts, current_player_of(table.facts),
+                      kUnits[static_cast<std::size_t>(result->choice - 1)].unit);
+}
+
+int pick_rank(Table& table, std::string_view title) {
+  const int player = current_player_of(table.facts);
+  std::vector<std::string> items;
+  std::vector<int> values;
+  for (const CardRank& rank : each_rank()) {
+    items.push_back(std::string(rank.label) + bet_symbol(table.facts, player, rank.value));
+    values.push_back(rank.value);
+  }
+  auto result = show_menu(table, MenuName::denom, 0, 0, title, kExitKeys, items);
+  close_menu_window(table);
+  if (!result || result->choice < 1 || result->choice > static_cast<int>(values.size())) return 0;
+  return values[static_cast<std::size_t>(result->choice - 1)];
+}
+
+bool denomination_depleted(const Facts& facts, int rank) {
+  return facts.card_cue.any([&](const CardCue& c) { return c.rank == rank && c.count == 4; });
+}
+
+}  // namespace tavorn
