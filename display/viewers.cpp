@@ -1,5 +1,42 @@
 #include "display/viewers.h"
+
+#include <string>
+
 namespace tavorn {
-void show_help_file(Table&) {}
-void show_symbols_file(Table&) {}
+
+namespace {
+
+constexpr int kStatusWindow = 14;
+constexpr int kViewerWindow = 15;
+
+}  // namespace
+
+void view_file(Table& table, std::string_view title, std::string_view file_name,
+               std::string_view message) {
+  Console& console = table.console;
+  console.select_window(kStatusWindow);
+  console.write("\n Up/Down scrolls;  Esc returns to game ");
+  console.open_window(kViewerWindow, 15, 15, title, 0, 0, 15, 40);
+  if (auto text = console.load_text_file(file_name)) {
+    console.view_text(*text);
+    console.close_window();
+    return;
+  }
+  console.select_window(kStatusWindow);
+  console.write("\n");
+  console.write(message);
+  console.sound_bell();
+  console.read_line();  // echoed in the status line and ignored
+  console.select_window(kViewerWindow);
+  console.close_window();
+}
+
+void show_help_file(Table& table) {
+  view_file(table, " Faro Help File ", "TAVORN.HLP", " TAVORN.HLP not found, press Enter ");
+}
+
+void show_symbols_file(Table& table) {
+  view_file(table, " Faro Display Symbols ", "TAVORN.SMB", " TAVORN.SMB not found, press Enter ");
+}
+
 }  // namespace tavorn

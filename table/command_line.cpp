@@ -1,4 +1,79 @@
 #include "table/command_line.h"
+
+#include <iostream>
+#include <string_view>
+
 namespace tavorn {
-std::optional<int> handle_command_line(int, char**) { return std::nullopt; }
+
+namespace {
+
+#ifndef TAVORN_VERSION
+#define TAVORN_VERSION "unknown"
+#endif
+
+#ifndef TAVORN_DATADIR
+#define TAVORN_DATADIR "/usr/local/share/tavorn"
+#endif
+
+constexpr int kBadArgument = 2;
+
+}  // namespace
+
+std::string usage_text() {
+  std::string text =
+      "Usage: tavorn [--help | --version]\n"
+      "\n"
+      "A Faro table for the terminal: you deal for the house and bet for up to\n"
+      "five players. The table needs a terminal of at least 40 x 16 cells.\n"
+      "\n"
+      "Keys:\n"
+      "  Up, Down           move the highlight in a menu (Home, End: first, last)\n"
+      "  Enter, Left, Right pick the highlighted item\n"
+      "  Esc                leave a menu; in the main menu, quit (answer y)\n"
+      "  F1                 the help text, from the main menu\n"
+      "  Up, Down, PgUp, PgDn, Home, End, Esc   in the help and symbol texts\n"
+      "\n"
+      "The help text TAVORN.HLP and the symbol legend TAVORN.SMB are looked for\n"
+      "in the current directory, then in " TAVORN_DATADIR
+      ",\n"
+      "then beside the program.\n"
+      "\n"
+      "Options:\n"
+      "  --help     show this text and exit\n"
+      "  --version  show the version and exit\n";
+  return text;
+}
+
+std::optional<int> handle_command_line(int argc, char** argv, std::ostream& out,
+                                       std::ostream& err) {
+  bool help = false;
+  bool version = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i] ? argv[i] : "";
+    if (arg == "--help") {
+      help = true;
+    } else if (arg == "--version") {
+      version = true;
+    } else {
+      err << "tavorn: unknown argument '" << arg << "'\n\n" << usage_text();
+      return kBadArgument;
+    }
+  }
+  if (help) {
+    out << usage_text();
+    return 0;
+  }
+  if (version) {
+    out << "tavorn " TAVORN_VERSION "\n";
+    return 0;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> handle_command_line(int argc, char** argv) {
+  std::optional<int> status = handle_command_line(argc, argv, std::cout, std::cerr);
+  if (status) std::cout.flush();
+  return status;
+}
+
 }  // namespace tavorn

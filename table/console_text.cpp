@@ -1,5 +1,201 @@
+// The console's text services: reading a whole text file and the read-only text viewer.
+//
+// The viewer lays the text out once into screen rows: a row starts at a byte offset of the text
+// and runs until a line end (LF or CR LF) or until the window's width is filled, in which case
+// the rest of the line continues on the next row. A tab moves to the next multiple of eight
+// columns. Every other byte, control bytes included, is one cell holding that byte, so the
+// terminal shows it as its code page 437 glyph. Only the offsets of the rows are kept; a row is
+// laid out again from its offset when it is drawn, so a key costs one window of text whatever
+// the size of the file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "table/console.h"
+
 namespace tavorn {
-std::optional<std::string> Console::load_text_file(std::string_view) { return std::nullopt; }
-void Console::view_text(std::string_view) {}
+
+namespace {
+
+constexpr int kTabWidth = 8;
+
+constexpr int kScanHome = 71;
+constexpr int kScanUp = 72;
+constexpr int kScanPgUp = 73;
+constexpr int kScanEnd = 79;
+constexpr int kScanDown = 80;
+constexpr int kScanPgDn = 81;
+constexpr int kEsc = 27;
+
+// What became of one attempt to read a file.
+enum class ReadResult { read, absent, unreadable };
+
+// Reads a whole regular file. A name that does not exist is `absent`; one that exists but is a
+// directory, a FIFO, a device or cannot be opened or read is `unreadable`. The file is opened
+// without blocking, so a FIFO or a device never makes the table wait.
+ReadResult read_regular_file(const std::string& path, std::string& content) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0)
+    return (errno == ENOENT || errno == ENOTDIR) ? ReadResult::absent : ReadResult::unreadable;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return ReadResult::unreadable;
+  }
+  std::string data;
+  if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+      data.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ::close(fd);
+      return ReadResult::unreadable;
+    }
+  }
+  ::close(fd);
+  content = std::move(data);
+  return ReadResult::read;
+}
+
+// The directory of the running program, empty when it cannot be found.
+std::string program_directory() {
+  char path[PATH_MAX];
+  ssize_t len = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (len <= 0) return {};
+  std::string exe(path, static_cast<std::size_t>(len));
+  std::size_t slash = exe.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : exe.substr(0, slash);
+}
+
+// Where the table's texts live when they are not in the current directory: the installed data
+// directory, then beside the program (a build tree), then share/tavorn beside the program's bin
+// directory (a copy installed under another prefix than the one it was built for).
+std::vector<std::string> default_text_directories() {
+  std::vector<std::string> dirs;
+#ifdef TAVORN_DATADIR
+  dirs.emplace_back(TAVORN_DATADIR);
+#endif
+  std::string exe_dir = program_directory();
+  if (!exe_dir.empty()) {
+    dirs.push_back(exe_dir);
+    dirs.push_back(exe_dir + "/../share/tavorn");
+  }
+  return dirs;
+}
+
+// Lays out one screen row of `text` starting at `start` in `width` columns and gives the offset
+// where the next row starts (text.size() at the end). When `row` is given it receives the row's
+// cells; it must hold `width` blanks.
+std::size_t lay_out_row(std::string_view text, std::size_t start, int width, char* row) {
+  const std::size_t n = text.size();
+  int col = 0;
+  std::size_t i = start;
+  while (i < n) {
+    char c = text[i];
+    if (c == '\n') return i + 1;
+    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') return i + 2;
+    if (col >= width) return i;  // the row is full and the line goes on: wrap
+    if (c == '\t') {
+      col = std::min(width, (col / kTabWidth + 1) * kTabWidth);  // the blanks are already there
+    } else {
+      if (row) row[col] = c;
+      ++col;
+    }
+    ++i;
+  }
+  return n;
+}
+
+// The offsets at which the screen rows of `text` start. An empty text has no rows; a final line
+// end does not open another row.
+std::vector<std::size_t> row_starts(std::string_view text, int width) {
+  std::vector<std::size_t> starts;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    starts.push_back(pos);
+    pos = lay_out_row(text, pos, width, nullptr);
+  }
+  return starts;
+}
+
+}  // namespace
+
+std::optional<std::string> Console::load_text_file(std::string_view name) {
+  std::string file(name);
+  if (file.empty()) return std::nullopt;
+  std::string content;
+  ReadResult result = read_regular_file(file, content);
+  // A name with a directory in it means that file only; a bare name is looked for further.
+  if (result == ReadResult::absent && file.find('/') == std::string::npos) {
+    const std::vector<std::string> dirs = text_dirs_ ? *text_dirs_ : default_text_directories();
+    for (const std::string& dir : dirs) {
+      if (dir.empty()) continue;
+      result = read_regular_file(dir + "/" + file, content);
+      if (result != ReadResult::absent) break;
+    }
+  }
+  if (result != ReadResult::read) return std::nullopt;
+  return content;
+}
+
+void Console::view_text(std::string_view text) {
+  const Window& w = current_window_ref();
+  const int height = w.in_height;
+  const int width = std::max(w.in_width, 0);
+  const std::vector<std::size_t> starts = row_starts(text, std::max(width, 1));
+  const std::size_t rows = starts.size();
+  const std::size_t page = static_cast<std::size_t>(std::max(height, 1));
+  const std::size_t last_top = rows > page ? rows - page : 0;
+
+  std::size_t top = 0;
+  std::string cells;
+  for (;;) {
+    for (int r = 0; r < height; ++r) {
+      cells.assign(static_cast<std::size_t>(width), ' ');
+      std::size_t index = top + static_cast<std::size_t>(r);
+      if (index < rows && width > 0) lay_out_row(text, starts[index], width, cells.data());
+      put_field_text(r, 0, width, cells);
+    }
+    move_cursor(0, 0);
+
+    int ch = read_key_char();
+    if (ch == kEsc) return;
+    if (ch != 0) continue;  // a character key does nothing
+    switch (read_key_char()) {
+      case kScanUp:
+        if (top > 0) --top;
+        break;
+      case kScanDown:
+        if (top < last_top) ++top;
+        break;
+      case kScanPgUp:
+        top = top > page ? top - page : 0;
+        break;
+      case kScanPgDn:
+        top = std::min(top + page, last_top);
+        break;
+      case kScanHome:
+        top = 0;
+        break;
+      case kScanEnd:
+        top = last_top;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 }  // namespace tavorn

@@ -1,0 +1,299 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "table/test_support.h"
+
+namespace tavorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a test in a fresh empty directory and goes back to where it was afterwards.
+class InTempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "tavorn-text-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    std::error_code ignored;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (const auto& entry : fs::recursive_directory_iterator(dir_, ignored))
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+  static void write_file(const fs::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+  }
+
+  fs::path old_cwd_;
+  fs::path dir_;
+  TestTable t;
+};
+
+using LoadTextFile = InTempDir;
+
+TEST_F(LoadTextFile, GivesTheWholeFileUnchanged) {
+  const std::string content("line one\r\n\x1B[2J\tand\0more\xFF\n", 24);
+  write_file("TAVORN.HLP", content);
+  t.console.set_text_directories({});
+  EXPECT_EQ(t.console.load_text_file("TAVORN.HLP"), content);
+  write_file("EMPTY", "");
+  EXPECT_EQ(t.console.load_text_file("EMPTY"), "");
+}
+
+TEST_F(LoadTextFile, FailsForAMissingFile) {
+  t.console.set_text_directories({});
+  EXPECT_EQ(t.console.load_text_file("TAVORN.HLP"), std::nullopt);
+  EXPECT_EQ(t.console.load_text_file(""), std::nullopt);
+}
+
+TEST_F(LoadTextFile, FailsForWhatIsNotAReadableRegularFile) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;  // makes TAVORN.HLP in the current directory
+  };
+  const std::vector<Case> cases = {
+      {"directory", [] { fs::create_directory("TAVORN.HLP"); }},
+      {"fifo", [] { ASSERT_EQ(::mkfifo("TAVORN.HLP", 0600), 0); }},
+      {"endless device", [] { fs::create_symlink("/dev/zero", "TAVORN.HLP"); }},
+      {"dangling symlink to a directory path",
+       [] { fs::create_symlink("nowhere/at/all", "TAVORN.HLP"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    fs::remove_all("TAVORN.HLP", ignored);
+    c.make();
+    t.console.set_text_directories({});
+    EXPECT_EQ(t.console.load_text_file("TAVORN.HLP"), std::nullopt);
+  }
+}
+
+TEST_F(LoadTextFile, FailsForAFileWithoutReadPermission) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  write_file("TAVORN.HLP", "secret\n");
+  fs::permissions("TAVORN.HLP", fs::perms::none);
+  t.console.set_text_directories({});
+  EXPECT_EQ(t.console.load_text_file("TAVORN.HLP"), std::nullopt);
+}
+
+TEST_F(LoadTextFile, LooksInTheCurrentDirectoryFirstThenInTheTextDirectories) {
+  fs::create_directories("installed");
+  fs::create_directories("beside");
+  write_file("installed/TAVORN.SMB", "installed\n");
+  write_file("beside/TAVORN.SMB", "beside\n");
+  write_file("beside/TAVORN.HLP", "beside help\n");
+  t.console.set_text_directories({(dir_ / "installed").string(), (dir_ / "beside").string()});
+
+  EXPECT_EQ(t.console.load_text_file("TAVORN.SMB"), "installed\n");
+  EXPECT_EQ(t.console.load_text_file("TAVORN.HLP"), "beside help\n");
+  write_file("TAVORN.SMB", "here\n");
+  EXPECT_EQ(t.console.load_text_file("TAVORN.SMB"), "here\n");
+  // A name with a directory in it names that file only.
+  EXPECT_EQ(t.console.load_text_file("./TAVORN.HLP"), std::nullopt);
+}
+
+TEST_F(LoadTextFile, AnUnreadableEntryStandsInsteadOfFallingThrough) {
+  fs::create_directories("installed");
+  write_file("installed/TAVORN.HLP", "installed\n");
+  fs::create_directory("TAVORN.HLP");
+  t.console.set_text_directories({(dir_ / "installed").string()});
+  EXPECT_EQ(t.console.load_text_file("TAVORN.HLP"), std::nullopt);
+}
+
+TEST_F(LoadTextFile, ByDefaultFindsTheTextsBesideTheProgram) {
+  // The build copies the texts beside the programs it builds, the tests included.
+  for (const char* name : {"TAVORN.HLP", "TAVORN.SMB"}) {
+    SCOPED_TRACE(name);
+    auto text = t.console.load_text_file(name);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_FALSE(text->empty());
+  }
+}
+
+// The viewer in window 15, the place the table uses it: inside 13 rows of 38 columns at screen
+// rows 1-13, columns 1-38.
+class ViewText : public ::testing::Test {
+ protected:
+  static constexpr int kRows = 13;
+  static constexpr int kCols = 38;
+
+  void view(std::string_view text) {
+    t.console.open_window(15, 15, 15, " Test ", 0, 0, 15, 40);
+    t.terminal.esc();
+    t.console.view_text(text);
+  }
+  // Inside row r (0-12) of the viewer as code page 437 bytes.
+  std::string inside(int r) const { return t.row(r + 1, 1, kCols); }
+  static std::string padded(std::string s) {
+    s.resize(kCols, ' ');
+    return s;
+  }
+
+  TestTable t;
+};
+
+// "line 01", "line 02", ...
+std::string line_text(int n) {
+  return (n < 10 ? "line 0" : "line ") + std::to_string(n);
+}
+
+std::string numbered_lines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += line_text(i) + "\n";
+  return text;
+}
+
+TEST_F(ViewText, ScrollsALongTextWithTheKeys) {
+  struct Case {
+    const char* keys;  // u d p(gup) n (pgdn) h(ome) e(nd), x a character key, f F1
+    int top;           // the line shown in the first row
+  };
+  const std::vector<Case> cases = {
+      {"", 1},   {"dd", 3},  {"ddu", 2}, {"u", 1},  {"n", 14},  {"nnn", 18},
+      {"e", 18}, {"ed", 18}, {"eh", 1},  {"ep", 5}, {"dnp", 2}, {"xf", 1},
+  };
+  const std::string text = numbered_lines(30);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TestTable fresh;
+    fresh.console.open_window(15, 15, 15, " Test ", 0, 0, 15, 40);
+    for (const char* k = c.keys; *k; ++k) {
+      switch (*k) {
+        case 'u':
+          fresh.terminal.up();
+          break;
+        case 'd':
+          fresh.terminal.down();
+          break;
+        case 'p':
+          fresh.terminal.pgup();
+          break;
+        case 'n':
+          fresh.terminal.pgdn();
+          break;
+        case 'h':
+          fresh.terminal.home();
+          break;
+        case 'e':
+          fresh.terminal.end();
+          break;
+        case 'f':
+          fresh.terminal.f1();
+          break;
+        default:
+          fresh.terminal.key(static_cast<std::uint8_t>(*k));
+          break;
+      }
+    }
+    fresh.terminal.esc();
+    fresh.console.view_text(text);
+    EXPECT_EQ(fresh.terminal.keys_left(), 0u);
+    EXPECT_EQ(fresh.row(1, 1, kCols), padded(line_text(c.top)));
+    EXPECT_EQ(fresh.row(kRows, 1, kCols), padded(line_text(c.top + kRows - 1)));
+  }
+}
+
+TEST_F(ViewText, AnEmptyTextShowsNothingAndEscReturns) {
+  t.terminal.down().end();
+  view("");
+  EXPECT_EQ(t.terminal.keys_left(), 0u);
+  for (int r = 0; r < kRows; ++r) EXPECT_EQ(inside(r), padded("")) << r;
+}
+
+TEST_F(ViewText, AShortTextDoesNotScroll) {
+  t.terminal.down().pgdn().end();
+  view("only\nthree\nlines");
+  EXPECT_EQ(inside(0), padded("only"));
+  EXPECT_EQ(inside(2), padded("lines"));
+  EXPECT_EQ(inside(3), padded(""));
+}
+
+TEST_F(ViewText, EndsLinesAtLfAndCrLfAndExpandsTabs) {
+  view("ab\r\ncd\tx\n\tend\r\n1234567\t8\ta\rb\n\n");
+  EXPECT_EQ(inside(0), padded("ab"));
+  EXPECT_EQ(inside(1), padded("cd      x"));
+  EXPECT_EQ(inside(2), padded("        end"));
+  EXPECT_EQ(inside(3), padded("1234567 8       a\rb"));  // a lone CR is a glyph
+  EXPECT_EQ(inside(4), padded(""));
+  EXPECT_EQ(inside(5), padded(""));
+}
+
+TEST_F(ViewText, WrapsLinesLongerThanTheWindow) {
+  const std::string full(38, '#');
+  const std::string long_line = std::string(38, 'a') + std::string(7, 'b');
+  const std::string tab_at_edge = std::string(36, 'c') + "\tz";
+  // A line of exactly the window's width takes one row, with no empty row after it.
+  view(long_line + "\n" + full + "\r\n" + tab_at_edge + "\nafter\n");
+  EXPECT_EQ(inside(0), std::string(38, 'a'));
+  EXPECT_EQ(inside(1), padded("bbbbbbb"));
+  EXPECT_EQ(inside(2), full);
+  EXPECT_EQ(inside(3), padded(std::string(36, 'c')));
+  EXPECT_EQ(inside(4), padded("z"));
+  EXPECT_EQ(inside(5), padded("after"));
+}
+
+TEST_F(ViewText, ScrollsByScreenRowsOfWrappedLines) {
+  // 20 lines of 76 characters are 40 rows; End shows the last 13.
+  std::string text;
+  for (int i = 0; i < 20; ++i)
+    text += std::string(38, static_cast<char>('A' + i)) +
+            std::string(38, static_cast<char>('a' + i)) + "\n";
+  t.terminal.end();
+  view(text);
+  EXPECT_EQ(inside(0), std::string(38, 'n'));  // row 27: the second half of line 14
+  EXPECT_EQ(inside(12), std::string(38, 't'));
+}
+
+TEST_F(ViewText, ShowsControlBytesAsCellsNotAsControls) {
+  const std::string bytes("\x1B[2J\x07\x01\x00\x0B\x0C\x7F\xFF", 11);
+  view(bytes + "\n");
+  EXPECT_EQ(inside(0), padded(bytes));
+  // The terminal is handed the same raw bytes as cells.
+  EXPECT_EQ(t.terminal.last_frame()[1][1].ch, 0x1B);
+  EXPECT_EQ(t.terminal.last_frame()[1][6].ch, 0x01);
+}
+
+TEST_F(ViewText, LeavesTheTextAndItsWindowAlone) {
+  std::string text = numbered_lines(20);
+  const std::string before = text;
+  t.console.open_window(15, 15, 15, " Test ", 0, 0, 15, 40);
+  const std::string top_edge = t.row(0), bottom_edge = t.row(14);
+  t.terminal.end().esc();
+  t.console.view_text(text);
+  EXPECT_EQ(text, before);
+  EXPECT_EQ(t.console.current_window(), 15);
+  EXPECT_EQ(t.row(0), top_edge);  // the frame and title are not drawn over
+  EXPECT_EQ(t.row(14), bottom_edge);
+}
+
+TEST_F(ViewText, ScrollsAHugeTextToItsEndAndBack) {
+  // About 23 MB in 600000 lines of the window's width; the last screen and the first are both
+  // reachable.
+  std::string text;
+  text.reserve(600000 * 41);
+  for (int i = 1; i <= 600000; ++i) {
+    std::string n = std::to_string(i);
+    text += "row " + std::string(6 - n.size(), '0') + n + " " + std::string(27, '.') + "\n";
+  }
+  t.terminal.end().up().pgdn().pgup().home().end();
+  view(text);
+  EXPECT_EQ(inside(0).substr(0, 10), "row 599988");
+  EXPECT_EQ(inside(12).substr(0, 10), "row 600000");
+}
+
+}  // namespace
+}  // namespace tavorn
