@@ -36,16 +36,21 @@ void split_main(Facts& facts, int n) {
 
 void merge_piles(Facts& facts, int coin, RandomSource& coins) {
   for (;;) {
-    if (coin > 0.5 && move_first(facts, Pile::left, Pile::main)) {
-      coin = coin_of(coins.fraction());
-    } else if (move_first(facts, Pile::right, Pile::main)) {
-      coin = coin_of(coins.fraction());
-    } else if (has_card(facts, Pile::left)) {
-      move_first(facts, Pile::left, Pile::main);
-      coin = 1;
-    } else {
+    if (!has_card(facts, Pile::right)) {
+      // The right half is used up: the rest of the left half follows in order, and no coin is
+      // drawn for it.
+      while (move_first(facts, Pile::left, Pile::main)) {
+      }
       return;
     }
+    if (coin >= 1 && move_first(facts, Pile::left, Pile::main)) {
+      coin = coin_of(coins.fraction());
+      continue;
+    }
+    // Once the left half is used up every remaining right card still draws a coin, which then
+    // has nothing left to choose.
+    move_first(facts, Pile::right, Pile::main);
+    coin = coin_of(coins.fraction());
   }
 }
 

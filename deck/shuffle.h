@@ -18,8 +18,8 @@ void split_main(Facts& facts, int n);
 
 // Moves left and right back onto the end of main. The first card comes from left when coin is 1
 // and from right otherwise; after each card so chosen a new coin is drawn from `coins`. Once right
-// is used up, the rest of left follows without drawing; once left is used up, the rest of right
-// still draws one coin per card.
+// is used up, the rest of left follows in order without drawing; once left is used up, the rest of
+// right still draws one coin per card.
 void merge_piles(Facts& facts, int coin, RandomSource& coins);
 
 // One riffle with no status line: split, a coin, merge.

@@ -1,0 +1,67 @@
+// Helpers for the deck and cue sheet tests: the fixed table windows as start-up opens them, and
+// piles and cue lines read back as text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "table/facts.h"
+#include "table/test_support.h"
+
+namespace tavorn::testing {
+
+inline void open_table_windows(Console& console) {
+  console.open_window(10, 15, 15, " FARO TABLE ", 0, 10, 8, 30);
+  console.open_window(11, 15, 15, " Cue Sheet ", 8, 10, 7, 30);
+  console.open_window(13, 15, 15, "", 0, 0, 15, 10);
+  console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+}
+
+// One row of the inside of the cue sheet window (rows 0-4, 28 columns).
+inline std::string cue_row(const TestTable& t, int row) {
+  return t.row(9 + row, 11, 28);
+}
+
+// Text padded with blanks to n columns, as a row of the screen shows it.
+inline std::string padded(std::string text, std::size_t n) {
+  if (text.size() < n) text.append(n - text.size(), ' ');
+  return text;
+}
+
+// The status line, window 14.
+inline std::string status_line(const TestTable& t) {
+  return t.row(15);
+}
+
+inline char letter_of(int rank) {
+  const CardRank* r = rank_by_value(rank);
+  return r ? r->letter : '?';
+}
+
+// The cards of one pile, top first, as rank letters.
+inline std::string pile_letters(const Facts& facts, Pile pile) {
+  std::string out;
+  for (const CardDeck& c : facts.card_deck.to_vector())
+    if (c.pile == pile) out += letter_of(c.card);
+  return out;
+}
+
+// Puts the cards named by letters into a pile, top first, after what it holds.
+inline void add_pile(Facts& facts, Pile pile, const std::string& letters) {
+  for (char l : letters)
+    for (const CardRank& r : each_rank())
+      if (r.letter == l) facts.card_deck.add_end(CardDeck{pile, r.value});
+}
+
+// The thirteen cue lines of a fresh deal.
+inline void fresh_cues(Facts& facts) {
+  facts.card_cue.clear();
+  for (const CardRank& r : each_rank()) facts.card_cue.add_end(CardCue{r.value, 0, ""});
+}
+
+inline CardCue cue_of(const Facts& facts, int rank) {
+  const CardCue* c = facts.card_cue.first([rank](const CardCue& f) { return f.rank == rank; });
+  return c ? *c : CardCue{rank, -1, "<none>"};
+}
+
+}  // namespace tavorn::testing
