@@ -51,6 +51,7 @@ class ScriptedTerminal : public Terminal {
 
   void show(const Screen& screen, int cursor_row, int cursor_col) override {
     last_frame_ = screen;
+    if (keep_frames_) frames_kept_.push_back(screen);
     cursor_row_ = cursor_row;
     cursor_col_ = cursor_col;
     ++frames_;
@@ -63,6 +64,10 @@ class ScriptedTerminal : public Terminal {
     return k;
   }
   void bell() override { ++bells_; }
+
+  // Keeps every frame shown from now on, not only the last.
+  void keep_frames() { keep_frames_ = true; }
+  const std::vector<Screen>& kept_frames() const { return frames_kept_; }
 
   std::size_t keys_left() const { return script_.size(); }
   std::size_t keys_read() const { return keys_read_; }
@@ -80,6 +85,8 @@ class ScriptedTerminal : public Terminal {
   int bells_ = 0;
   int frames_ = 0;
   std::size_t keys_read_ = 0;
+  bool keep_frames_ = false;
+  std::vector<Screen> frames_kept_;
 };
 
 // Gives the scripted fractions in order, then `fallback` for ever; counts every draw.
