@@ -2,11 +2,37 @@
 // piles and cue lines read back as text.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "table/facts.h"
 #include "table/test_support.h"
+
+namespace tavorn {
+
+// Readable failure messages for the facts the deck tests compare.
+inline void PrintTo(const CardCue& c, std::ostream* os) {
+  *os << "card_cue(" << c.rank << ", " << c.count << ", \"";
+  for (unsigned char m : c.marks) {
+    if (m >= 0x20 && m < 0x7F)
+      *os << m;
+    else
+      *os << "\\x" << std::hex << static_cast<int>(m) << std::dec;
+  }
+  *os << "\")";
+}
+inline void PrintTo(const CardDeck& c, std::ostream* os) {
+  *os << "card_deck(" << static_cast<int>(c.pile) << ", " << c.card << ")";
+}
+inline void PrintTo(const TopCards& t, std::ostream* os) {
+  *os << "top_cards(" << t.winner << ", " << t.loser << ")";
+}
+inline void PrintTo(const HockCard& h, std::ostream* os) {
+  *os << "hock_card(" << h.rank << ")";
+}
+
+}  // namespace tavorn
 
 namespace tavorn::testing {
 
