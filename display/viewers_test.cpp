@@ -1,0 +1,177 @@
+#include "display/viewers.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "table/test_support.h"
+
+namespace tavorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPrompt = " Up/Down scrolls;  Esc returns to game ";
+
+std::string padded(std::string s, std::size_t len = 40) {
+  s.resize(len, ' ');
+  return s;
+}
+
+// The two viewers, as the table offers them.
+struct Viewer {
+  const char* name;
+  std::function<void(Table&)> show;
+  const char* file;
+  const char* title;
+  const char* message;
+};
+
+const std::vector<Viewer> kViewers = {
+    {"help", show_help_file, "TAVORN.HLP", " Faro Help File ",
+     " TAVORN.HLP not found, press Enter "},
+    {"symbols", show_symbols_file, "TAVORN.SMB", " Faro Display Symbols ",
+     " TAVORN.SMB not found, press Enter "},
+};
+
+// A table with its status line (window 14) open, in a fresh empty directory where no text is
+// found but the ones a test writes.
+class ViewFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "tavorn-view-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::current_path(dir_);
+    t.console.set_text_directories({});
+    t.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  // Runs `show` until the scripted keys are used up, as if the user stopped typing there.
+  void run_until_keys_end(const std::function<void(Table&)>& show) {
+    EXPECT_THROW(show(t.table), InputEnded);
+  }
+
+  fs::path old_cwd_;
+  fs::path dir_;
+  TestTable t;
+};
+
+TEST_F(ViewFile, ShowsTheTextUnderItsTitleWithThePromptUntilEsc) {
+  for (const Viewer& v : kViewers) {
+    SCOPED_TRACE(v.name);
+    std::string text;
+    for (int i = 1; i <= 20; ++i) text += "text line " + std::to_string(i) + "\n";
+    std::ofstream(v.file) << text;
+
+    TestTable viewing;
+    viewing.console.set_text_directories({});
+    viewing.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+    viewing.terminal.down().down();
+    EXPECT_THROW(v.show(viewing.table), InputEnded);
+    EXPECT_EQ(viewing.console.open_windows(), (std::vector<int>{14, 15}));
+    EXPECT_NE(viewing.row(0).find(v.title), std::string::npos);
+    EXPECT_EQ(viewing.row(1), "\xB3" + padded("text line 3", 38) + "\xB3");
+    EXPECT_EQ(viewing.row(13), "\xB3" + padded("text line 15", 38) + "\xB3");
+    EXPECT_EQ(viewing.row(15), padded(kPrompt));
+    EXPECT_EQ(viewing.terminal.bells(), 0);
+
+    TestTable leaving;
+    leaving.console.set_text_directories({});
+    leaving.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+    leaving.terminal.pgdn().esc();
+    v.show(leaving.table);
+    EXPECT_EQ(leaving.terminal.keys_left(), 0u);
+    EXPECT_EQ(leaving.console.open_windows(), std::vector<int>{14});
+    EXPECT_EQ(leaving.console.current_window(), 14);
+    EXPECT_EQ(leaving.row(0), padded(""));
+    EXPECT_EQ(leaving.row(15), padded(kPrompt));  // the prompt stays until the next user
+  }
+}
+
+TEST_F(ViewFile, AnEmptyFileOpensAnEmptyViewer) {
+  std::ofstream("TAVORN.HLP").flush();
+  t.terminal.down();
+  run_until_keys_end(show_help_file);
+  EXPECT_EQ(t.console.current_window(), 15);
+  for (int r = 1; r <= 13; ++r) EXPECT_EQ(t.row(r, 1, 38), padded("", 38)) << r;
+  EXPECT_EQ(t.terminal.bells(), 0);
+  EXPECT_EQ(t.row(15), padded(kPrompt));
+}
+
+TEST_F(ViewFile, AMissingFileIsReportedAndTheTypedLineIgnored) {
+  for (const Viewer& v : kViewers) {
+    SCOPED_TRACE(v.name);
+    // While the user types: the titled window stands empty, the message and what is typed
+    // are in the status line, the bell has rung once.
+    TestTable typing;
+    typing.console.set_text_directories({});
+    typing.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+    typing.terminal.text("ok");
+    EXPECT_THROW(v.show(typing.table), InputEnded);
+    EXPECT_EQ(typing.console.open_windows(), (std::vector<int>{15, 14}));
+    EXPECT_NE(typing.row(0).find(v.title), std::string::npos);
+    for (int r = 1; r <= 13; ++r) EXPECT_EQ(typing.row(r, 1, 38), padded("", 38)) << r;
+    EXPECT_EQ(typing.row(15), padded(std::string(v.message) + "ok"));
+    EXPECT_EQ(typing.terminal.bells(), 1);
+
+    // Enter ends it: window 15 is closed and the status line is current again.
+    TestTable done;
+    done.console.set_text_directories({});
+    done.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+    done.terminal.text("ok").enter();
+    v.show(done.table);
+    EXPECT_EQ(done.terminal.keys_left(), 0u);
+    EXPECT_EQ(done.console.open_windows(), std::vector<int>{14});
+    EXPECT_EQ(done.console.current_window(), 14);
+    EXPECT_EQ(done.row(0), padded(""));
+    EXPECT_EQ(done.terminal.bells(), 1);
+  }
+}
+
+TEST_F(ViewFile, ADirectoryOrAFifoCountsAsMissingAndNeverWaits) {
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"directory", [] { fs::create_directory("TAVORN.HLP"); }},
+      {"fifo", [] { ASSERT_EQ(::mkfifo("TAVORN.HLP", 0600), 0); }},
+  };
+  for (const auto& [what, make] : cases) {
+    SCOPED_TRACE(what);
+    std::error_code ignored;
+    fs::remove_all("TAVORN.HLP", ignored);
+    make();
+    TestTable table;
+    table.console.set_text_directories({});
+    table.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+    table.terminal.enter();
+    show_help_file(table.table);
+    EXPECT_EQ(table.terminal.bells(), 1);
+    EXPECT_EQ(table.row(15), padded(" TAVORN.HLP not found, press Enter "));
+    EXPECT_EQ(table.console.open_windows(), std::vector<int>{14});
+  }
+}
+
+TEST_F(ViewFile, TriesTheFileAgainEachTime) {
+  t.terminal.enter();
+  show_help_file(t.table);
+  EXPECT_EQ(t.terminal.bells(), 1);
+  std::ofstream("TAVORN.HLP") << "now it is here\n";
+  t.terminal.down();
+  run_until_keys_end(show_help_file);
+  EXPECT_EQ(t.row(1, 1, 38), padded("now it is here", 38));
+  EXPECT_EQ(t.terminal.bells(), 1);
+}
+
+}  // namespace
+}  // namespace tavorn

@@ -1,0 +1,108 @@
+#include "table/command_line.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tavorn {
+namespace {
+
+struct Outcome {
+  std::optional<int> status;
+  std::string out;
+  std::string err;
+};
+
+Outcome handle(std::vector<std::string> args) {
+  args.insert(args.begin(), "tavorn");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::ostringstream out, err;
+  Outcome o;
+  o.status = handle_command_line(static_cast<int>(args.size()), argv.data(), out, err);
+  o.out = out.str();
+  o.err = err.str();
+  return o;
+}
+
+TEST(CommandLine, NoArgumentStartsTheTable) {
+  Outcome o = handle({});
+  EXPECT_EQ(o.status, std::nullopt);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "");
+}
+
+TEST(CommandLine, HelpPrintsTheUsageOnStandardOutput) {
+  Outcome o = handle({"--help"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, usage_text());
+  EXPECT_EQ(o.err, "");
+  for (const char* word : {"Usage: tavorn", "Faro", "F1", "Esc", "TAVORN.HLP", "TAVORN.SMB",
+                           "current directory", "--version"})
+    EXPECT_NE(o.out.find(word), std::string::npos) << word;
+}
+
+TEST(CommandLine, BadArgumentsAreRefusedOnStandardError) {
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"--bogus"}, {"-x"}, {"table"}, {""}, {"--help", "--bogus"}, {"--version", "extra"}}) {
+    Outcome o = handle(args);
+    SCOPED_TRACE(args.back());
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err.rfind("tavorn: unknown argument '" + args.back() + "'\n", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find(usage_text()), std::string::npos);
+  }
+}
+
+// Runs the built program with one argument; gives its exit status, stdout and stderr.
+Outcome run_program(const std::string& arg) {
+  namespace fs = std::filesystem;
+  fs::path out = fs::temp_directory_path() / ("tavorn-cl-out-" + std::to_string(::getpid()));
+  fs::path err = fs::temp_directory_path() / ("tavorn-cl-err-" + std::to_string(::getpid()));
+  std::string command = std::string("'") + TAVORN_BINARY + "' " + arg + " >'" + out.string() +
+                        "' 2>'" + err.string() + "' </dev/null";
+  int raw = std::system(command.c_str());
+  Outcome o;
+  if (raw != -1 && WIFEXITED(raw)) o.status = WEXITSTATUS(raw);
+  auto slurp = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  o.out = slurp(out);
+  o.err = slurp(err);
+  fs::remove(out);
+  fs::remove(err);
+  return o;
+}
+
+TEST(CommandLine, TheProgramExitsWithTheStatusOfItsArguments) {
+  Outcome help = run_program("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, usage_text());
+  EXPECT_EQ(help.err, "");
+
+  Outcome version = run_program("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.err, "");
+  ASSERT_GT(version.out.size(), 8u);
+  EXPECT_EQ(version.out.substr(0, 7), "tavorn ");
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(version.out[7]))) << version.out;
+  EXPECT_EQ(version.out.back(), '\n');
+  EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
+
+  Outcome bad = run_program("--colour");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err.rfind("tavorn: unknown argument '--colour'\n", 0), 0u) << bad.err;
+}
+
+}  // namespace
+}  // namespace tavorn
