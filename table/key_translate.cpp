@@ -1,0 +1,243 @@
+#include "table/key_translate.h"
+
+#include <string>
+#include <vector>
+
+#include "table/cp437.h"
+
+namespace tavorn {
+namespace {
+
+constexpr PcKey scan(int code) {
+  return PcKey{0, static_cast<std::uint8_t>(code)};
+}
+
+// A key that xterm also sends with a modifier, and its PC codes plain, with Shift, Ctrl and Alt.
+// Shift does not change the code of a grey key on a PC.
+struct ModifiedKey {
+  int plain, shift, ctrl, alt;
+};
+
+constexpr ModifiedKey kUp{72, 72, 141, 152};
+constexpr ModifiedKey kDown{80, 80, 145, 160};
+constexpr ModifiedKey kRight{77, 77, 116, 157};
+constexpr ModifiedKey kLeft{75, 75, 115, 155};
+constexpr ModifiedKey kHome{71, 71, 119, 151};
+constexpr ModifiedKey kEnd{79, 79, 117, 159};
+constexpr ModifiedKey kPgUp{73, 73, 132, 153};
+constexpr ModifiedKey kPgDn{81, 81, 118, 161};
+constexpr ModifiedKey kIns{82, 82, 146, 162};
+constexpr ModifiedKey kDel{83, 83, 147, 163};
+
+// F1-F12: F1-F10 are 59-68 plain, 84-93 with Shift, 94-103 with Ctrl and 104-113 with Alt;
+// F11 and F12 have codes of their own.
+constexpr ModifiedKey function_key(int n) {
+  if (n == 11) return ModifiedKey{133, 135, 137, 139};
+  if (n == 12) return ModifiedKey{134, 136, 138, 140};
+  return ModifiedKey{58 + n, 83 + n, 93 + n, 103 + n};
+}
+
+std::vector<KeySequence> build_sequences() {
+  std::vector<KeySequence> table;
+  auto add = [&](std::string bytes, PcKey key) { table.push_back(KeySequence{bytes, key}); };
+  const std::string csi = "\x1b[";
+  const std::string ss3 = "\x1bO";
+
+  // Cursor keys, Home and End: CSI in normal mode, SS3 in application mode.
+  const std::pair<char, ModifiedKey> cursor[] = {{'A', kUp},   {'B', kDown}, {'C', kRight},
+                                                 {'D', kLeft}, {'H', kHome}, {'F', kEnd}};
+  for (auto [final, key] : cursor) {
+    add(csi + final, scan(key.plain));
+    add(ss3 + final, scan(key.plain));
+  }
+
+  // The `ESC [ n ~` keys.
+  const std::pair<int, ModifiedKey> tilde[] = {{1, kHome},
+                                               {2, kIns},
+                                               {3, kDel},
+                                               {4, kEnd},
+                                               {5, kPgUp},
+                                               {6, kPgDn},
+                                               {7, kHome},
+                                               {8, kEnd},
+                                               {11, function_key(1)},
+                                               {12, function_key(2)},
+                                               {13, function_key(3)},
+                                               {14, function_key(4)},
+                                               {15, function_key(5)},
+                                               {17, function_key(6)},
+                                               {18, function_key(7)},
+                                               {19, function_key(8)},
+                                               {20, function_key(9)},
+                                               {21, function_key(10)},
+                                               {23, function_key(11)},
+                                               {24, function_key(12)}};
+  for (auto [n, key] : tilde) add(csi + std::to_string(n) + "~", scan(key.plain));
+
+  // F1-F4 as VT100 and xterm send them, F1-F5 as the Linux console does.
+  const std::string pqrs = "PQRS";
+  for (int i = 0; i < 4; ++i) add(ss3 + pqrs[i], scan(function_key(i + 1).plain));
+  for (int i = 0; i < 5; ++i) add(csi + "[" + static_cast<char>('A' + i), scan(59 + i));
+
+  // xterm's modifier forms: CSI 1;m X, CSI n;m ~ and CSI 1;m P-S, m being 1 + the modifiers
+  // (2 Shift, 3 Alt, 5 Ctrl).
+  auto modified = [](const ModifiedKey& key, int m) {
+    return scan(m == 2 ? key.shift : m == 5 ? key.ctrl : key.alt);
+  };
+  for (int m : {2, 3, 5}) {
+    const std::string mod = ";" + std::to_string(m);
+    for (auto [final, key] : cursor) add(csi + "1" + mod + final, modified(key, m));
+    for (auto [n, key] : tilde) {
+      if (n == 7 || n == 8) continue;  // rxvt's Home and End, which never carry a modifier
+      add(csi + std::to_string(n) + mod + "~", modified(key, m));
+    }
+    for (int i = 0; i < 4; ++i) add(csi + "1" + mod + pqrs[i], modified(function_key(i + 1), m));
+  }
+
+  // rxvt's Ctrl forms of the cursor keys and paging keys.
+  add(ss3 + "a", scan(kUp.ctrl));
+  add(ss3 + "b", scan(kDown.ctrl));
+  add(ss3 + "c", scan(kRight.ctrl));
+  add(ss3 + "d", scan(kLeft.ctrl));
+  add(csi + "5^", scan(kPgUp.ctrl));
+  add(csi + "6^", scan(kPgDn.ctrl));
+  add(csi + "7^", scan(kHome.ctrl));
+  add(csi + "8^", scan(kEnd.ctrl));
+
+  add(csi + "Z", scan(15));      // Shift-Tab
+  add(ss3 + "M", PcKey{13, 0});  // keypad Enter
+  return table;
+}
+
+}  // namespace
+
+std::span<const KeySequence> key_sequences() {
+  static const std::vector<KeySequence> table = build_sequences();
+  return table;
+}
+
+std::optional<PcKey> translate_sequence(std::string_view bytes) {
+  for (const KeySequence& s : key_sequences()) {
+    if (s.bytes == bytes) return s.key;
+  }
+  return std::nullopt;
+}
+
+std::optional<PcKey> translate_char(char32_t ch, bool utf8) {
+  if (ch == 0x7F) return PcKey{8, 0};    // the Backspace key sends DEL
+  if (ch == 0x08) return PcKey{127, 0};  // Ctrl-Backspace sends ^H
+  if (ch == 0) return std::nullopt;      // a 0 would be taken for the start of a scan code
+  if (ch < 0x20) return PcKey{static_cast<std::uint8_t>(ch), 0};
+  if (ch < 0x7F) return PcKey{static_cast<std::uint8_t>(ch), 0};
+  if (!utf8) return std::nullopt;
+  if (auto byte = unicode_to_cp437(ch)) return PcKey{*byte, 0};
+  return std::nullopt;
+}
+
+PcKey translate_named(NamedKey key) {
+  switch (key) {
+    case NamedKey::backspace:
+      return PcKey{8, 0};
+    case NamedKey::keypad_enter:
+      return PcKey{13, 0};
+    case NamedKey::back_tab:
+      return scan(15);
+    case NamedKey::up:
+      return scan(kUp.plain);
+    case NamedKey::down:
+      return scan(kDown.plain);
+    case NamedKey::left:
+    case NamedKey::shift_left:
+      return scan(kLeft.plain);
+    case NamedKey::right:
+    case NamedKey::shift_right:
+      return scan(kRight.plain);
+    case NamedKey::home:
+    case NamedKey::shift_home:
+      return scan(kHome.plain);
+    case NamedKey::end:
+    case NamedKey::shift_end:
+      return scan(kEnd.plain);
+    case NamedKey::page_up:
+    case NamedKey::shift_page_up:
+      return scan(kPgUp.plain);
+    case NamedKey::page_down:
+    case NamedKey::shift_page_down:
+      return scan(kPgDn.plain);
+    case NamedKey::insert:
+    case NamedKey::shift_insert:
+      return scan(kIns.plain);
+    case NamedKey::del:
+    case NamedKey::shift_del:
+      return scan(kDel.plain);
+  }
+  return PcKey{};
+}
+
+std::optional<PcKey> translate_function_key(int number) {
+  if (number < 1 || number > 12) return std::nullopt;
+  return scan(function_key(number).plain);
+}
+
+std::optional<PcKey> alt_key(char32_t ch) {
+  // The PC's Alt codes follow the keyboard's rows.
+  constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  constexpr int kRowStart[] = {16, 30, 44};
+  if (ch >= '1' && ch <= '9') return scan(120 + static_cast<int>(ch - '1'));
+  if (ch == '0') return scan(129);
+  if (ch >= 'A' && ch <= 'Z') ch = ch - 'A' + 'a';
+  if (ch < 'a' || ch > 'z') return std::nullopt;
+  for (int row = 0; row < 3; ++row) {
+    auto at = kRows[row].find(static_cast<char>(ch));
+    if (at != std::string_view::npos) return scan(kRowStart[row] + static_cast<int>(at));
+  }
+  return std::nullopt;
+}
+
+EscapeFollower::Verdict EscapeFollower::feed(std::optional<char32_t> next) {
+  // An unknown sequence longer than this is not a sequence at all; swallow what came.
+  constexpr int kLongestSequence = 32;
+  ++length_;
+  switch (state_) {
+    case State::start:
+      if (!next) {
+        key_ = PcKey{27, 0};
+        return Verdict::key;
+      }
+      if (*next == '[') {
+        state_ = State::csi;
+        return Verdict::more;
+      }
+      if (*next == 'O') {
+        state_ = State::ss3;
+        return Verdict::more;
+      }
+      if (auto alt = alt_key(*next)) {
+        key_ = *alt;
+        return Verdict::key;
+      }
+      key_ = PcKey{27, 0};
+      return Verdict::replay;
+    case State::ss3:
+      if (!next) {  // Esc O alone is Alt-O
+        key_ = *alt_key('o');
+        return Verdict::key;
+      }
+      return Verdict::ignore;
+    case State::csi:
+      if (next && *next == '[' && length_ == 2) {
+        state_ = State::csi_bracket;
+        return Verdict::more;
+      }
+      // Parameter and intermediate bytes go on; a final byte or anything else ends it.
+      if (next && *next >= 0x20 && *next <= 0x3F && length_ < kLongestSequence) {
+        return Verdict::more;
+      }
+      return Verdict::ignore;
+    case State::csi_bracket:
+      return Verdict::ignore;
+  }
+  return Verdict::ignore;
+}
+
+}  // namespace tavorn
