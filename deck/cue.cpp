@@ -74,7 +74,7 @@ void set_cue(Table& table, int winner, int loser) {
   if (set_cue(table.facts, winner, loser)) return;
   table.console.select_window(14);
   table.console.write(std::string("\n") + kCueErrorText);
-  table.console.read_key_char();
+  table.console.wait_for_key();
 }
 
 }  // namespace tavorn

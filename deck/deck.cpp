@@ -49,7 +49,7 @@ void shuffle(Table& table) {
   write_status(table.console, std::string("\n") + kShufflingText);
   for (int i = 0; i < kRiffles; ++i) riffle(table);
   write_status(table.console, std::string("\n") + kDoneShufflingText);
-  table.console.read_key_char();
+  table.console.wait_for_key();
 }
 
 bool fresh_deal(Table& table) {

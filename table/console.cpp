@@ -164,6 +164,10 @@ int Console::read_key_char() {
   return k.ch;
 }
 
+void Console::wait_for_key() {
+  if (read_key_char() == 0) read_key_char();
+}
+
 std::string Console::read_line() {
   std::string line;
   for (;;) {

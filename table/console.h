@@ -59,6 +59,9 @@ class Console {
   // Waits for one keystroke and gives its character code; a key without one gives 0, and the
   // next call gives the key's scan code.
   int read_key_char();
+  // Waits for one keystroke, whatever it is, and takes all of it: a key without a character
+  // leaves no scan code behind to be read as a keystroke of its own.
+  void wait_for_key();
   // Reads a line ended by Enter, echoed at the cursor; Backspace takes back the last character.
   std::string read_line();
 

@@ -91,6 +91,14 @@ TEST_F(RunTableTest, EscThenNoComesBackOnTheItemChosenBefore) {
   EXPECT_EQ(t.row(15), padded(kMainPrompt));
 }
 
+TEST_F(RunTableTest, AnArrowKeyAtAPressEnterPromptIsOneKeystroke) {
+  // Its scan code must not reach the menu as a character of its own.
+  t.terminal.down();
+  EXPECT_FALSE(run());
+  EXPECT_EQ(t.terminal.bells(), 0);
+  EXPECT_EQ(highlighted_item(), 2);
+}
+
 TEST_F(RunTableTest, EscThenYesClosesEverythingAndClearsTheScreen) {
   t.terminal.enter().esc().key('Y');
   EXPECT_TRUE(run());
