@@ -121,7 +121,7 @@ void bet_message(Table& table, std::string_view text) {
   console.sound_bell();
   console.select_window(14);
   console.write(text);
-  console.read_key_char();
+  console.wait_for_key();
   console.clear_window();
 }
 

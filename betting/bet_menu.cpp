@@ -78,7 +78,7 @@ BetAction leave_table(Table& table) {
   console.write("\n Player ");
   console.write_int(player);
   console.write(" is leaving -- press Enter ");
-  read_key(console);
+  console.wait_for_key();
   return BetAction::done();
 }
 

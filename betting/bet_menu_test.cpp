@@ -146,7 +146,7 @@ TEST(BetMenu, UnitMenuItemsAndTheirUnits) {
 TEST(BetMenu, RefusalsKeepTheLoopGoing) {
   BettingTable b;
   b.keys().down(3).enter().enter();  // Bar on the ace: no such bet
-  b.keys().key(' ');                 // dismisses the message
+  b.keys().up();  // dismisses the message, whole: the menu that follows gets no stray code
   b.keys().esc();
   player_betting(b.t.table, 2);
   EXPECT_EQ(b.t.terminal.bells(), 1);

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "display/bet_grid.h"
-#include "menu/menu_dom.h"
 
 namespace tavorn {
 
@@ -36,8 +35,7 @@ void show_list(Table& table, std::string_view prompt, std::string_view title,
     list_player(p);
   }
   console.write("\n");
-  // Any key goes on; an extended key counts once, not as two.
-  read_key(console);
+  console.wait_for_key();
   console.close_window();
 }
 
