@@ -472,6 +472,19 @@ TEST(BetAction, MoneyBalancesOverALongRun) {
       if (pick(0, 9) == 0) set_player_bet_unit(t.facts, player, units[pick(0, 5)]);
       BetAction action = BetAction::on(kinds[pick(0, 4)], pick(1, 13));
       if (apply_bet_action(t.facts, player, action)) ++refused;
+    } else if (roll < 71) {
+      // The deck runs out or is dealt afresh; a rank's four cards are all seen.
+      t.facts.card_deck.clear();
+      t.facts.card_cue.clear();
+      lay_test_deck(t.facts);
+      if (pick(0, 2) == 0) {
+        t.facts.card_deck.clear();
+        for (int rank = 1; rank <= 13; ++rank)
+          for (int i = 0; i < 4; ++i) t.facts.card_deck.add_end(CardDeck{Pile::left, rank});
+      }
+      int depleted = pick(1, 13);
+      t.facts.card_cue.remove_every([&](const CardCue& q) { return q.rank == depleted; });
+      t.facts.card_cue.add_end(CardCue{depleted, 4, "XX"});
     } else if (roll < 97) {
       int winner = pick(1, 13);
       int loser = pick(0, 5) == 0 ? winner : pick(1, 13);
