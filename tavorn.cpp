@@ -1,5 +1,7 @@
 // The entry point: a real terminal, a real random source, the table, the exit status.
 #include <cstdio>
+#include <exception>
+#include <string>
 
 #include "table/command_line.h"
 #include "table/console.h"
@@ -29,6 +31,10 @@ int main(int argc, char** argv) {
   } catch (const tavorn::InputEnded&) {
     tavorn::restore_curses_terminal();
     return 1;
+  } catch (const std::exception& e) {
+    tavorn::restore_curses_terminal();
+    std::fprintf(stderr, "tavorn: %s\n", e.what());
+    return 70;
   }
   tavorn::restore_curses_terminal();
   return 0;
