@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -118,14 +119,36 @@ std::size_t lay_out_row(std::string_view text, std::size_t start, int width, cha
   return n;
 }
 
-// The offsets at which the screen rows of `text` start. An empty text has no rows; a final line
-// end does not open another row.
+// The offsets at which the screen rows of `text` start, as lay_out_row would find them row by
+// row. An empty text has no rows; a final line end does not open another row. A line without a
+// tab is cut into rows by arithmetic; only a line with a tab is walked byte by byte.
 std::vector<std::size_t> row_starts(std::string_view text, int width) {
   std::vector<std::size_t> starts;
+  const std::size_t n = text.size();
+  const std::size_t w = static_cast<std::size_t>(width);
+  const char* base = text.data();
   std::size_t pos = 0;
-  while (pos < text.size()) {
+  while (pos < n) {
+    const void* lf = std::memchr(base + pos, '\n', n - pos);
+    const std::size_t line_end =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) : n;
+    // The cells of the line end before a CR that stands just before its LF.
+    std::size_t cells_end = line_end;
+    if (lf && cells_end > pos && text[cells_end - 1] == '\r') --cells_end;
     starts.push_back(pos);
-    pos = lay_out_row(text, pos, width, nullptr);
+    if (std::memchr(base + pos, '\t', cells_end - pos)) {
+      int col = 0;
+      for (std::size_t i = pos; i < cells_end; ++i) {
+        if (col >= width) {
+          starts.push_back(i);
+          col = 0;
+        }
+        col = text[i] == '\t' ? std::min(width, (col / kTabWidth + 1) * kTabWidth) : col + 1;
+      }
+    } else {
+      for (std::size_t cut = pos + w; cut < cells_end; cut += w) starts.push_back(cut);
+    }
+    pos = lf ? line_end + 1 : n;
   }
   return starts;
 }
