@@ -1,0 +1,358 @@
+// The whole table driven by long random keystroke streams, and one scripted game from the first
+// shuffle through a reshuffle to the quit, with the state checked before every keystroke.
+//
+// TAVORN_SOAK_KEYS sets the length of the stream (default a million, fewer under the sanitizers),
+// TAVORN_SOAK_SEED its seed. A failure names both, so the same stream can be run up to the
+// keystroke that broke the table:
+//   TAVORN_SOAK_SEED=<seed> TAVORN_SOAK_KEYS=<keystroke> tavorn_tests --gtest_filter='Soak.*'
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "table/console.h"
+#include "table/facts.h"
+#include "table/random_source.h"
+#include "table/run_table.h"
+#include "tests/table_watch.h"
+
+namespace tavorn {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr std::uint64_t kDefaultSeed = 1851;
+constexpr std::size_t kDefaultKeys = kSanitized ? 200'000 : 1'000'000;
+
+std::uint64_t env_number(const char* name, std::uint64_t fallback) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return fallback;
+  return std::strtoull(text, nullptr, 10);
+}
+
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEsc = 27;
+
+// Scan codes a PC keyboard gives that the menus do not use.
+constexpr std::uint8_t kOtherScans[] = {
+    15,  60,  61,  62,  63,  64,  65,  66,  67,  68,  82,  83,  84,  85,  86,  87,  88,  89,
+    90,  91,  92,  93,  94,  95,  96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107,
+    108, 109, 110, 111, 112, 113, 115, 116, 117, 118, 119, 132, 133, 134, 141, 145};
+// Codes no key of the table's keyboard gives.
+constexpr std::uint8_t kUnknownScans[] = {0, 1, 14, 16, 57, 70, 74, 76, 114, 150, 200, 255};
+
+// A random keystroke stream weighted towards the keys the menus use. A y or Y right after Esc
+// becomes n, except now and then, when it lets the table quit so that the run starts a new one.
+class KeyStream {
+ public:
+  KeyStream(std::uint64_t seed, std::size_t keys) : rng_(seed ^ 0x5eed5eed5eedULL), left_(keys) {}
+
+  std::optional<PcKey> next() {
+    if (left_ == 0) return std::nullopt;
+    --left_;
+    PcKey key = draw();
+    if (previous_ == PcKey{kEsc, 0} && (key.ch == 'y' || key.ch == 'Y') && key.scan == 0 &&
+        uniform(40) != 0)
+      key.ch = 'n';
+    previous_ = key;
+    recent_.push_back(key);
+    if (recent_.size() > 24) recent_.pop_front();
+    return key;
+  }
+
+  const std::deque<PcKey>& recent() const { return recent_; }
+
+ private:
+  unsigned uniform(unsigned n) { return static_cast<unsigned>(rng_() % n); }
+  static PcKey scan(std::uint8_t s) { return PcKey{0, s}; }
+  static PcKey ch(std::uint8_t c) { return PcKey{c, 0}; }
+
+  PcKey draw() {
+    unsigned w = uniform(100);
+    if (w < 14) return scan(72);          // Up
+    if ((w -= 14) < 16) return scan(80);  // Down
+    if ((w -= 16) < 17) return ch(kEnter);
+    if ((w -= 17) < 7) return ch(kEsc);
+    if ((w -= 7) < 6) return scan(75);                    // Left
+    if ((w -= 6) < 6) return scan(77);                    // Right
+    if ((w -= 6) < 4) return scan(71);                    // Home
+    if ((w -= 4) < 4) return scan(79);                    // End
+    if ((w -= 4) < 2) return scan(59);                    // F1
+    if ((w -= 2) < 2) return scan(uniform(2) ? 73 : 81);  // PgUp, PgDn
+    if ((w -= 2) < 6) return scan(kOtherScans[uniform(std::size(kOtherScans))]);
+    if ((w -= 6) < 1) return scan(kUnknownScans[uniform(std::size(kUnknownScans))]);
+    if ((w -= 1) < 3) return ch(static_cast<std::uint8_t>(32 + uniform(95)));  // printable
+    if ((w -= 3) < 2) return ch(uniform(2) ? 'y' : 'Y');
+    if ((w -= 2) < 2) {
+      constexpr std::array<std::uint8_t, 4> kControls = {3, 8, 9, 127};
+      return ch(kControls[uniform(kControls.size())]);
+    }
+    if ((w -= 2) < 2) return ch(static_cast<std::uint8_t>(1 + uniform(31)));  // any control
+    return ch(static_cast<std::uint8_t>(128 + uniform(128)));                 // code page 437
+  }
+
+  std::mt19937_64 rng_;
+  std::size_t left_;
+  PcKey previous_{};
+  std::deque<PcKey> recent_;
+};
+
+std::string describe(PcKey k) {
+  return k.ch != 0 ? std::to_string(k.ch) : "0," + std::to_string(k.scan);
+}
+
+std::string table_rows(const Screen& screen) {
+  std::string rows;
+  for (int r = 0; r < kTableRows; ++r) {
+    rows += "  |";
+    for (int c = 0; c < kTableCols; ++c) {
+      std::uint8_t ch = screen[r][c].ch;
+      rows += (ch >= 32 && ch < 127) ? static_cast<char>(ch) : '#';
+    }
+    rows += "|\n";
+  }
+  return rows;
+}
+
+std::size_t main_pile_size(const Facts& facts) {
+  std::vector<CardDeck> deck = facts.card_deck.to_vector();
+  return static_cast<std::size_t>(std::count_if(
+      deck.begin(), deck.end(), [](const CardDeck& c) { return c.pile == Pile::main; }));
+}
+
+struct SoakRun {
+  std::size_t keys = 0;
+  std::size_t tables = 0;  // tables started: one, and one more after each quit
+  std::size_t main_menu_waits = 0;
+  std::size_t turns = 0;
+  std::size_t reshuffles = 0;
+  std::size_t bells = 0;
+  std::size_t most_stakes = 0;
+  std::string failure;  // empty when the whole stream ran clean
+};
+
+// Where the table's help and symbol texts are, so that the viewers show them.
+void use_shipped_texts(Console& console) {
+  console.set_text_directories({std::string(TAVORN_SOURCE_DIR) + "/data"});
+}
+
+SoakRun soak(std::uint64_t seed, std::size_t keys) {
+  SoakRun run;
+  KeyStream stream(seed, keys);
+  const Table* current = nullptr;
+  std::size_t main_pile = 0;
+  auto source = [&]() -> std::optional<PcKey> {
+    if (current != nullptr) {
+      const Facts& f = current->facts;
+      const std::size_t pile = main_pile_size(f);
+      if (pile + 2 == main_pile) ++run.turns;
+      if (main_pile == 0 && pile >= 50) ++run.reshuffles;
+      main_pile = pile;
+      run.most_stakes = std::max(run.most_stakes, f.bet.size() + f.barred_bet.size());
+    }
+    return stream.next();
+  };
+  WatchingTerminal terminal(source);
+  MersenneSource random(seed);
+
+  auto fail = [&](const std::string& what) {
+    std::ostringstream out;
+    out << what << "\n  seed " << seed << ", after keystroke " << terminal.keys()
+        << "\n  replay: TAVORN_SOAK_SEED=" << seed << " TAVORN_SOAK_KEYS=" << terminal.keys()
+        << " tavorn_tests --gtest_filter='Soak.RandomKeystrokes'\n  last keys:";
+    for (PcKey k : stream.recent()) out << " " << describe(k);
+    out << "\n  screen:\n" << table_rows(terminal.last_frame().screen);
+    run.failure = out.str();
+  };
+
+  for (bool ended = false; !ended && run.failure.empty();) {
+    Console console(terminal, random);
+    use_shipped_texts(console);
+    Facts facts;
+    Table table{console, facts};
+    current = &table;
+    main_pile = 0;
+    terminal.watch(&table);
+    ++run.tables;
+    try {
+      run_table(table);
+      // Quit: every window closed and the table area blank.
+      if (!console.open_windows().empty())
+        fail("windows " + window_list(console.open_windows()) + " still open after quitting");
+      for (int r = 0; r < kTableRows && run.failure.empty(); ++r)
+        if (console.row_text(r) != std::string(kTableCols, ' '))
+          fail("row " + std::to_string(r) + " not cleared after quitting");
+    } catch (const InputEnded&) {
+      ended = true;
+    } catch (const WatchFailed& e) {
+      fail(e.what);
+    } catch (const ConsoleError& e) {
+      fail(std::string("console error: ") + e.what());
+    }
+    terminal.watch(nullptr);
+    current = nullptr;
+  }
+  run.keys = terminal.keys();
+  run.main_menu_waits = terminal.main_menu_waits();
+  run.bells = terminal.bells();
+  return run;
+}
+
+TEST(Soak, RandomKeystrokes) {
+  const std::uint64_t seed = env_number("TAVORN_SOAK_SEED", kDefaultSeed);
+  const std::size_t keys = env_number("TAVORN_SOAK_KEYS", kDefaultKeys);
+  SoakRun run = soak(seed, keys);
+  ASSERT_EQ(run.failure, "");
+  EXPECT_EQ(run.keys, keys);
+  std::printf(
+      "soak: seed %llu, %zu keystrokes, %zu tables, %zu main menu waits, %zu turns, %zu "
+      "reshuffles, %zu bells, at most %zu stakes on the layout\n",
+      static_cast<unsigned long long>(seed), run.keys, run.tables, run.main_menu_waits, run.turns,
+      run.reshuffles, run.bells, run.most_stakes);
+  // A stream that never reached the deep paths would prove little.
+  if (keys >= 100'000) {
+    EXPECT_GT(run.tables, 1u);
+    EXPECT_GT(run.reshuffles, 0u);
+    EXPECT_GT(run.most_stakes, 5u);
+  }
+}
+
+TEST(Soak, TheWatchCatchesABrokenTable) {
+  // The checks must be able to fail: a stake that appears from nowhere, a stray window.
+  std::vector<PcKey> script = {{kEnter, 0}};
+  std::size_t next = 0;
+  WatchingTerminal terminal([&]() -> std::optional<PcKey> {
+    if (next == script.size()) return std::nullopt;
+    return script[next++];
+  });
+  MersenneSource random(7);
+  Console console(terminal, random);
+  Facts facts;
+  Table table{console, facts};
+  terminal.watch(&table);
+  EXPECT_THROW(run_table(table), InputEnded);
+  EXPECT_EQ(check_table(table, terminal.last_frame()), "");
+  EXPECT_TRUE(main_menu_waiting(terminal.last_frame()));
+
+  facts.bet.add_front(Bet{1, 5, 10, Copper::normal, Size::full, 0});
+  EXPECT_EQ(check_table(table, terminal.last_frame()),
+            "money does not balance: 10 on the table, 0 taken away");
+  facts.bet.clear();
+
+  console.open_window(15, 15, 15, "", 0, 0, 15, 40);
+  console.select_window(100);
+  Frame frame{console.compose(), terminal.last_frame().cursor_row, 1};
+  const std::string broken = check_table(table, frame);
+  EXPECT_EQ(broken.rfind("the main menu waits with windows [", 0), 0u) << broken;
+  EXPECT_NE(broken.find(" 15 100] open"), std::string::npos) << broken;
+}
+
+// A whole game to the end of a deck and past its reshuffle, every keystroke checked; CI also runs
+// it under valgrind.
+TEST(Soak, ScriptedFullGame) {
+  std::vector<PcKey> script;
+  auto key = [&](std::uint8_t ch) { script.push_back(PcKey{ch, 0}); };
+  auto scan = [&](std::uint8_t s) { script.push_back(PcKey{0, s}); };
+  key(kEnter);  // the first shuffle is done
+  // Player 1 (highlighted first): Normal Bets on Ace, Coppered Bets on King, Halved on Ace.
+  key(kEnter);
+  key(kEnter);
+  key(kEnter);
+  scan(80);
+  key(kEnter);
+  scan(79);
+  key(kEnter);
+  scan(80);
+  key(kEnter);
+  scan(71);
+  key(kEnter);
+  key(kEsc);
+  // Player 2: Betting Unit, the last unit; Normal Bets on Seven; Barred Bets on Seven; done.
+  scan(80);
+  key(kEnter);
+  scan(79);
+  key(kEnter);
+  scan(79);
+  key(kEnter);
+  scan(71);
+  key(kEnter);
+  for (int i = 0; i < 6; ++i) scan(80);
+  key(kEnter);
+  scan(80);
+  scan(80);
+  scan(80);
+  key(kEnter);
+  key(kEnter);
+  key(kEsc);
+  // Deal the whole deck: 25 turns, then the hock card and the reshuffle, which waits for a key.
+  scan(71);
+  for (int i = 0; i < 26; ++i) key(kEnter);
+  key(kEnter);
+  // Bet Amts (both lists), Winnings, the symbols, F1, then quit.
+  scan(79);
+  scan(72);
+  key(kEnter);
+  key(kEnter);
+  key(kEnter);
+  scan(79);
+  key(kEnter);
+  scan(72);
+  scan(72);
+  scan(72);
+  key(kEnter);
+  key(kEsc);
+  scan(59);
+  scan(80);
+  key(kEsc);
+  key(kEsc);
+  key('y');
+
+  std::size_t next = 0;
+  WatchingTerminal terminal([&]() -> std::optional<PcKey> {
+    if (next == script.size()) return std::nullopt;
+    return script[next++];
+  });
+  MersenneSource random(1851);
+  Console console(terminal, random);
+  use_shipped_texts(console);
+  Facts facts;
+  Table table{console, facts};
+  terminal.watch(&table);
+  try {
+    run_table(table);
+  } catch (const WatchFailed& e) {
+    FAIL() << e.what << " after keystroke " << terminal.keys();
+  } catch (const InputEnded&) {
+    FAIL() << "the table did not quit; screen:\n" << table_rows(terminal.last_frame().screen);
+  }
+  EXPECT_EQ(terminal.keys(), script.size());
+  EXPECT_TRUE(console.open_windows().empty());
+  EXPECT_EQ(check_invariants(facts), "");
+  EXPECT_EQ(money_on_table(facts) + table.taken_away, 0);
+  // Past the reshuffle: a fresh deal with the soda turned up.
+  EXPECT_EQ(main_pile_size(facts), 50u);
+  EXPECT_TRUE(facts.top_cards.empty());
+}
+
+}  // namespace
+}  // namespace tavorn
