@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -105,6 +106,17 @@ class Pane {
     return split_lines(run(tmux_ + " capture-pane -p -t e2e 2>/dev/null"));
   }
   std::string screen() const { return run(tmux_ + " capture-pane -p -t e2e 2>/dev/null"); }
+  // The screen with its attributes as escape sequences.
+  std::string screen_with_attributes() const {
+    return run(tmux_ + " capture-pane -p -e -t e2e 2>/dev/null");
+  }
+  // The terminal cursor as {row, column}.
+  std::pair<int, int> cursor() const {
+    const std::string at = run(tmux_ + " display-message -p -t e2e '#{cursor_y} #{cursor_x}'");
+    std::pair<int, int> rc{-1, -1};
+    std::istringstream(at) >> rc.first >> rc.second;
+    return rc;
+  }
 
   // Keys by tmux's names (Enter, Escape, Up, C-c), one argument each.
   void keys(const std::string& names) const {
@@ -191,10 +203,19 @@ TEST_F(EndToEnd, TableIsCentredKeysWorkAndQuittingRestoresTheTerminal) {
   pane.keys("C-c");
   pane.keys("Up");
   pane.keys("Enter");
-  ASSERT_TRUE(pane.wait_for_text("Winner: ")) << pane.screen();
+  // The cue sheet then names the winner, or the rank of a split.
+  ASSERT_TRUE(pane.wait_for([](const std::vector<std::string>& l) {
+    for (const std::string& line : l) {
+      if (line.find("Winner: ") != std::string::npos) return true;
+      if (line.find("Split: ") != std::string::npos) return true;
+    }
+    return false;
+  })) << pane.screen();
 
   pane.keys("Escape");
   ASSERT_TRUE(pane.wait_for_text(" Do you want to quit? (y,n):")) << pane.screen();
+  // The cursor waits just after the question.
+  EXPECT_EQ(pane.cursor(), std::make_pair(kTop + 15, kLeft + 29));
   pane.type("y");
   ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
   EXPECT_EQ(pane.exit_status(), 0);
@@ -215,17 +236,33 @@ TEST_F(EndToEnd, TooSmallWindowShowsANoticeUntilItIsEnlarged) {
   EXPECT_EQ(pane.screen().find("at least 40 x 16"), std::string::npos) << pane.screen();
 }
 
-TEST_F(EndToEnd, SigtermRestoresTheTerminalAndExitsWith143) {
-  // The program takes the place of a shell that wrote its process number down.
-  Pane pane(80, 25, "sh -c 'echo $$ > pid; exec \"$0\"' " + program);
+TEST_F(EndToEnd, EndingSignalsRestoreTheTerminalAndExitWith128PlusTheSignal) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    // The program takes the place of a shell that wrote its process number down.
+    Pane pane(80, 25, "sh -c 'echo $$ > pid; exec \"$0\"' " + program);
+    ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << sig << "\n" << pane.screen();
+    const int pid = std::atoi(pane.file("pid").c_str());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, sig), 0);
+    ASSERT_TRUE(pane.wait_for_end()) << sig << "\n" << pane.screen();
+    EXPECT_EQ(pane.exit_status(), 128 + sig);
+    EXPECT_TRUE(pane.terminal_settings_restored()) << sig;
+    EXPECT_EQ(pane.screen().find("Welcome"), std::string::npos) << sig << "\n" << pane.screen();
+  }
+}
+
+TEST_F(EndToEnd, WithoutColoursOrUtf8TheHighlightIsReverseVideoAndAllIsAscii) {
+  Pane pane(80, 25, "LC_ALL=C NO_COLOR=1 " + program);
   ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
-  const int pid = std::atoi(pane.file("pid").c_str());
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
-  EXPECT_EQ(pane.exit_status(), 143);
-  EXPECT_TRUE(pane.terminal_settings_restored());
-  EXPECT_EQ(pane.screen().find("Welcome"), std::string::npos) << pane.screen();
+  pane.keys("Enter");
+  ASSERT_TRUE(pane.wait_for_text("Arrows/Enter=Pick")) << pane.screen();
+  for (unsigned char c : pane.screen()) ASSERT_LT(c, 0x80) << pane.screen();
+  const auto lines = split_lines(pane.screen_with_attributes());
+  ASSERT_GT(lines.size(), static_cast<std::size_t>(kTop + 2));
+  EXPECT_NE(lines[kTop + 2].find("\x1b[7m\x0fPlayer 1"), std::string::npos) << lines[kTop + 2];
+  // No colour is set anywhere.
+  const std::regex colour(R"(\x1b\[(3[0-7]|4[0-7]|9[0-7]|10[0-7])m)");
+  EXPECT_FALSE(std::regex_search(pane.screen_with_attributes(), colour));
 }
 
 TEST_F(EndToEnd, SuspendAndResumeRedrawsTheTable) {
