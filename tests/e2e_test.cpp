@@ -97,8 +97,11 @@ class Pane {
         " </dev/null >/dev/null 2>&1");
   }
   ~Pane() {
+    // The server leaves its socket behind when it is killed.
+    const std::string socket = run(tmux_ + " display-message -p '#{socket_path}' 2>/dev/null");
     run(tmux_ + " kill-server >/dev/null 2>&1");
     std::error_code ignored;
+    if (!socket.empty()) fs::remove(socket.substr(0, socket.find('\n')), ignored);
     fs::remove_all(dir_, ignored);
   }
 
