@@ -1,0 +1,389 @@
+// The real program under faults: ending signals at awkward moments, a stop and a continue, a
+// storm of resizes, and hostile help and symbol files. Every wait is bounded.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/pty_program.h"
+#include "tests/tmux_pane.h"
+
+namespace tavorn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kBinary = TAVORN_BINARY;
+
+// A scratch directory, removed at the end.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    static int serial = 0;
+    path_ = fs::temp_directory_path() /
+            ("tavorn-fault-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+    fs::create_directories(path_);
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::vector<std::string> table_environment() {
+  return {"TERM=xterm-256color", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
+}
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// xterm's sequences for entering and leaving the alternate screen and hiding and showing the
+// cursor.
+const std::string kEnterAlternate = "\x1b[?1049h";
+const std::string kLeaveAlternate = "\x1b[?1049l";
+const std::string kHideCursor = "\x1b[?25l";
+const std::string kShowCursor = "\x1b[?25h";
+
+// True when the last `on` in `out` is followed by an `off`, or there is no `on` at all.
+bool undone(const std::string& out, const std::string& on, const std::string& off) {
+  const std::size_t last_on = out.rfind(on);
+  if (last_on == std::string::npos) return true;
+  const std::size_t last_off = out.rfind(off);
+  return last_off != std::string::npos && last_off > last_on;
+}
+
+// Starts the table and brings it to the main menu.
+void to_main_menu(PtyProgram& program) {
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
+  program.settle();
+  program.type("\r");
+  ASSERT_TRUE(program.wait_for_text("F1=Help")) << program.output();
+  program.settle();
+}
+
+enum class Moment { main_menu, too_small, stopped };
+
+TEST(FaultSignals, EndingSignalsGiveTheTerminalBackWhateverTheTableIsDoing) {
+  struct Case {
+    int sig;
+    Moment moment;
+    const char* what;
+  };
+  const Case cases[] = {
+      {SIGTERM, Moment::main_menu, "SIGTERM in the main menu"},
+      {SIGHUP, Moment::main_menu, "SIGHUP in the main menu"},
+      {SIGQUIT, Moment::main_menu, "SIGQUIT in the main menu"},
+      {SIGTERM, Moment::too_small, "SIGTERM with the window too small and the cursor hidden"},
+      {SIGHUP, Moment::too_small, "SIGHUP with the window too small and the cursor hidden"},
+      {SIGTERM, Moment::stopped, "SIGTERM while stopped, then SIGCONT"},
+      {SIGQUIT, Moment::stopped, "SIGQUIT while stopped, then SIGCONT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    PtyProgram program(kBinary, dir.path().string(), table_environment());
+    to_main_menu(program);
+    if (c.moment == Moment::too_small) {
+      const std::size_t mark = program.output().size();
+      program.resize(10, 30);
+      ASSERT_TRUE(program.wait_for_text("at least 40 x 16", mark)) << program.output();
+      program.settle();
+      ASSERT_NE(program.output().rfind(kHideCursor), std::string::npos);
+      ASSERT_FALSE(undone(program.output(), kHideCursor, kShowCursor));
+    }
+    if (c.moment == Moment::stopped) {
+      ASSERT_TRUE(program.signal(SIGTSTP));
+      ASSERT_TRUE(program.wait_for_state('T'));
+    }
+    ASSERT_TRUE(program.signal(c.sig));
+    if (c.moment == Moment::stopped) {
+      ASSERT_TRUE(program.signal(SIGCONT));
+    }
+
+    const std::optional<int> status = program.finish();
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    if (WIFEXITED(*status)) {
+      EXPECT_EQ(WEXITSTATUS(*status), 128 + c.sig);
+    }
+    EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
+    EXPECT_TRUE(undone(program.output(), kEnterAlternate, kLeaveAlternate));
+    EXPECT_TRUE(undone(program.output(), kHideCursor, kShowCursor));
+  }
+}
+
+TEST(FaultSignals, StoppedTheTerminalIsGivenBackAndContinuedTheTableIsDrawnAgain) {
+  ScratchDir dir;
+  PtyProgram program(kBinary, dir.path().string(), table_environment());
+  to_main_menu(program);
+  const std::optional<termios> playing = program.settings();
+  ASSERT_TRUE(playing);
+  ASSERT_FALSE(same_settings(*playing, program.settings_before()));
+
+  const std::size_t at_stop = program.output().size();
+  ASSERT_TRUE(program.signal(SIGTSTP));
+  ASSERT_TRUE(program.wait_for_state('T'));
+  program.settle(100ms);
+  // While stopped, the terminal is the shell's again: its settings, the normal screen.
+  const std::optional<termios> stopped = program.settings();
+  ASSERT_TRUE(stopped);
+  EXPECT_TRUE(same_settings(*stopped, program.settings_before()));
+  EXPECT_NE(program.output().find(kLeaveAlternate, at_stop), std::string::npos);
+
+  const std::size_t at_continue = program.output().size();
+  ASSERT_TRUE(program.signal(SIGCONT));
+  ASSERT_TRUE(program.wait_for([&](const std::string& out) {
+    return out.find(kEnterAlternate, at_continue) != std::string::npos &&
+           out.find("FARO TABLE", at_continue) != std::string::npos &&
+           out.find("Cue Sheet", at_continue) != std::string::npos &&
+           out.find("F1=Help", at_continue) != std::string::npos;
+  })) << program.output().substr(at_continue);
+  program.settle();
+  const std::optional<termios> again = program.settings();
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(same_settings(*again, *playing));
+
+  // And it still plays: Esc, then y, quits cleanly.
+  program.type("\x1b");
+  ASSERT_TRUE(program.wait_for_text("quit?", at_continue));
+  program.type("y");
+  const std::optional<int> status = program.finish();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
+  EXPECT_TRUE(undone(program.output(), kEnterAlternate, kLeaveAlternate));
+}
+
+class FaultInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+  }
+  ScratchDir dir;
+};
+
+// Where the 40 x 16 table stands in a pane of width x height.
+struct Place {
+  int top, left;
+};
+Place table_place(int width, int height) {
+  return {(height - 16) / 2, (width - 40) / 2};
+}
+
+// Characters in a UTF-8 line.
+std::size_t width_of(const std::string& line) {
+  std::size_t n = 0;
+  for (unsigned char c : line) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// The pane shows exactly `table` (16 rows as drawn at column 0, none wider than the table) at
+// `at`, and nothing else.
+bool shows_only(const std::vector<std::string>& lines, const std::vector<std::string>& table,
+                Place at) {
+  for (const std::string& row : table)
+    if (width_of(row) > 40) return false;
+  for (int r = 0; r < static_cast<int>(lines.size()); ++r) {
+    const int t = r - at.top;
+    std::string want;
+    if (t >= 0 && t < 16) {
+      want =
+          std::string(static_cast<std::size_t>(at.left), ' ') + table[static_cast<std::size_t>(t)];
+      while (!want.empty() && want.back() == ' ') want.pop_back();
+    }
+    if (lines[static_cast<std::size_t>(r)] != want) return false;
+  }
+  return true;
+}
+
+// Rows top .. top + 15 of the pane, cut to start at column `left`: the table as drawn at column 0.
+// Columns are counted in characters, as the pane shows them in UTF-8.
+std::vector<std::string> table_rows(const std::vector<std::string>& lines, Place at) {
+  std::vector<std::string> rows;
+  for (int r = at.top; r < at.top + 16; ++r) {
+    std::string line = r < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(r)] : "";
+    const std::string blanks(static_cast<std::size_t>(at.left), ' ');
+    // Anything but blanks left of the table stays in the row, so that it cannot match.
+    rows.push_back(line.rfind(blanks, 0) == 0 ? line.substr(blanks.size()) : "\x01" + line);
+  }
+  return rows;
+}
+
+TEST_F(FaultInTmux, AStormOfResizesLeavesTheTableAsItWas) {
+  TmuxPane pane(dir.path(), 80, 25, shell_quoted(kBinary));
+  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
+  pane.keys("Enter");
+  ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
+  pane.keys("Down");  // Player 2, so that the highlight is not where a fresh table has it
+  std::this_thread::sleep_for(300ms);
+  const std::vector<std::string> before = pane.lines();
+  const std::vector<std::string> table = table_rows(before, table_place(80, 25));
+  ASSERT_TRUE(shows_only(before, table, table_place(80, 25))) << pane.screen();
+
+  const std::pair<int, int> sizes[] = {
+      {30, 10}, {120, 40}, {39, 16},  {40, 15}, {40, 16}, {200, 60}, {20, 5},  {81, 26},
+      {10, 3},  {100, 30}, {41, 17},  {39, 15}, {60, 20}, {40, 16},  {12, 40}, {90, 12},
+      {45, 18}, {1, 1},    {150, 50}, {38, 30}, {79, 24}, {40, 16},  {33, 33}, {100, 30}};
+  for (int round = 0; round < 2; ++round)
+    for (auto [w, h] : sizes) {
+      pane.resize(w, h);
+      if (round == 1) std::this_thread::sleep_for(20ms);
+    }
+  // The last size of the storm: the same table, centred anew, and nothing else.
+  ASSERT_TRUE(pane.wait_for([&](const std::vector<std::string>& lines) {
+    return shows_only(lines, table, table_place(100, 30));
+  })) << pane.screen();
+
+  pane.resize(80, 25);
+  ASSERT_TRUE(pane.wait_for([&](const std::vector<std::string>& lines) { return lines == before; }))
+      << pane.screen();
+  EXPECT_EQ(pane.format("#{cursor_flag}"), "1");
+
+  // The keyboard still works: Up to Player 1, Esc, y.
+  pane.keys("Up Escape");
+  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
+  pane.keys("y");
+  ASSERT_TRUE(pane.wait_for_text("-- ended --")) << pane.screen();
+  EXPECT_EQ(pane.exit_status(), 0);
+}
+
+// What a hostile TAVORN.HLP or TAVORN.SMB does to the running table.
+enum class Expect { message, viewer };
+
+struct HostileFile {
+  const char* what;
+  const char* name;  // TAVORN.HLP (opened with F1) or TAVORN.SMB (with Symbols)
+  std::function<void(const fs::path&)> make;
+  Expect expect;
+  const char* first_line;  // what the viewer's first row starts with, for a viewer
+};
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// Every byte value, and the escape sequences a terminal would act on if they reached it raw:
+// clear the screen, set the title, leave the alternate screen, colour, reset the terminal.
+std::string binary_text() {
+  std::string s = "BIN\x01\x02";
+  s += std::string("\x00", 1);
+  s += "\x1b[2J\x1b[H\x1b]2;PWNED\x07\x1b[?1049l\x1b[31mRED\x1b"
+       "c\r\n";
+  for (int b = 0; b < 256; ++b) s += static_cast<char>(b);
+  s += "\n\x1b[5;5HXX\x9b"
+       "31m\x07\x08\x7f\n";
+  return s;
+}
+
+std::string fifty_megabytes() {
+  std::string line(99, 'x');
+  line += '\n';
+  std::string s = "first line of fifty megabytes\n";
+  s.reserve(50u << 20);
+  while (s.size() < (50u << 20) - 100) s += line;
+  s += "the very last line\n";
+  return s;
+}
+
+TEST_F(FaultInTmux, HostileTextFilesGiveAMessageOrAViewAndNeverGarbage) {
+  const std::vector<HostileFile> files = {
+      {"a directory", "TAVORN.SMB", [](const fs::path& p) { fs::create_directory(p); },
+       Expect::message, ""},
+      {"a FIFO", "TAVORN.HLP", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       Expect::message, ""},
+      // Unreadable even for root: the reading process's own memory, which gives EIO at 0.
+      {"an unreadable file", "TAVORN.SMB",
+       [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); }, Expect::message, ""},
+      {"an empty file", "TAVORN.HLP", [](const fs::path& p) { write_bytes(p, ""); }, Expect::viewer,
+       ""},
+      {"a binary file", "TAVORN.SMB", [](const fs::path& p) { write_bytes(p, binary_text()); },
+       Expect::viewer, "BIN"},
+      {"a binary file", "TAVORN.HLP", [](const fs::path& p) { write_bytes(p, binary_text()); },
+       Expect::viewer, "BIN"},
+      {"a 50 MB file", "TAVORN.HLP", [](const fs::path& p) { write_bytes(p, fifty_megabytes()); },
+       Expect::viewer, "first line of fifty megabytes"},
+  };
+  const Place at = table_place(80, 25);
+  for (const HostileFile& f : files) {
+    SCOPED_TRACE(std::string(f.what) + " as " + f.name);
+    ScratchDir run_dir;
+    f.make(run_dir.path() / f.name);
+    TmuxPane pane(run_dir.path(), 80, 25, shell_quoted(kBinary));
+    ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
+    const std::string title = pane.format("#{pane_title}");
+    const bool help = std::string(f.name) == "TAVORN.HLP";
+    // F1 for the help; the Symbols item, eight below Player 1, for the symbols.
+    pane.keys(help ? "F1" : "Down Down Down Down Down Down Down Down Enter");
+
+    const std::string window_title = help ? " Faro Help File " : " Faro Display Symbols ";
+    if (f.expect == Expect::message) {
+      ASSERT_TRUE(pane.wait_for_text(std::string(f.name) + " not found, press Enter"))
+          << pane.screen();
+      pane.keys("Enter");
+    } else {
+      ASSERT_TRUE(pane.wait_for([&](const std::vector<std::string>& l) {
+        return l.size() > static_cast<std::size_t>(at.top + 15) &&
+               l[static_cast<std::size_t>(at.top)].find(window_title) != std::string::npos &&
+               l[static_cast<std::size_t>(at.top + 15)].find("Esc returns to game") !=
+                   std::string::npos;
+      })) << pane.screen();
+      std::vector<std::string> lines = pane.lines();
+      std::vector<std::string> rows = table_rows(lines, at);
+      // The first row of text, just inside the frame's left edge (a three-byte glyph).
+      EXPECT_EQ(rows[1].rfind("\u2502" + std::string(f.first_line), 0), 0u) << pane.screen();
+      // No escape sequence reached the terminal: the table is all there is on the pane, it is
+      // still on the alternate screen, and the title is untouched.
+      EXPECT_TRUE(shows_only(lines, rows, at)) << pane.screen();
+      EXPECT_EQ(pane.format("#{alternate_on}"), "1");
+      EXPECT_EQ(pane.format("#{pane_title}"), title);
+      if (std::string(f.first_line) == "first line of fifty megabytes") {
+        pane.keys("End");
+        ASSERT_TRUE(pane.wait_for_text("the very last line")) << pane.screen();
+        pane.keys("Home");
+        ASSERT_TRUE(pane.wait_for_text("first line of fifty megabytes")) << pane.screen();
+      } else {
+        pane.keys("End PageUp Down");
+      }
+      pane.keys("Escape");
+    }
+    ASSERT_TRUE(pane.wait_for([&](const std::vector<std::string>& l) {
+      return l.size() > static_cast<std::size_t>(at.top + 15) &&
+             l[static_cast<std::size_t>(at.top + 15)].find("F1=Help") != std::string::npos &&
+             l[static_cast<std::size_t>(at.top)].find(" Menu ") != std::string::npos &&
+             l[static_cast<std::size_t>(at.top)].find("FARO TABLE") != std::string::npos;
+    })) << pane.screen();
+    EXPECT_TRUE(shows_only(pane.lines(), table_rows(pane.lines(), at), at)) << pane.screen();
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
+    pane.keys("y");
+    ASSERT_TRUE(pane.wait_for_text("-- ended --")) << pane.screen();
+    EXPECT_EQ(pane.exit_status(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace tavorn

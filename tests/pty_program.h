@@ -1,0 +1,226 @@
+// The built program on a pseudo-terminal of its own, for tests that need what a terminal window
+// cannot show: the exact wait status, the terminal's settings byte for byte, the escape sequences
+// the program sent, and signals at chosen moments.
+//
+// The program runs as a job of a tiny shell: the session leader on the pseudo-terminal forks the
+// program into a process group of its own and makes that group the foreground, as a shell with
+// job control does, so that SIGTSTP really stops it. The leader keeps the terminal's settings
+// from before the start and after the end, and the program's wait status, and hands them over
+// through a pipe.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tavorn {
+
+class PtyProgram {
+ public:
+  // Starts `binary` in `dir` on a terminal of rows x cols, with `env` as its whole environment.
+  PtyProgram(const std::string& binary, const std::string& dir, const std::vector<std::string>& env,
+             int rows = 25, int cols = 80) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return;
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    // Everything the children need is made before the fork.
+    std::vector<std::string> env_copy = env;
+    std::vector<char*> envp;
+    for (std::string& e : env_copy) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string path = binary;
+    char* argv[] = {path.data(), nullptr};
+
+    leader_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    if (leader_ < 0) return;
+    if (leader_ == 0) {
+      ::close(report[0]);
+      lead(report[1], dir.c_str(), path.c_str(), argv, envp.data());
+    }
+    ::close(report[1]);
+    report_ = report[0];
+    if (!read_all(&program_, sizeof program_) || !read_all(&before_, sizeof before_)) program_ = -1;
+  }
+
+  ~PtyProgram() {
+    if (program_ > 0) ::kill(program_, SIGKILL);
+    if (leader_ > 0) {
+      int status = 0;
+      for (int i = 0; i < 200 && ::waitpid(leader_, &status, WNOHANG) == 0; ++i) {
+        drain(std::chrono::milliseconds(10));
+      }
+      ::kill(leader_, SIGKILL);
+      ::waitpid(leader_, &status, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+    if (report_ >= 0) ::close(report_);
+  }
+
+  bool started() const { return program_ > 0; }
+  pid_t pid() const { return program_; }
+
+  // Everything the program wrote so far.
+  const std::string& output() const { return output_; }
+
+  // Reads the program's output until `done` holds for it or the deadline passes.
+  template <class Done>
+  bool wait_for(Done done, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (!done(output_)) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      drain(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  // Waits for `text` to appear in the output after position `from`.
+  bool wait_for_text(const std::string& text, std::size_t from = 0) {
+    return wait_for(
+        [&](const std::string& out) { return out.find(text, from) != std::string::npos; });
+  }
+  // Reads output until none has come for `quiet`.
+  void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(300)) {
+    for (int i = 0; i < 100; ++i) {
+      const std::size_t had = output_.size();
+      drain(quiet);
+      if (output_.size() == had) return;
+    }
+  }
+
+  void type(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) return;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  // A new size; the kernel sends SIGWINCH to the foreground job.
+  void resize(int rows, int cols) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ::ioctl(master_, TIOCSWINSZ, &size);
+  }
+  bool signal(int sig) { return ::kill(program_, sig) == 0; }
+
+  // The program's state letter from /proc (R, S, T for stopped, ...), '?' when it is gone.
+  char state() const {
+    std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+  }
+  bool wait_for_state(char want, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (state() != want) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      drain(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  // The terminal's settings as they are now.
+  std::optional<termios> settings() const {
+    termios now{};
+    if (::tcgetattr(master_, &now) != 0) return std::nullopt;
+    return now;
+  }
+  const termios& settings_before() const { return before_; }
+
+  // Waits for the program to end: its wait status, nothing when it does not end in time. The
+  // terminal's settings after the end are then in settings_after().
+  std::optional<int> finish(std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+      pollfd fd{report_, POLLIN, 0};
+      if (::poll(&fd, 1, 0) > 0) break;
+      if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+      drain(std::chrono::milliseconds(20));
+    }
+    int status = 0;
+    if (!read_all(&status, sizeof status) || !read_all(&after_, sizeof after_)) return std::nullopt;
+    program_ = -1;
+    settle(std::chrono::milliseconds(50));
+    return status;
+  }
+  const termios& settings_after() const { return after_; }
+
+ private:
+  // The session leader: starts the program as a foreground job and reports on it.
+  [[noreturn]] static void lead(int report, const char* dir, const char* path, char** argv,
+                                char** envp) {
+    termios before{};
+    ::tcgetattr(STDIN_FILENO, &before);
+    pid_t program = ::fork();
+    if (program == 0) {
+      ::signal(SIGTTOU, SIG_IGN);
+      ::setpgid(0, 0);
+      ::tcsetpgrp(STDIN_FILENO, ::getpid());
+      ::signal(SIGTTOU, SIG_DFL);
+      if (::chdir(dir) != 0) ::_exit(126);
+      ::execve(path, argv, envp);
+      ::_exit(127);
+    }
+    ::setpgid(program, program);
+    ::write(report, &program, sizeof program);
+    ::write(report, &before, sizeof before);
+    int status = 0;
+    for (;;) {
+      if (::waitpid(program, &status, WUNTRACED) < 0) break;
+      if (WIFEXITED(status) || WIFSIGNALED(status)) break;
+    }
+    termios after{};
+    ::tcgetattr(STDIN_FILENO, &after);
+    ::write(report, &status, sizeof status);
+    ::write(report, &after, sizeof after);
+    ::_exit(0);
+  }
+
+  bool read_all(void* into, std::size_t size) {
+    auto* p = static_cast<char*>(into);
+    while (size > 0) {
+      ssize_t n = ::read(report_, p, size);
+      if (n <= 0) return false;
+      p += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  void drain(std::chrono::milliseconds wait) {
+    pollfd fd{master_, POLLIN, 0};
+    if (::poll(&fd, 1, static_cast<int>(wait.count())) <= 0) return;
+    char buffer[65536];
+    ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n > 0) {
+      output_.append(buffer, static_cast<std::size_t>(n));
+    } else {
+      std::this_thread::sleep_for(wait);  // the terminal is closed: only the clock goes on
+    }
+  }
+
+  int master_ = -1;
+  int report_ = -1;
+  pid_t leader_ = -1;
+  pid_t program_ = -1;
+  termios before_{};
+  termios after_{};
+  std::string output_;
+};
+
+}  // namespace tavorn
