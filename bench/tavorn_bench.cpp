@@ -1,0 +1,304 @@
+// Benchmarks of the table's hot paths: settling a full layout, a whole deck dealt and settled, a
+// menu highlight move with the screen composed and compared, the bet grid's symbols, and
+// keystrokes through the whole program with a scripted terminal.
+//
+// Every allocation in the process is counted, so a benchmark can report allocations per
+// operation next to its time.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "betting/settle.h"
+#include "deck/deal.h"
+#include "deck/deck.h"
+#include "display/bet_grid.h"
+#include "display/cue_window.h"
+#include "menu/menu_aux.h"
+#include "menu/menu_hdr.h"
+#include "table/console.h"
+#include "table/facts.h"
+#include "table/run_table.h"
+#include "table/scripted_terminal.h"
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+// Out of line, so that the compiler does not pair an inlined free with a new of its own.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new[](std::size_t size) {
+  return operator new(size);
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+  std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace tavorn {
+namespace {
+
+constexpr int kPlayers = 5;
+constexpr int kRanks = 13;
+
+// Every player staked on every rank, the stakes as varied as play makes them: plain and
+// coppered, full and half, up to three parleys; the money comes out of the players' winnings.
+void fill_layout(Facts& facts) {
+  if (facts.dealer.empty()) facts.dealer.add_front(Dealer{0});
+  for (int p = 1; p <= kPlayers; ++p) {
+    for (int r = 1; r <= kRanks; ++r) {
+      const int parleys = (p + r) % 4;
+      Bet bet{p,
+              r,
+              (2 * p) << parleys,
+              (r % 3 == 0) ? Copper::coppered : Copper::normal,
+              (r % 5 == 0) ? Size::half : Size::full,
+              parleys};
+      add_to_winnings(facts, p, -bet.amount);
+      facts.bet.add_front(bet);
+    }
+  }
+}
+
+// A terminal that stands in for the real one without ncurses: each show compares the table's
+// area with what it showed last, cell by cell, as the real terminal does before it draws.
+class DiffTerminal : public Terminal {
+ public:
+  void show(const Screen& screen, int, int) override {
+    long changed = 0;
+    for (int r = 0; r < kTableRows; ++r)
+      for (int c = 0; c < kTableCols; ++c)
+        if (!(shown_[r][c] == screen[r][c])) {
+          shown_[r][c] = screen[r][c];
+          ++changed;
+        }
+    changed_ += changed;
+  }
+  PcKey read_key() override { throw InputEnded{}; }
+  void bell() override {}
+  long changed() const { return changed_; }
+
+ protected:
+  Screen shown_{};
+  long changed_ = 0;
+};
+
+// A whole table as the program has it after start-up: the four fixed windows, a shuffled deck
+// with the soda turned up, the bet grid and the cue sheet drawn.
+struct BenchTable {
+  explicit BenchTable(Terminal& terminal) : console(terminal, random) {}
+
+  // The shuffle waits for a key; the terminal must have one for it.
+  void start_up() {
+    facts.dealer.add_front(Dealer{0});
+    open_table_windows(console);
+    deck_action(table, DeckAction::new_, 0);
+    show_bets(table, BetView::grid);
+    show_table_layout(table);
+  }
+
+  MersenneSource random{20261223};
+  Console console;
+  Facts facts;
+  Table table{console, facts};
+};
+
+// settle_turn on a full layout: 65 stakes, ten of them on the turn's two ranks. The copy of the
+// layout each turn starts from is timed too; BM_CopyLayout gives its share.
+void BM_SettleTurnFullLayout(benchmark::State& state) {
+  Facts layout;
+  fill_layout(layout);
+  long settled = 0;
+  for (auto _ : state) {
+    Facts facts = layout;
+    settle_turn(facts, 4, 9);
+    benchmark::DoNotOptimize(facts);
+    ++settled;
+  }
+  state.SetItemsProcessed(settled);
+}
+BENCHMARK(BM_SettleTurnFullLayout);
+
+void BM_CopyLayout(benchmark::State& state) {
+  Facts layout;
+  fill_layout(layout);
+  for (auto _ : state) {
+    Facts facts = layout;
+    benchmark::DoNotOptimize(facts);
+  }
+}
+BENCHMARK(BM_CopyLayout);
+
+// A whole deck dealt and settled on a full layout: 25 turns, each drawing two cards, marking the
+// cue sheet, redrawing the cue sheet window, settling every stake and redrawing the bet grid.
+void BM_DealWholeDeck(benchmark::State& state) {
+  long turns = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ScriptedTerminal terminal;
+    terminal.enter();  // the wait after shuffling
+    BenchTable t(terminal);
+    t.start_up();
+    fill_layout(t.facts);
+    state.ResumeTiming();
+    while (t.facts.card_deck.any([](const CardDeck& c) { return c.pile == Pile::main; })) {
+      deal_turn(t.table);
+      ++turns;
+    }
+    benchmark::DoNotOptimize(t.facts);
+  }
+  state.SetItemsProcessed(turns);
+  state.SetLabel("items = turns");
+}
+BENCHMARK(BM_DealWholeDeck)->Unit(benchmark::kMicrosecond);
+
+const std::array<std::string, 13> kMainItems = {
+    "Deal", "Player 1", "Player 2", "Player 3", "Player 4", "Player 5", "",
+    "",     "",         "Symbols",  "Bet Grid", "Bet Amts", "Winnings",
+};
+constexpr std::array<Key, 2> kMainExitKeys = {Key::of(Key::lft), Key::of(Key::rgt)};
+
+// Down for as long as the benchmark runs, then Enter to end the menu.
+class MenuKeys : public DiffTerminal {
+ public:
+  PcKey read_key() override {
+    if (state_ != nullptr && state_->KeepRunning()) return PcKey{0, 80};
+    state_ = nullptr;
+    return PcKey{13, 0};
+  }
+  benchmark::State* state_ = nullptr;
+};
+
+// One highlight move in the main menu over the whole table: the key decoded, two rows repainted,
+// the screen composed from its windows and compared with the one shown before.
+void BM_MenuHighlightMove(benchmark::State& state) {
+  MenuKeys terminal;
+  BenchTable t(terminal);
+  t.start_up();  // the shuffle's wait is answered by the Enter that ends every menu
+  fill_layout(t.facts);
+  show_bets(t.table, BetView::grid);
+  terminal.state_ = &state;
+  const long before_changed = terminal.changed();
+  const long before_allocs = allocations.load();
+  show_menu(t.table, MenuName::main, 0, 0, " Menu ", kMainExitKeys, kMainItems);
+  const long allocs = allocations.load() - before_allocs;
+  const long changed = terminal.changed() - before_changed;
+  close_menu_window(t.table);
+  const double keys = static_cast<double>(state.iterations());
+  state.counters["allocs/key"] = allocs / keys;
+  state.counters["cells/key"] = changed / keys;
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MenuHighlightMove);
+
+// The screen composed from the table's windows with the main menu open, alone.
+void BM_Compose(benchmark::State& state) {
+  ScriptedTerminal terminal;
+  terminal.enter();
+  BenchTable t(terminal);
+  t.start_up();
+  t.console.open_window(100, 15, 7, " Menu ", 0, 0, 15, 10);
+  write_menu_items(t.console, 0, 8, kMainItems);
+  for (auto _ : state) {
+    Screen screen = t.console.compose();
+    benchmark::DoNotOptimize(screen);
+  }
+}
+BENCHMARK(BM_Compose);
+
+// bet_symbol for the whole grid: five players by thirteen ranks, on a layout after a turn, so
+// that stakes, parleys, halves and outcome marks all show.
+void BM_BetSymbolGrid(benchmark::State& state) {
+  Facts facts;
+  fill_layout(facts);
+  settle_turn(facts, 4, 9);
+  long symbols = 0;
+  for (auto _ : state) {
+    for (int p = 1; p <= kPlayers; ++p)
+      for (int r = 1; r <= kRanks; ++r) {
+        std::string s = bet_symbol(facts, p, r);
+        benchmark::DoNotOptimize(s);
+        ++symbols;
+      }
+  }
+  state.SetItemsProcessed(symbols);
+  state.SetLabel("items = symbols");
+}
+BENCHMARK(BM_BetSymbolGrid);
+
+// A session's keys: leave the welcome window, then for each turn of one deck run the highlight
+// twice round the main menu, let one player place a stake, and deal; then quit.
+ScriptedTerminal session_script(int moves_per_turn) {
+  ScriptedTerminal s;
+  s.enter();
+  for (int turn = 0; turn < 24; ++turn) {
+    s.down(moves_per_turn);
+    const int player = turn % kPlayers + 1;
+    s.home().down(player).enter();  // Player n: the Bet Action menu
+    s.enter();                      // Normal Bets: the rank picker
+    s.down(turn % 3 + 1).enter();   // a rank: the stake is placed
+    s.esc();                        // done betting
+    s.home().enter();               // Deal
+  }
+  s.esc().key('y');
+  return s;
+}
+
+// Keystrokes per second through the whole program: run_table from start-up to quitting, fed by
+// the scripted terminal, with no terminal drawing at all.
+void BM_RunTableKeystrokes(benchmark::State& state) {
+  const ScriptedTerminal script = session_script(static_cast<int>(state.range(0)));
+  long keys = 0;
+  long allocs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ScriptedTerminal terminal = script;
+    MersenneSource random{20261223};
+    Console console(terminal, random);
+    Facts facts;
+    Table table{console, facts};
+    const long before = allocations.load();
+    state.ResumeTiming();
+    try {
+      run_table(table);
+    } catch (const InputEnded&) {
+      state.SkipWithError("the session's keys ran out before it quit");
+      return;
+    }
+    state.PauseTiming();
+    allocs += allocations.load() - before;
+    if (terminal.keys_left() != 0) {
+      state.SkipWithError("the table quit before the session's keys were used up");
+      return;
+    }
+    keys += static_cast<long>(terminal.keys_read());
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(keys);
+  state.counters["allocs/key"] = static_cast<double>(allocs) / static_cast<double>(keys);
+  state.SetLabel("items = keystrokes");
+}
+BENCHMARK(BM_RunTableKeystrokes)->Arg(0)->Arg(26)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tavorn
+
+BENCHMARK_MAIN();

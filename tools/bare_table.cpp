@@ -1,0 +1,155 @@
+// A yardstick for the table's own costs: the table's first two screens (the welcome window while
+// the deck is shuffled, then the main menu over the bet grid and the cue sheet) drawn with ncurses
+// and nothing else, in the same colours, centred the same way. Any key leaves the welcome window;
+// Up, Down, Home and End move the menu's highlight; Esc asks whether to quit and y quits. What the
+// measuring tool sees of this program is the least that drawing these screens can cost.
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+#include <clocale>
+
+namespace {
+
+constexpr int kRows = 16;
+constexpr int kCols = 40;
+constexpr int kMenuItems = 13;
+
+// One row of a screen: its 40 cells, and a letter per cell for the cell's look: W bright white
+// on black, g grey on black, S black on grey (the highlight).
+struct Row {
+  const wchar_t* text;
+  const char* looks;
+};
+
+const Row kWelcome[kRows] = {
+    {L"┌───── Welcome to the Faro Table! ─────┐", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│                                      │", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│                                      │", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│ Minimum bet is $2                    │", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│                                      │", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│ Maximum bet is $100                  │", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│                                      │", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│ 3 parleys are allowed                │", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│                                      │", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│                                      │", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│                                      │", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│ Opening new card deck                │", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│                                      │", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│                                      │", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"└──────────────────────────────────────┘", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L" Done shuffling -- press Enter          ", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+};
+const Row kMainMenu[kRows] = {
+    {L"┌─ Menu ─┐┌──────── FARO TABLE ────────┐", "ggggggggggWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│Deal    ││ A♠2♠3♠4♠5♠6♠7♠8♠9♠T♠J♠Q♠K♠ │", "gWWWWWWWWgWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│Player 1││                            │", "gSSSSSSSSgWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│Player 2││                            │", "gWWWWWWWWgWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│Player 3││                            │", "gWWWWWWWWgWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│Player 4││                            │", "gWWWWWWWWgWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│Player 5││                            │", "gWWWWWWWWgWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│        │└────────────────────────────┘", "gWWWWWWWWgWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│        │┌──────── Cue Sheet ─────────┐", "gWWWWWWWWgWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│        ││ A♠      6♠      J♠         │", "gWWWWWWWWgWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│Symbols ││ 2♠ •    7♠      Q♠         │", "gWWWWWWWWgWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│Bet Grid││ 3♠      8♠      K♠         │", "gWWWWWWWWgWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│Bet Amts││ 4♠      9♠                 │", "gWWWWWWWWgWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"│Winnings││ 5♠      T♠      Soda: 2    │", "gWWWWWWWWgWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L"└────────┘└────────────────────────────┘", "ggggggggggWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+    {L" F1=Help  Arrows/Enter=Pick  Esc=Exit   ", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+};
+
+short pair_of(char look) {
+  switch (look) {
+    case 'g':
+      return 2;
+    case 'S':
+      return 3;
+    default:
+      return 1;
+  }
+}
+
+int top = 0;
+int left = 0;
+
+void draw(const Row (&screen)[kRows]) {
+  for (int r = 0; r < kRows; ++r) {
+    const Row& row = screen[r];
+    for (int c = 0; c < kCols;) {
+      int end = c;
+      while (end < kCols && row.looks[end] == row.looks[c]) ++end;
+      attr_set(A_NORMAL, pair_of(row.looks[c]), nullptr);
+      mvaddnwstr(top + r, left + c, row.text + c, end - c);
+      c = end;
+    }
+  }
+}
+
+// Paints menu item `item` (0-12) of the main menu plain or highlighted.
+void paint_item(int item, bool highlighted) {
+  mvchgat(top + 1 + item, left + 1, 8, A_NORMAL, highlighted ? 3 : 1, nullptr);
+}
+
+void show_status(const char* text) {
+  attr_set(A_NORMAL, 1, nullptr);
+  mvaddnstr(top + kRows - 1, left, text, kCols);
+  clrtoeol();
+}
+
+}  // namespace
+
+int main() {
+  std::setlocale(LC_ALL, "");
+  initscr();
+  cbreak();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  set_escdelay(25);
+  // The cursor keys as a terminal sends them outside keypad-transmit mode, too.
+  define_key("\033[A", KEY_UP);
+  define_key("\033[B", KEY_DOWN);
+  define_key("\033[H", KEY_HOME);
+  define_key("\033[F", KEY_END);
+  start_color();
+  use_default_colors();
+  init_pair(1, 15, COLOR_BLACK);
+  init_pair(2, COLOR_WHITE, COLOR_BLACK);
+  init_pair(3, COLOR_BLACK, COLOR_WHITE);
+  top = (LINES - kRows) / 2;
+  left = (COLS - kCols) / 2;
+
+  draw(kWelcome);
+  move(top + kRows - 1, left + 31);
+  refresh();
+  getch();
+
+  draw(kMainMenu);
+  int item = 1;
+  for (;;) {
+    move(top + 1 + item, left + 1);
+    refresh();
+    int key = getch();
+    int next = item;
+    if (key == KEY_UP) next = item == 0 ? kMenuItems - 1 : item - 1;
+    if (key == KEY_DOWN) next = item == kMenuItems - 1 ? 0 : item + 1;
+    if (key == KEY_HOME) next = 0;
+    if (key == KEY_END) next = kMenuItems - 1;
+    if (key == 27) {
+      show_status(" Do you want to quit? (y,n): ");
+      refresh();
+      int answer = getch();
+      if (answer == 'y' || answer == 'Y') break;
+      show_status(" F1=Help  Arrows/Enter=Pick  Esc=Exit");
+      continue;
+    }
+    if (key == ERR) break;
+    if (next != item) {
+      paint_item(item, false);
+      paint_item(next, true);
+      item = next;
+    }
+  }
+  endwin();
+  return 0;
+}
