@@ -24,6 +24,7 @@
 #include "table/facts.h"
 #include "table/random_source.h"
 #include "table/run_table.h"
+#include "tests/full_game.h"
 #include "tests/table_watch.h"
 
 namespace tavorn {
@@ -132,12 +133,6 @@ std::string table_rows(const Screen& screen) {
     rows += "|\n";
   }
   return rows;
-}
-
-std::size_t main_pile_size(const Facts& facts) {
-  std::vector<CardDeck> deck = facts.card_deck.to_vector();
-  return static_cast<std::size_t>(std::count_if(
-      deck.begin(), deck.end(), [](const CardDeck& c) { return c.pile == Pile::main; }));
 }
 
 struct SoakRun {
@@ -267,91 +262,9 @@ TEST(Soak, TheWatchCatchesABrokenTable) {
   EXPECT_NE(broken.find(" 15 100] open"), std::string::npos) << broken;
 }
 
-// A whole game to the end of a deck and past its reshuffle, every keystroke checked; CI also runs
-// it under valgrind.
+// A whole game to the end of a deck and past its reshuffle, every keystroke checked.
 TEST(Soak, ScriptedFullGame) {
-  std::vector<PcKey> script;
-  auto key = [&](std::uint8_t ch) { script.push_back(PcKey{ch, 0}); };
-  auto scan = [&](std::uint8_t s) { script.push_back(PcKey{0, s}); };
-  key(kEnter);  // the first shuffle is done
-  // Player 1 (highlighted first): Normal Bets on Ace, Coppered Bets on King, Halved on Ace.
-  key(kEnter);
-  key(kEnter);
-  key(kEnter);
-  scan(80);
-  key(kEnter);
-  scan(79);
-  key(kEnter);
-  scan(80);
-  key(kEnter);
-  scan(71);
-  key(kEnter);
-  key(kEsc);
-  // Player 2: Betting Unit, the last unit; Normal Bets on Seven; Barred Bets on Seven; done.
-  scan(80);
-  key(kEnter);
-  scan(79);
-  key(kEnter);
-  scan(79);
-  key(kEnter);
-  scan(71);
-  key(kEnter);
-  for (int i = 0; i < 6; ++i) scan(80);
-  key(kEnter);
-  scan(80);
-  scan(80);
-  scan(80);
-  key(kEnter);
-  key(kEnter);
-  key(kEsc);
-  // Deal the whole deck: 25 turns, then the hock card and the reshuffle, which waits for a key.
-  scan(71);
-  for (int i = 0; i < 26; ++i) key(kEnter);
-  key(kEnter);
-  // Bet Amts (both lists), Winnings, the symbols, F1, then quit.
-  scan(79);
-  scan(72);
-  key(kEnter);
-  key(kEnter);
-  key(kEnter);
-  scan(79);
-  key(kEnter);
-  scan(72);
-  scan(72);
-  scan(72);
-  key(kEnter);
-  key(kEsc);
-  scan(59);
-  scan(80);
-  key(kEsc);
-  key(kEsc);
-  key('y');
-
-  std::size_t next = 0;
-  WatchingTerminal terminal([&]() -> std::optional<PcKey> {
-    if (next == script.size()) return std::nullopt;
-    return script[next++];
-  });
-  MersenneSource random(1851);
-  Console console(terminal, random);
-  use_shipped_texts(console);
-  Facts facts;
-  Table table{console, facts};
-  terminal.watch(&table);
-  try {
-    run_table(table);
-  } catch (const WatchFailed& e) {
-    FAIL() << e.what << " after keystroke " << terminal.keys();
-  } catch (const InputEnded&) {
-    FAIL() << "the table did not quit; screen:\n" << table_rows(terminal.last_frame().screen);
-  }
-  EXPECT_EQ(terminal.keys(), script.size());
-  EXPECT_TRUE(console.open_windows().empty());
-  EXPECT_EQ(check_invariants(facts), "");
-  EXPECT_EQ(money_on_table(facts) + table.taken_away, 0);
-  // Past the reshuffle: a fresh deal with the soda turned up.
-  EXPECT_EQ(main_pile_size(facts), 50u);
-  EXPECT_TRUE(facts.top_cards.empty());
+  EXPECT_EQ(play_full_game(std::string(TAVORN_SOURCE_DIR) + "/data"), "");
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+// One whole scripted game: bets by two players, every turn of a deck, the hock card and the
+// reshuffle, the bet lists, the money view, both viewers and the quit, with the table checked
+// before every keystroke. The soak tests run it, and CI runs it under valgrind as its own small
+// program (tests/full_game.cpp).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "table/console.h"
+#include "table/facts.h"
+#include "table/random_source.h"
+#include "table/run_table.h"
+#include "tests/table_watch.h"
+
+namespace tavorn {
+
+inline std::vector<PcKey> full_game_script() {
+  constexpr std::uint8_t kEnter = 13, kEsc = 27;
+  constexpr std::uint8_t kUp = 72, kDown = 80, kHome = 71, kEnd = 79, kF1 = 59;
+  std::vector<PcKey> script;
+  auto key = [&](std::uint8_t ch, int times = 1) {
+    for (int i = 0; i < times; ++i) script.push_back(PcKey{ch, 0});
+  };
+  auto scan = [&](std::uint8_t s, int times = 1) {
+    for (int i = 0; i < times; ++i) script.push_back(PcKey{0, s});
+  };
+  key(kEnter);  // the first shuffle is done
+  // Player 1 (highlighted first): Normal Bets on Ace, Coppered Bets on King, Halved Bets on Ace.
+  key(kEnter, 3);
+  scan(kDown);
+  key(kEnter);
+  scan(kEnd);
+  key(kEnter);
+  scan(kDown);
+  key(kEnter);
+  scan(kHome);
+  key(kEnter);
+  key(kEsc);
+  // Player 2: Betting Unit, the last unit; Normal Bets on Seven; Barred Bets on Seven; done.
+  scan(kDown);
+  key(kEnter);
+  scan(kEnd);
+  key(kEnter);
+  scan(kEnd);
+  key(kEnter);
+  scan(kHome);
+  key(kEnter);
+  scan(kDown, 6);
+  key(kEnter);
+  scan(kDown, 3);
+  key(kEnter, 2);
+  key(kEsc);
+  // Deal the whole deck: 25 turns, then the hock card and the reshuffle, which waits for a key.
+  scan(kHome);
+  key(kEnter, 27);
+  // Bet Amts (both lists), Winnings, Symbols, F1 with a scroll, then quit.
+  scan(kEnd);
+  scan(kUp);
+  key(kEnter, 3);
+  scan(kEnd);
+  key(kEnter);
+  scan(kUp, 3);
+  key(kEnter);
+  key(kEsc);
+  scan(kF1);
+  scan(kDown);
+  key(kEsc, 2);
+  key('y');
+  return script;
+}
+
+inline std::size_t main_pile_size(const Facts& facts) {
+  std::size_t n = 0;
+  for (const CardDeck& c : facts.card_deck.to_vector()) n += c.pile == Pile::main;
+  return n;
+}
+
+// Plays the scripted game with the texts of `text_dir`; gives "" when it went as it should,
+// else what went wrong.
+inline std::string play_full_game(const std::string& text_dir) {
+  const std::vector<PcKey> script = full_game_script();
+  std::size_t next = 0;
+  WatchingTerminal terminal([&]() -> std::optional<PcKey> {
+    if (next == script.size()) return std::nullopt;
+    return script[next++];
+  });
+  MersenneSource random(1851);
+  Console console(terminal, random);
+  console.set_text_directories({text_dir});
+  Facts facts;
+  Table table{console, facts};
+  terminal.watch(&table);
+  try {
+    run_table(table);
+  } catch (const WatchFailed& e) {
+    return e.what + " after keystroke " + std::to_string(terminal.keys());
+  } catch (const InputEnded&) {
+    return "the table did not quit at the end of the script";
+  } catch (const ConsoleError& e) {
+    return std::string("console error: ") + e.what();
+  }
+  if (terminal.keys() != script.size()) return "the table quit before the script's end";
+  if (!console.open_windows().empty()) return "windows left open after quitting";
+  if (std::string broken = check_invariants(facts); !broken.empty()) return broken;
+  if (money_on_table(facts) + table.taken_away != 0) return "the money does not balance";
+  // Past the reshuffle: a fresh deal with the soda turned up.
+  if (main_pile_size(facts) != 50 || !facts.top_cards.empty())
+    return "the deck was not dealt out and reshuffled";
+  return "";
+}
+
+}  // namespace tavorn
