@@ -98,6 +98,7 @@ TEST(FaultSignals, EndingSignalsGiveTheTerminalBackWhateverTheTableIsDoing) {
       {SIGHUP, Moment::too_small, "SIGHUP with the window too small and the cursor hidden"},
       {SIGTERM, Moment::stopped, "SIGTERM while stopped, then SIGCONT"},
       {SIGQUIT, Moment::stopped, "SIGQUIT while stopped, then SIGCONT"},
+      {SIGINT, Moment::main_menu, "SIGINT sent from outside (Ctrl-C itself is a key)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -126,6 +127,27 @@ TEST(FaultSignals, EndingSignalsGiveTheTerminalBackWhateverTheTableIsDoing) {
     EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
     if (WIFEXITED(*status)) {
       EXPECT_EQ(WEXITSTATUS(*status), 128 + c.sig);
+    }
+    EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
+    EXPECT_TRUE(undone(program.output(), kEnterAlternate, kLeaveAlternate));
+    EXPECT_TRUE(undone(program.output(), kHideCursor, kShowCursor));
+  }
+}
+
+TEST(FaultSignals, ACrashGivesTheTerminalBackBeforeItGoesOn) {
+  for (int sig : {SIGSEGV, SIGABRT, SIGBUS}) {
+    SCOPED_TRACE(sig);
+    ScratchDir dir;
+    PtyProgram program(kBinary, dir.path().string(), table_environment());
+    to_main_menu(program);
+    ASSERT_TRUE(program.signal(sig));
+    const std::optional<int> status = program.finish();
+    ASSERT_TRUE(status) << "the program did not end";
+    // The crash goes on: the program dies of it (a sanitizer's own handler, when there is one,
+    // ends it with a failure status instead), but the terminal is the shell's again first.
+    EXPECT_FALSE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    if (WIFSIGNALED(*status)) {
+      EXPECT_EQ(WTERMSIG(*status), sig);
     }
     EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
     EXPECT_TRUE(undone(program.output(), kEnterAlternate, kLeaveAlternate));
@@ -277,6 +299,7 @@ struct HostileFile {
   std::function<void(const fs::path&)> make;
   Expect expect;
   const char* first_line;  // what the viewer's first row starts with, for a viewer
+  const char* locale = "C.UTF-8";
 };
 
 void write_bytes(const fs::path& path, const std::string& bytes) {
@@ -322,6 +345,8 @@ TEST_F(FaultInTmux, HostileTextFilesGiveAMessageOrAViewAndNeverGarbage) {
        Expect::viewer, "BIN"},
       {"a binary file", "TAVORN.HLP", [](const fs::path& p) { write_bytes(p, binary_text()); },
        Expect::viewer, "BIN"},
+      {"a binary file, shown in ASCII", "TAVORN.HLP",
+       [](const fs::path& p) { write_bytes(p, binary_text()); }, Expect::viewer, "BIN", "C"},
       {"a 50 MB file", "TAVORN.HLP", [](const fs::path& p) { write_bytes(p, fifty_megabytes()); },
        Expect::viewer, "first line of fifty megabytes"},
   };
@@ -330,7 +355,9 @@ TEST_F(FaultInTmux, HostileTextFilesGiveAMessageOrAViewAndNeverGarbage) {
     SCOPED_TRACE(std::string(f.what) + " as " + f.name);
     ScratchDir run_dir;
     f.make(run_dir.path() / f.name);
-    TmuxPane pane(run_dir.path(), 80, 25, shell_quoted(kBinary));
+    TmuxPane pane(run_dir.path(), 80, 25,
+                  std::string("LC_ALL=") + f.locale + " " + shell_quoted(kBinary));
+    const bool utf8 = std::string(f.locale) != "C";
     ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
     pane.keys("Enter");
     ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
@@ -354,7 +381,13 @@ TEST_F(FaultInTmux, HostileTextFilesGiveAMessageOrAViewAndNeverGarbage) {
       std::vector<std::string> lines = pane.lines();
       std::vector<std::string> rows = table_rows(lines, at);
       // The first row of text, just inside the frame's left edge (a three-byte glyph).
-      EXPECT_EQ(rows[1].rfind("\u2502" + std::string(f.first_line), 0), 0u) << pane.screen();
+      // The frame's left edge: a box-drawing glyph, or in ASCII the line-drawing set's x.
+      const std::string edge = utf8 ? "\u2502" : "x";
+      EXPECT_EQ(rows[1].rfind(edge + f.first_line, 0), 0u) << pane.screen();
+      if (!utf8) {
+        for (const std::string& line : lines)
+          for (unsigned char c : line) ASSERT_TRUE(c >= 0x20 && c < 0x7F) << line;
+      }
       // No escape sequence reached the terminal: the table is all there is on the pane, it is
       // still on the alternate screen, and the title is untouched.
       EXPECT_TRUE(shows_only(lines, rows, at)) << pane.screen();
