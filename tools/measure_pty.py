@@ -160,144 +160,151 @@ def start(argv, cwd):
     return program, last - program.started, program.cpu_seconds()
 
 
-def moves(program, count, key=DOWN):
-    """count highlight moves; gives the per-move bytes, reply times and the CPU per move."""
-    sizes, times = [], []
-    cpu = program.cpu_seconds()
-    for _ in range(count):
-        reply, took = program.key(key)
-        sizes.append(len(reply))
-        times.append(took)
-    return sizes, times, (program.cpu_seconds() - cpu) / count
+class Figures:
+    """What one kind of step cost: bytes, reply times and CPU per step, pooled over sessions."""
+
+    def __init__(self):
+        self.sizes, self.times, self.cpus = [], [], []
+        self.example = None
+
+    def measure(self, program, keys):
+        """Sends the keys (one step); records the bytes, the reply time and the CPU of them all."""
+        cpu = program.cpu_seconds()
+        size, took, replies = 0, 0.0, []
+        for k in keys:
+            reply, t = program.key(k)
+            size += len(reply)
+            took += t
+            replies.append(reply)
+        self.cpus.append(program.cpu_seconds() - cpu)
+        self.sizes.append(size)
+        self.times.append(took)
+        if self.example is None:
+            self.example = replies
 
 
-def startups(argv, cwd, runs):
-    """Start-up to the first frame, measured `runs` times; the median of wall and CPU time."""
-    walls, cpus = [], []
-    for _ in range(runs):
-        program, wall, cpu = start(argv, cwd)
-        walls.append(wall)
-        cpus.append(cpu)
-        program.key(ENTER)
-        program.quit()
-    return statistics.median(walls), statistics.median(cpus)
+def start_up(argv, cwd):
+    """Start-up to the first full frame: (wall seconds, CPU seconds) of one run."""
+    program, wall, cpu = start(argv, cwd)
+    program.key(ENTER)
+    program.quit()
+    return wall, cpu
 
 
-def session(argv, cwd, moves_count, deals, bets, table):
-    """One session: start-up, highlight moves, and for the table bets and Deals; then quit."""
-    figures = {}
+def session(argv, cwd, args, table, figures):
+    """One session: start-up, highlight moves, and for the table bets and Deals; then quit.
+
+    Adds what it measured to figures; gives the peak memory and the exit status."""
     program, _, _ = start(argv, cwd)
     reply, _ = program.key(ENTER, quiet=0.1)
-    figures["main menu bytes"] = len(reply)
-    sizes, times, cpu = moves(program, moves_count)
-    figures["move"] = (sizes, times, cpu)
+    figures["main menu"].sizes.append(len(reply))
+    for _ in range(args.moves):
+        figures["move"].measure(program, [DOWN])
     if table:
-        # The highlight is back on Player 1: Enter opens the Bet Action menu on Normal Bets.
+        # The highlight is back on Player 1 (moves come in whole turns of the 13 items): Enter
+        # opens the Bet Action menu on Normal Bets. Each bet: Enter opens the rank picker, Down
+        # goes to the next rank (the picker opens on the rank picked last), Enter places the
+        # stake and the Bet Action menu comes back.
         program.key(ENTER)
-        bet_sizes, bet_times = [], []
-        bet_cpu = program.cpu_seconds()
-        for n in range(bets):
-            a, ta = program.key(ENTER)  # Normal Bets: the rank picker opens
-            if n > 0:
-                b, tb = program.key(DOWN)  # the next rank
-            else:
-                b, tb = b"", 0.0
-            c, tc = program.key(ENTER)  # the stake is placed; the Bet Action menu comes back
-            bet_sizes.append(len(a) + len(b) + len(c))
-            bet_times.append(ta + tb + tc)
-        figures["bet"] = (bet_sizes, bet_times, (program.cpu_seconds() - bet_cpu) / max(bets, 1))
+        for n in range(args.bets):
+            figures["bet"].measure(program, [ENTER] + ([DOWN] if n else []) + [ENTER])
         program.key(ESC)  # done betting: the main menu on Player 1
         program.key(UP)  # onto Deal
-        deal_sizes, deal_times = [], []
-        deal_cpu = program.cpu_seconds()
-        for _ in range(deals):
-            reply, took = program.key(ENTER)
-            deal_sizes.append(len(reply))
-            deal_times.append(took)
-        figures["deal"] = (deal_sizes, deal_times, (program.cpu_seconds() - deal_cpu) / deals)
-    figures["peak kib"] = program.peak_kib()
-    figures["exit"] = program.quit()
-    return figures
-
-
-def mean(values):
-    return sum(values) / len(values) if values else float("nan")
+        for _ in range(args.deals):
+            figures["deal"].measure(program, [ENTER])
+    peak = program.peak_kib()
+    return peak, program.quit()
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tavorn", required=True, help="the built table program")
     parser.add_argument("--bare", required=True, help="the built bare_table program")
-    parser.add_argument("--runs", type=int, default=15, help="start-ups of each program")
+    parser.add_argument("--runs", type=int, default=21, help="start-ups of each program")
+    parser.add_argument("--sessions", type=int, default=3, help="sessions of each program")
     parser.add_argument("--moves", type=int, default=52, help="highlight moves per session")
-    parser.add_argument("--deals", type=int, default=20, help="Deals (at most 25: one deck)")
-    parser.add_argument("--bets", type=int, default=12, help="bets placed (at most 13)")
-    parser.add_argument("--show", action="store_true", help="print one reply of each kind")
+    parser.add_argument("--deals", type=int, default=20, help="Deals per session (at most 25)")
+    parser.add_argument("--bets", type=int, default=12, help="bets per session (at most 13)")
+    parser.add_argument("--show", action="store_true", help="print the replies of one step")
     args = parser.parse_args()
+    if args.moves % 13 or not 0 < args.deals <= 25 or not 0 < args.bets <= 13:
+        parser.error("--moves must be a multiple of 13, --deals 1-25, --bets 1-13")
     tavorn = [os.path.abspath(args.tavorn)]
     bare = [os.path.abspath(args.bare)]
     cwd = os.path.dirname(tavorn[0])
 
-    # Start-ups alternate between the two programs, so both see the same machine.
-    t_walls, t_cpus, b_walls, b_cpus = [], [], [], []
+    # Everything alternates between the two programs, so both see the same machine.
+    starts = {"tavorn": [], "bare": []}
     for _ in range(args.runs):
-        w, c = startups(tavorn, cwd, 1)
-        t_walls.append(w)
-        t_cpus.append(c)
-        w, c = startups(bare, cwd, 1)
-        b_walls.append(w)
-        b_cpus.append(c)
-    t = session(tavorn, cwd, args.moves, args.deals, args.bets, table=True)
-    b = session(bare, cwd, args.moves, 0, 0, table=False)
+        starts["tavorn"].append(start_up(tavorn, cwd))
+        starts["bare"].append(start_up(bare, cwd))
+    kinds = ("main menu", "move", "bet", "deal")
+    figs = {name: {k: Figures() for k in kinds} for name in ("tavorn", "bare")}
+    peaks = {"tavorn": [], "bare": []}
+    statuses = {"tavorn": [], "bare": []}
+    for _ in range(args.sessions):
+        for name, argv in (("tavorn", tavorn), ("bare", bare)):
+            peak, status = session(argv, cwd, args, name == "tavorn", figs[name])
+            peaks[name].append(peak)
+            statuses[name].append(status)
 
     rows = []
 
-    def add(name, tavorn_value, bare_value, unit, fmt="{:.3f}"):
-        ratio = tavorn_value / bare_value if bare_value else None
-        rows.append((name, fmt.format(tavorn_value) + unit,
-                     fmt.format(bare_value) + unit if bare_value is not None else "-",
-                     f"{ratio:.2f}" if ratio is not None else "-"))
+    def add(label, values, unit, fmt="{:.3f}"):
+        t, b = values
+        ratio = f"{t / b:.2f}" if b else "-"
+        rows.append((label, fmt.format(t) + unit, fmt.format(b) + unit if b is not None else "-",
+                     ratio if b is not None else "-"))
 
-    add("start-up to first frame (median)", statistics.median(t_walls) * 1e3,
-        statistics.median(b_walls) * 1e3, " ms")
-    add("CPU to first frame (median)", statistics.median(t_cpus) * 1e3,
-        statistics.median(b_cpus) * 1e3, " ms")
-    add("bytes for the main menu", t["main menu bytes"], b["main menu bytes"], " B", "{:.0f}")
-    ts, tt, tc = t["move"]
-    bs, bt, bc = b["move"]
-    add("bytes per highlight move (mean)", mean(ts), mean(bs), " B", "{:.1f}")
-    add("bytes per highlight move (max)", max(ts), max(bs), " B", "{:.0f}")
-    add("reply per highlight move (median)", statistics.median(tt) * 1e3,
-        statistics.median(bt) * 1e3, " ms")
-    add("CPU per highlight move", tc * 1e6, bc * 1e6, " us", "{:.0f}")
-    for kind, label in (("bet", "bet placed (Enter, Down, Enter)"), ("deal", "Deal")):
-        sizes, times, cpu = t[kind]
-        rows.append((f"bytes per {label} (mean)", f"{mean(sizes):.1f} B", "-", "-"))
-        rows.append((f"bytes per {label} (max)", f"{max(sizes)} B", "-", "-"))
-        rows.append((f"reply per {label} (median)", f"{statistics.median(times) * 1e3:.3f} ms",
-                     "-", "-"))
-        rows.append((f"CPU per {label}", f"{cpu * 1e6:.0f} us", "-", "-"))
-    add("peak memory (VmHWM)", t["peak kib"], b["peak kib"], " KiB", "{:.0f}")
+    def both(f):
+        return f(figs["tavorn"]), f(figs["bare"])
 
-    print(f"tavorn in an {COLS} x {ROWS} pty, TERM=xterm-256color, LC_ALL=C.UTF-8; "
-          f"{os.cpu_count()} cores; {args.runs} start-ups each, {args.moves} moves, "
-          f"{args.bets} bets, {args.deals} Deals")
-    widths = [max(len(r[i]) for r in rows + [("measure", "tavorn", "bare", "ratio")])
-              for i in range(4)]
+    med = statistics.median
+    for i, what in ((0, "start-up to first frame"), (1, "CPU to first frame")):
+        add(f"{what}, median", [med(x[i] for x in starts[n]) * 1e3 for n in starts], " ms")
+        add(f"{what}, least", [min(x[i] for x in starts[n]) * 1e3 for n in starts], " ms")
+    add("bytes for the main menu", both(lambda f: med(f["main menu"].sizes)), " B", "{:.0f}")
+    add("bytes per highlight move, mean", both(lambda f: statistics.mean(f["move"].sizes)), " B",
+        "{:.1f}")
+    add("bytes per highlight move, most", both(lambda f: max(f["move"].sizes)), " B", "{:.0f}")
+    add("reply to a highlight move, median", both(lambda f: med(f["move"].times) * 1e3), " ms")
+    add("CPU per highlight move, median", both(lambda f: med(f["move"].cpus) * 1e6), " us",
+        "{:.0f}")
+    for kind, label in (("bet", "bet placed (Enter, Down, Enter)"), ("deal", "Deal (Enter)")):
+        f = figs["tavorn"][kind]
+        add(f"bytes per {label}, mean", (statistics.mean(f.sizes), None), " B", "{:.1f}")
+        add(f"bytes per {label}, most", (max(f.sizes), None), " B", "{:.0f}")
+        add(f"reply to a {label}, median", (med(f.times) * 1e3, None), " ms")
+        add(f"CPU per {label}, median", (med(f.cpus) * 1e6, None), " us", "{:.0f}")
+    add("peak memory (VmHWM), most", (max(peaks["tavorn"]), max(peaks["bare"])), " KiB", "{:.0f}")
+
+    print(f"{COLS} x {ROWS} pty, TERM=xterm-256color, LC_ALL=C.UTF-8, {os.cpu_count()} cores; "
+          f"{args.runs} start-ups and {args.sessions} sessions of each program; per session "
+          f"{args.moves} moves, {args.bets} bets, {args.deals} Deals")
     header = ("measure", "tavorn", "bare_table", "ratio")
-    widths = [max(w, len(h)) for w, h in zip(widths, header)]
-    line = "  ".join(h.ljust(w) if i == 0 else h.rjust(w) for i, (h, w) in
-                     enumerate(zip(header, widths)))
-    print(line)
-    print("-" * len(line))
+    widths = [max(len(r[i]) for r in rows + [header]) for i in range(4)]
+
+    def line(r):
+        return "  ".join(v.ljust(w) if i == 0 else v.rjust(w)
+                         for i, (v, w) in enumerate(zip(r, widths)))
+
+    print(line(header))
+    print("-" * len(line(header)))
     for r in rows:
-        print("  ".join(v.ljust(w) if i == 0 else v.rjust(w) for i, (v, w) in
-                        enumerate(zip(r, widths))))
-    for name, f in (("tavorn", t), ("bare_table", b)):
-        status = f["exit"]
-        if status is None or not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
-            print(f"warning: {name} did not end cleanly after Esc, y (status {status})")
-    return 0
+        print(line(r))
+    if args.show:
+        for kind in ("move", "bet", "deal"):
+            for i, reply in enumerate(figs["tavorn"][kind].example or []):
+                print(f"tavorn {kind} reply {i + 1} ({len(reply)} B): {reply!r}")
+        print(f"bare_table move reply ({len(figs['bare']['move'].example[0])} B): "
+              f"{figs['bare']['move'].example[0]!r}")
+    failed = False
+    for name, sts in statuses.items():
+        for status in sts:
+            if status is None or not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+                print(f"warning: {name} did not end cleanly after Esc, y (status {status})")
+                failed = True
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
