@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ namespace tavorn {
 namespace {
 
 constexpr int kTabWidth = 8;
+
+// The largest text the table reads: far beyond any help text, and well within what memory holds
+// and the viewer lays out. A larger file counts as unreadable rather than exhausting memory.
+constexpr std::size_t kLargestText = std::size_t{1} << 30;
 
 constexpr int kScanHome = 71;
 constexpr int kScanUp = 72;
@@ -39,8 +44,9 @@ constexpr int kEsc = 27;
 enum class ReadResult { read, absent, unreadable };
 
 // Reads a whole regular file. A name that does not exist is `absent`; one that exists but is a
-// directory, a FIFO, a device or cannot be opened or read is `unreadable`. The file is opened
-// without blocking, so a FIFO or a device never makes the table wait.
+// directory, a FIFO, a device, larger than the table holds or cannot be opened or read is
+// `unreadable`. The file is opened without blocking, so a FIFO or a device never makes the table
+// wait.
 ReadResult read_regular_file(const std::string& path, std::string& content) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0)
@@ -50,11 +56,19 @@ ReadResult read_regular_file(const std::string& path, std::string& content) {
     ::close(fd);
     return ReadResult::unreadable;
   }
+  if (static_cast<std::uintmax_t>(st.st_size) > kLargestText) {
+    ::close(fd);
+    return ReadResult::unreadable;
+  }
   std::string data;
   if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[1 << 16];
   for (;;) {
     ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got > 0 && data.size() + static_cast<std::size_t>(got) > kLargestText) {
+      ::close(fd);  // it grew past the limit while being read
+      return ReadResult::unreadable;
+    }
     if (got > 0) {
       data.append(buffer, static_cast<std::size_t>(got));
     } else if (got == 0) {

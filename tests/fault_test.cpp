@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "table/test_support.h"
 #include "tests/pty_program.h"
 #include "tests/tmux_pane.h"
 
@@ -330,6 +332,24 @@ std::string fifty_megabytes() {
   return s;
 }
 
+// A sparse file of a terabyte, made in no time and taking no room; false where the file system
+// cannot hold one.
+bool make_terabyte_file(const fs::path& path) {
+  write_bytes(path, "");
+  std::error_code error;
+  fs::resize_file(path, std::uintmax_t{1} << 40, error);
+  return !error;
+}
+
+TEST(HostileTextFile, AFileTooLargeToHoldIsUnreadableNotTheEndOfTheTable) {
+  ScratchDir dir;
+  if (!make_terabyte_file(dir.path() / "TAVORN.HLP"))
+    GTEST_SKIP() << "no sparse files of a terabyte here";
+  TestTable t;
+  t.console.set_text_directories({});
+  EXPECT_EQ(t.console.load_text_file((dir.path() / "TAVORN.HLP").string()), std::nullopt);
+}
+
 TEST_F(FaultInTmux, HostileTextFilesGiveAMessageOrAViewAndNeverGarbage) {
   const std::vector<HostileFile> files = {
       {"a directory", "TAVORN.SMB", [](const fs::path& p) { fs::create_directory(p); },
@@ -347,6 +367,9 @@ TEST_F(FaultInTmux, HostileTextFilesGiveAMessageOrAViewAndNeverGarbage) {
        Expect::viewer, "BIN"},
       {"a binary file, shown in ASCII", "TAVORN.HLP",
        [](const fs::path& p) { write_bytes(p, binary_text()); }, Expect::viewer, "BIN", "C"},
+      // Sparse: it takes no room on the disk, but no memory holds it.
+      {"a 1 TB file", "TAVORN.HLP", [](const fs::path& p) { make_terabyte_file(p); },
+       Expect::message, ""},
       {"a 50 MB file", "TAVORN.HLP", [](const fs::path& p) { write_bytes(p, fifty_megabytes()); },
        Expect::viewer, "first line of fifty megabytes"},
   };
@@ -355,6 +378,8 @@ TEST_F(FaultInTmux, HostileTextFilesGiveAMessageOrAViewAndNeverGarbage) {
     SCOPED_TRACE(std::string(f.what) + " as " + f.name);
     ScratchDir run_dir;
     f.make(run_dir.path() / f.name);
+    if (std::string(f.what) == "a 1 TB file" && fs::file_size(run_dir.path() / f.name) == 0)
+      continue;  // no sparse files of a terabyte here
     TmuxPane pane(run_dir.path(), 80, 25,
                   std::string("LC_ALL=") + f.locale + " " + shell_quoted(kBinary));
     const bool utf8 = std::string(f.locale) != "C";
