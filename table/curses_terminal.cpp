@@ -343,6 +343,10 @@ class CursesTerminal : public Terminal {
     }
     if (has_screen_) {
       for (int r = 0; r < kTableRows; ++r) {
+        // Most keys change a row or two: a row that is as drawn is passed over whole.
+        if (drawn_valid_ &&
+            std::memcmp(last_[r].data(), drawn_[r].data(), kTableCols * sizeof(Cell)) == 0)
+          continue;
         for (int c = 0; c < kTableCols; ++c) {
           const Cell& cell = last_[r][c];
           if (drawn_valid_ && drawn_[r][c] == cell) continue;
