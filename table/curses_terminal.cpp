@@ -524,8 +524,8 @@ std::unique_ptr<Terminal> open_curses_terminal(std::string& error) {
     use_default_colors();
     colours = COLORS >= 16 ? ColourMode::sixteen : ColourMode::eight;
   }
-  erase();
-  refresh();
+  // No update of its own here: the first show clears the screen as it draws the table, and an
+  // update now would cost start-up a whole screen's work that the table then overwrites.
   return std::make_unique<CursesTerminal>(utf8, colours);
 }
 
