@@ -263,6 +263,9 @@ def main():
     for i, what in ((0, "start-up to first frame"), (1, "CPU to first frame")):
         add(f"{what}, median", [med(x[i] for x in starts[n]) * 1e3 for n in starts], " ms")
         add(f"{what}, least", [min(x[i] for x in starts[n]) * 1e3 for n in starts], " ms")
+    for i, what in ((0, "start-up"), (1, "CPU to first frame")):
+        pairs = [t[i] / b[i] for t, b in zip(starts["tavorn"], starts["bare"]) if b[i]]
+        rows.append((f"{what}, median of paired ratios", "", "", f"{med(pairs):.2f}"))
     add("bytes for the main menu", both(lambda f: med(f["main menu"].sizes)), " B", "{:.0f}")
     add("bytes per highlight move, mean", both(lambda f: statistics.mean(f["move"].sizes)), " B",
         "{:.1f}")
