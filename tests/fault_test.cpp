@@ -31,25 +31,6 @@ using namespace std::chrono_literals;
 const std::string kBinary = TAVORN_BINARY;
 
 // A scratch directory, removed at the end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    static int serial = 0;
-    path_ = fs::temp_directory_path() /
-            ("tavorn-fault-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-    fs::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 std::vector<std::string> table_environment() {
   return {"TERM=xterm-256color", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
 }

@@ -1,6 +1,7 @@
-// The built program in a tmux pane of a tmux server of its own, for tests that need a real
-// terminal emulator to read the screen back: what the pane shows, whether it is on the
-// alternate screen, whether the cursor is shown, the pane's title.
+// The built program in a tmux pane of a tmux server of its own (a unique -L socket, killed at the
+// end), for tests that need a real terminal emulator to read the screen back: what the pane
+// shows, with or without attributes, where the cursor stands, whether it is on the alternate
+// screen, the pane's title. Every wait polls the pane up to a deadline.
 #pragma once
 
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tavorn {
@@ -37,6 +39,46 @@ inline std::string shell(const std::string& command, int* status = nullptr) {
   return out;
 }
 
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The lines of a text, trailing blanks dropped.
+inline std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream s(text);
+  for (std::string line; std::getline(s, line);) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A scratch directory of its own, removed with all it holds at the end.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    static int serial = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("tavorn-test-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 inline bool tmux_installed() {
   int status = 0;
   shell("command -v tmux >/dev/null 2>&1", &status);
@@ -45,17 +87,21 @@ inline bool tmux_installed() {
 
 class TmuxPane {
  public:
-  // Runs `commands` with sh in `dir`, in a UTF-8 xterm-256color pane of width x height; when
-  // they end, the script writes their exit status to the file `status` and prints "-- ended --".
+  // Runs `commands` with sh in `dir`, in a UTF-8 xterm-256color pane of width x height, between
+  // two snapshots of the terminal's settings (the files `before` and `after`); when they end,
+  // the script writes their exit status to the file `status` and prints "-- ended --".
   TmuxPane(const std::filesystem::path& dir, int width, int height, const std::string& commands)
       : dir_(dir) {
     static int serial = 0;
-    name_ = "tavorn-fault-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    name_ = "tavorn-pane-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
     std::ofstream script(dir_ / "run.sh");
     script << "cd " << shell_quoted(dir_.string()) << "\n"
            << "export TERM=xterm-256color LC_ALL=C.UTF-8\n"
+           << "unset NO_COLOR\n"
+           << "stty -g > before\n"
            << commands << "\n"
            << "echo $? > status\n"
+           << "stty -g > after\n"
            << "echo '-- ended --'\n"
            << "exec sleep 600\n";
     script.close();
@@ -65,26 +111,41 @@ class TmuxPane {
           shell_quoted("sh " + shell_quoted((dir_ / "run.sh").string())) +
           " </dev/null >/dev/null 2>&1");
   }
-  ~TmuxPane() { shell(tmux_ + " kill-server >/dev/null 2>&1"); }
+  ~TmuxPane() {
+    // The server leaves its socket behind when it is killed.
+    const std::string socket = format("#{socket_path}");
+    shell(tmux_ + " kill-server >/dev/null 2>&1");
+    std::error_code ignored;
+    if (!socket.empty()) std::filesystem::remove(socket, ignored);
+  }
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
 
   std::string screen() const { return shell(tmux_ + " capture-pane -p -t t 2>/dev/null"); }
-  std::vector<std::string> lines() const {
-    std::vector<std::string> out;
-    std::stringstream s(screen());
-    for (std::string line; std::getline(s, line);) {
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      out.push_back(line);
-    }
-    return out;
+  // The screen with its attributes as escape sequences.
+  std::string screen_with_attributes() const {
+    return shell(tmux_ + " capture-pane -p -e -t t 2>/dev/null");
+  }
+  std::vector<std::string> lines() const { return split_lines(screen()); }
+  // The terminal cursor as {row, column}.
+  std::pair<int, int> cursor() const {
+    std::pair<int, int> rc{-1, -1};
+    std::istringstream(format("#{cursor_y} #{cursor_x}")) >> rc.first >> rc.second;
+    return rc;
   }
   // A tmux format of the pane, such as #{alternate_on}.
   std::string format(const std::string& f) const {
-    std::string out = shell(tmux_ + " display-message -p -t t " + shell_quoted(f));
+    std::string out = shell(tmux_ + " display-message -p -t t " + shell_quoted(f) + " 2>/dev/null");
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
   }
+  // Keys by tmux's names (Enter, Escape, Up, C-c), one argument each.
   void keys(const std::string& names) const {
     shell(tmux_ + " send-keys -t t " + names + " >/dev/null 2>&1");
+  }
+  // Text typed as it is.
+  void type(const std::string& text) const {
+    shell(tmux_ + " send-keys -t t -l " + shell_quoted(text) + " >/dev/null 2>&1");
   }
   void resize(int width, int height) const {
     shell(tmux_ + " resize-window -t t -x " + std::to_string(width) + " -y " +
@@ -107,11 +168,18 @@ class TmuxPane {
       return false;
     });
   }
+  // Waits for the script to get past the program; false if it never does.
+  bool wait_for_end() const { return wait_for_text("-- ended --"); }
+
+  std::string file(const std::string& name) const { return read_file(dir_ / name); }
   int exit_status() const {
     std::ifstream in(dir_ / "status");
     int status = -1;
     in >> status;
     return status;
+  }
+  bool terminal_settings_restored() const {
+    return !file("before").empty() && file("before") == file("after");
   }
 
  private:
