@@ -426,7 +426,7 @@ TEST(BetAction, EachPlayerBetsTheirOwnUnitLatestFirst) {
 // line cleared afterwards.
 TEST(BetAction, RefusalIsReportedOnTheStatusLine) {
   TestTable t;
-  open_test_windows(t.console);
+  open_table_windows(t.console);
   t.facts.dealer.add_front(Dealer{0});
   lay_test_deck(t.facts);
   t.terminal.key('x');
@@ -444,7 +444,7 @@ TEST(BetAction, RefusalIsReportedOnTheStatusLine) {
 
 TEST(BetAction, CarriedOutActionNeedsNoKey) {
   TestTable t;
-  open_test_windows(t.console);
+  open_table_windows(t.console);
   t.facts.dealer.add_front(Dealer{0});
   lay_test_deck(t.facts);
   do_bet_action(t.table, 1, BetAction::on(BetAction::for_, 3));
@@ -456,7 +456,7 @@ TEST(BetAction, CarriedOutActionNeedsNoKey) {
 // winnings and in the bank, plus what left with the players, always adds up to nothing.
 TEST(BetAction, MoneyBalancesOverALongRun) {
   TestTable t;
-  open_test_windows(t.console);
+  open_table_windows(t.console);
   t.facts.dealer.add_front(Dealer{0});
   lay_test_deck(t.facts);
   std::mt19937 rng(20240611);

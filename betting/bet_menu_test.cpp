@@ -27,7 +27,7 @@ struct BettingTable {
   TestTable t;
   BettingTable() {
     t.facts.dealer.add_front(Dealer{0});
-    open_test_windows(t.console);
+    open_table_windows(t.console);
     lay_test_deck(t.facts);
     show_bets(t.table, BetView::grid);
     open_test_main_menu(t.console, t.facts);

@@ -12,7 +12,6 @@ namespace {
 
 using testing::cue_of;
 using testing::fresh_cues;
-using testing::open_table_windows;
 using testing::padded;
 using testing::status_line;
 

@@ -18,7 +18,6 @@ using testing::add_pile;
 using testing::cue_of;
 using testing::cue_row;
 using testing::letter_of;
-using testing::open_table_windows;
 using testing::pile_letters;
 
 const std::string kNewDeck = "KQJT98765432AKQJT98765432AA23456789TJQKA23456789TJQK";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "table/facts.h"
+#include "table/run_table.h"
 #include "table/test_support.h"
 
 namespace tavorn {
@@ -35,13 +36,6 @@ inline void PrintTo(const HockCard& h, std::ostream* os) {
 }  // namespace tavorn
 
 namespace tavorn::testing {
-
-inline void open_table_windows(Console& console) {
-  console.open_window(10, 15, 15, " FARO TABLE ", 0, 10, 8, 30);
-  console.open_window(11, 15, 15, " Cue Sheet ", 8, 10, 7, 30);
-  console.open_window(13, 15, 15, "", 0, 0, 15, 10);
-  console.open_window(14, 15, 0, "", 15, 0, 1, 40);
-}
 
 // One row of the inside of the cue sheet window (rows 0-4, 28 columns).
 inline std::string cue_row(const TestTable& t, int row) {

@@ -14,7 +14,6 @@ namespace tavorn {
 namespace {
 
 using testing::add_pile;
-using testing::open_table_windows;
 using testing::padded;
 using testing::pile_letters;
 using testing::status_line;

@@ -88,7 +88,7 @@ const std::string kHeader =
 struct GridTable {
   TestTable t;
   GridTable() {
-    open_test_windows(t.console);
+    open_table_windows(t.console);
     t.facts.dealer.add_front(Dealer{0});
   }
   // Inside row r of window 10: screen row r + 1, columns 11-38.

@@ -14,7 +14,6 @@ namespace {
 using testing::add_pile;
 using testing::cue_row;
 using testing::fresh_cues;
-using testing::open_table_windows;
 
 class CueWindowTest : public ::testing::Test {
  protected:

@@ -31,7 +31,7 @@ std::string padded(std::string text, std::size_t len) {
 struct MoneyTable {
   TestTable t;
   MoneyTable() {
-    open_test_windows(t.console);
+    open_table_windows(t.console);
     t.facts.dealer.add_front(Dealer{0});
   }
 };

@@ -1,18 +1,12 @@
-// The table's fixed windows as start-up opens them, for screen tests of the table's views.
+// The table as the main loop has it, for screen tests of the table's views.
 #pragma once
 
 #include "menu/menu_aux.h"
 #include "table/console.h"
 #include "table/facts.h"
+#include "table/run_table.h"
 
 namespace tavorn {
-
-inline void open_test_windows(Console& console) {
-  console.open_window(10, 15, 15, " FARO TABLE ", 0, 10, 8, 30);
-  console.open_window(11, 15, 15, " Cue Sheet ", 8, 10, 7, 30);
-  console.open_window(13, 15, 15, "", 0, 0, 15, 10);
-  console.open_window(14, 15, 0, "", 15, 0, 1, 40);
-}
 
 // The main menu's window, open beneath a player's betting as it is during the main loop.
 inline void open_test_main_menu(Console& console, Facts& facts) {
