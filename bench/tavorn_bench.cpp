@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "betting/settle.h"
 #include "deck/deal.h"
