@@ -1,6 +1,6 @@
 #include "table/command_line.h"
 
-#include <iostream>
+#include <cstdio>
 #include <string_view>
 
 namespace tavorn {
@@ -16,6 +16,24 @@ namespace {
 #endif
 
 constexpr int kBadArgument = 2;
+
+// An argument as it may be shown on a terminal: bytes that are not printable ASCII are written
+// as \xHH, so that no argument can send control sequences to the terminal it is reported on.
+std::string printable(std::string_view arg) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char c : arg) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out.push_back(c);
+    } else {
+      out += "\\x";
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 0xF]);
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -44,8 +62,7 @@ std::string usage_text() {
   return text;
 }
 
-std::optional<int> handle_command_line(int argc, char** argv, std::ostream& out,
-                                       std::ostream& err) {
+std::optional<int> judge_command_line(int argc, char** argv, std::string& out, std::string& err) {
   bool help = false;
   bool version = false;
   for (int i = 1; i < argc; ++i) {
@@ -55,24 +72,27 @@ std::optional<int> handle_command_line(int argc, char** argv, std::ostream& out,
     } else if (arg == "--version") {
       version = true;
     } else {
-      err << "tavorn: unknown argument '" << arg << "'\n\n" << usage_text();
+      err = "tavorn: unknown argument '" + printable(arg) + "'\n\n" + usage_text();
       return kBadArgument;
     }
   }
   if (help) {
-    out << usage_text();
+    out = usage_text();
     return 0;
   }
   if (version) {
-    out << "tavorn " TAVORN_VERSION "\n";
+    out = "tavorn " TAVORN_VERSION "\n";
     return 0;
   }
   return std::nullopt;
 }
 
 std::optional<int> handle_command_line(int argc, char** argv) {
-  std::optional<int> status = handle_command_line(argc, argv, std::cout, std::cerr);
-  if (status) std::cout.flush();
+  std::string out, err;
+  std::optional<int> status = judge_command_line(argc, argv, out, err);
+  std::fputs(out.c_str(), stdout);
+  std::fputs(err.c_str(), stderr);
+  if (status) std::fflush(stdout);
   return status;
 }
 

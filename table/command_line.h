@@ -1,8 +1,8 @@
 // The program's few arguments: --help and --version. The table itself takes none.
 #pragma once
 
-#include <iosfwd>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace tavorn {
@@ -10,12 +10,25 @@ namespace tavorn {
 // The usage text that --help prints: what the program is, its keys, where its texts are found.
 std::string usage_text();
 
-// Handles the program's arguments, writing to `out` and `err`. Gives the exit status when the
-// program should end at once (0 after --help or --version, 2 for a bad argument); nothing when
-// there are no arguments and the table should start.
-std::optional<int> handle_command_line(int argc, char** argv, std::ostream& out, std::ostream& err);
+// Judges the program's arguments. Gives the exit status when the program should end at once (0
+// after --help or --version, 2 for a bad argument), with the texts for standard output and
+// standard error in `out` and `err`; nothing when there are no arguments and the table should
+// start.
+std::optional<int> judge_command_line(int argc, char** argv, std::string& out, std::string& err);
 
-// The same on standard output and standard error.
+// The same, writing the texts to `out` and `err`.
+inline std::optional<int> handle_command_line(int argc, char** argv, std::ostream& out,
+                                              std::ostream& err) {
+  std::string out_text, err_text;
+  std::optional<int> status = judge_command_line(argc, argv, out_text, err_text);
+  out << out_text;
+  err << err_text;
+  return status;
+}
+
+// The same on standard output and standard error, written with stdio: the program itself never
+// uses the standard streams, whose start-up (the global streams and their locale) would cost it
+// a sixth of its memory.
 std::optional<int> handle_command_line(int argc, char** argv);
 
 }  // namespace tavorn

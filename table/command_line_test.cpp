@@ -50,6 +50,14 @@ TEST(CommandLine, HelpPrintsTheUsageOnStandardOutput) {
     EXPECT_NE(o.out.find(word), std::string::npos) << word;
 }
 
+TEST(CommandLine, ABadArgumentIsReportedWithoutItsControlBytes) {
+  Outcome o = handle({"\x1b]0;owned\x07\x1b[2J\xc2\x9b"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err.rfind("tavorn: unknown argument '\\x1b]0;owned\\x07\\x1b[2J\\xc2\\x9b'\n", 0), 0u)
+      << o.err;
+  EXPECT_EQ(o.err.find('\x1b'), std::string::npos);
+}
+
 TEST(CommandLine, BadArgumentsAreRefusedOnStandardError) {
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
            {"--bogus"}, {"-x"}, {"table"}, {""}, {"--help", "--bogus"}, {"--version", "extra"}}) {

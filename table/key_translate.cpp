@@ -85,7 +85,9 @@ std::vector<KeySequence> build_sequences() {
     return scan(m == 2 ? key.shift : m == 5 ? key.ctrl : key.alt);
   };
   for (int m : {2, 3, 5}) {
-    const std::string mod = ";" + std::to_string(m);
+    // Built by appending: GCC 12 at -O3 warns falsely of an overlapping copy for ";" + string.
+    std::string mod(1, ';');
+    mod += std::to_string(m);
     for (auto [final, key] : cursor) add(csi + "1" + mod + final, modified(key, m));
     for (auto [n, key] : tilde) {
       if (n == 7 || n == 8) continue;  // rxvt's Home and End, which never carry a modifier
