@@ -1,5 +1,5 @@
-// Helpers for the deck and cue sheet tests: the fixed table windows as start-up opens them, and
-// piles and cue lines read back as text.
+// Helpers for the deck and cue sheet tests: piles and cue lines read back as text, and facts
+// printed readably when a test fails.
 #pragma once
 
 #include <ostream>
