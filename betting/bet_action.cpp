@@ -119,7 +119,7 @@ void do_bet_action(Table& table, int player, BetAction action) {
 void bet_message(Table& table, std::string_view text) {
   Console& console = table.console;
   console.sound_bell();
-  console.select_window(14);
+  console.select_window(kStatusWindow);
   console.write(text);
   console.wait_for_key();
   console.clear_window();

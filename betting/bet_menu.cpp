@@ -45,8 +45,7 @@ void player_betting(Table& table, int player) {
 }
 
 BetAction choose_bet_action(Table& table) {
-  table.console.select_window(14);
-  table.console.write("\n Arrows/Enter=Pick  Esc=Done");
+  show_status(table.console, " Arrows/Enter=Pick  Esc=Done");
   const std::array<std::string, 7> items{"Normal Bets", "Coppered Bets", "Halved Bets",
                                          "Barred Bets", "Collect Bets",  "Leave Table",
                                          "Betting Unit"};
@@ -74,10 +73,7 @@ BetAction leave_table(Table& table) {
   table.taken_away += winnings;
   set_player_bet_unit(table.facts, player, 2);
   Console& console = table.console;
-  console.select_window(14);
-  console.write("\n Player ");
-  console.write_int(player);
-  console.write(" is leaving -- press Enter ");
+  show_status(console, " Player " + std::to_string(player) + " is leaving -- press Enter ");
   console.wait_for_key();
   return BetAction::done();
 }

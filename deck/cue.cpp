@@ -72,8 +72,7 @@ bool set_cue(Facts& facts, int winner, int loser) {
 
 void set_cue(Table& table, int winner, int loser) {
   if (set_cue(table.facts, winner, loser)) return;
-  table.console.select_window(14);
-  table.console.write(std::string("\n") + kCueErrorText);
+  show_status(table.console, kCueErrorText);
   table.console.wait_for_key();
 }
 

@@ -9,7 +9,6 @@ namespace tavorn {
 
 namespace {
 
-constexpr int kStatusWindow = 14;
 constexpr int kRiffles = 5;
 
 // The console's random fractions as a coin source for the merge.
@@ -22,9 +21,10 @@ class ConsoleCoins : public RandomSource {
   Console& console_;
 };
 
-void write_status(Console& console, std::string_view text) {
+// The shuffle's progress marks go on after the status text already there.
+void append_status(Console& console, std::string_view marks) {
   console.select_window(kStatusWindow);
-  console.write(text);
+  console.write(marks);
 }
 
 void build_new_deck(Facts& facts) {
@@ -38,17 +38,17 @@ void build_new_deck(Facts& facts) {
 }
 
 void riffle(Table& table) {
-  write_status(table.console, ":");
+  append_status(table.console, ":");
   split_main(table.facts, 0);
-  write_status(table.console, ".");
+  append_status(table.console, ".");
   ConsoleCoins coins(table.console);
   merge_piles(table.facts, coin_of(coins.fraction()), coins);
 }
 
 void shuffle(Table& table) {
-  write_status(table.console, std::string("\n") + kShufflingText);
+  show_status(table.console, kShufflingText);
   for (int i = 0; i < kRiffles; ++i) riffle(table);
-  write_status(table.console, std::string("\n") + kDoneShufflingText);
+  show_status(table.console, kDoneShufflingText);
   table.console.wait_for_key();
 }
 

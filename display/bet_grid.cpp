@@ -69,7 +69,7 @@ namespace {
 void show_grid(Table& table) {
   Console& console = table.console;
   Facts& facts = table.facts;
-  console.select_window(10);
+  console.select_window(kTableWindow);
   console.clear_window();
   console.write(" ");
   for (const CardRank& rank : each_rank()) {

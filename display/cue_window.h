@@ -7,8 +7,6 @@
 
 namespace tavorn {
 
-inline constexpr int kCueWindow = 11;
-
 // Redraws the cue sheet window 11 from the facts; changes no fact.
 void show_table_layout(Table& table);
 

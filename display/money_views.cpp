@@ -10,12 +10,6 @@ namespace {
 
 constexpr int kPlayers = 5;
 
-void status(Console& console, std::string_view text) {
-  console.select_window(14);
-  console.write("\n");
-  console.write(text);
-}
-
 void write_letter(Console& console, int rank) {
   const CardRank* row = rank_by_value(rank);
   console.write_char(static_cast<std::uint8_t>(row != nullptr ? row->letter : '?'));
@@ -26,8 +20,8 @@ template <class ListPlayer>
 void show_list(Table& table, std::string_view prompt, std::string_view title,
                ListPlayer list_player) {
   Console& console = table.console;
-  status(console, prompt);
-  console.open_window(15, 15, 15, title, 0, 0, 15, 40);
+  show_status(console, prompt);
+  console.open_window(kFullWindow, 15, 15, title, 0, 0, 15, 40);
   for (int p = 1; p <= kPlayers; ++p) {
     console.write("\nPlayer ");
     console.write_int(p);
@@ -65,7 +59,7 @@ void show_bet_lists(Table& table) {
 void show_amounts(Table& table) {
   Console& console = table.console;
   Facts& facts = table.facts;
-  console.select_window(10);
+  console.select_window(kTableWindow);
   console.clear_window();
   console.write("Dealer: $");
   const Dealer* dealer = facts.dealer.first();

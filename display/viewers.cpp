@@ -4,30 +4,20 @@
 
 namespace tavorn {
 
-namespace {
-
-constexpr int kStatusWindow = 14;
-constexpr int kViewerWindow = 15;
-
-}  // namespace
-
 void view_file(Table& table, std::string_view title, std::string_view file_name,
                std::string_view message) {
   Console& console = table.console;
-  console.select_window(kStatusWindow);
-  console.write("\n Up/Down scrolls;  Esc returns to game ");
-  console.open_window(kViewerWindow, 15, 15, title, 0, 0, 15, 40);
+  show_status(console, " Up/Down scrolls;  Esc returns to game ");
+  console.open_window(kFullWindow, 15, 15, title, 0, 0, 15, 40);
   if (auto text = console.load_text_file(file_name)) {
     console.view_text(*text);
     console.close_window();
     return;
   }
-  console.select_window(kStatusWindow);
-  console.write("\n");
-  console.write(message);
+  show_status(console, message);
   console.sound_bell();
   console.read_line();  // echoed in the status line and ignored
-  console.select_window(kViewerWindow);
+  console.select_window(kFullWindow);
   console.close_window();
 }
 

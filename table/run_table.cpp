@@ -24,19 +24,13 @@ const std::array<std::string, 13> kMainItems = {
 
 constexpr std::array<Key, 2> kMainExitKeys = {Key::of(Key::lft), Key::of(Key::rgt)};
 
-void write_status(Console& console, std::string_view text) {
-  console.select_window(14);
-  console.write("\n");
-  console.write(text);
-}
-
 }  // namespace
 
 void open_table_windows(Console& console) {
-  console.open_window(10, 15, 15, " FARO TABLE ", 0, 10, 8, 30);
-  console.open_window(11, 15, 15, " Cue Sheet ", 8, 10, 7, 30);
-  console.open_window(13, 15, 15, "", 0, 0, 15, 10);
-  console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+  console.open_window(kTableWindow, 15, 15, " FARO TABLE ", 0, 10, 8, 30);
+  console.open_window(kCueWindow, 15, 15, " Cue Sheet ", 8, 10, 7, 30);
+  console.open_window(kMenuBackdrop, 15, 15, "", 0, 0, 15, 10);
+  console.open_window(kStatusWindow, 15, 0, "", 15, 0, 1, 40);
 }
 
 void run_table(Table& table) {
@@ -44,16 +38,15 @@ void run_table(Table& table) {
   table.facts.dealer.add_front(Dealer{0});
   console.clear_window();
   open_table_windows(console);
-  console.select_window(14);
-  console.write("\n");
+  show_status(console, "");
 
-  console.open_window(15, 15, 15, " Welcome to the Faro Table! ", 0, 0, 15, 40);
+  console.open_window(kFullWindow, 15, 15, " Welcome to the Faro Table! ", 0, 0, 15, 40);
   console.write("\n\n Minimum bet is $2");
   console.write("\n\n Maximum bet is $100");
   console.write("\n\n 3 parleys are allowed");
   console.write("\n\n\n\n Opening new card deck");
   deck_action(table, DeckAction::new_, 0);
-  console.select_window(15);
+  console.select_window(kFullWindow);
   console.close_window();
 
   show_bets(table, BetView::grid);
@@ -71,7 +64,7 @@ void run_table(Table& table) {
 }
 
 std::optional<int> main_menu_pass(Table& table) {
-  write_status(table.console, " F1=Help  Arrows/Enter=Pick  Esc=Exit");
+  show_status(table.console, " F1=Help  Arrows/Enter=Pick  Esc=Exit");
   std::optional<MenuResult> answer =
       show_menu(table, MenuName::main, 0, 0, " Menu ", kMainExitKeys, kMainItems);
   bool acted = answer && act_on_main_choice(table, answer->choice, answer->key);
@@ -83,7 +76,7 @@ std::optional<int> main_menu_pass(Table& table) {
 bool act_on_main_choice(Table& table, int choice, Key key) {
   Console& console = table.console;
   if (choice == 0 && key.kind == Key::esc) {
-    write_status(console, " Do you want to quit? (y,n): ");
+    show_status(console, " Do you want to quit? (y,n): ");
     char answer = read_yes_no(console);
     console.clear_window();
     return answer == 'y';

@@ -2,10 +2,27 @@
 // the facts it reads and changes. A test builds its own.
 #pragma once
 
+#include <string_view>
+
 #include "table/console.h"
 #include "table/facts.h"
 
 namespace tavorn {
+
+// The fixed windows of the table.
+inline constexpr int kTableWindow = 10;   // the bet grid or the money amounts
+inline constexpr int kCueWindow = 11;     // the cue sheet
+inline constexpr int kMenuBackdrop = 13;  // the menu column beneath the main menu
+inline constexpr int kStatusWindow = 14;  // the one-row status line
+inline constexpr int kFullWindow = 15;    // over the whole table: welcome, texts, bet lists
+
+// Writes a new text on the status line: the line break before it pushes the old text out of the
+// one row.
+inline void show_status(Console& console, std::string_view text) {
+  console.select_window(kStatusWindow);
+  console.write("\n");
+  console.write(text);
+}
 
 struct Table {
   Console& console;
