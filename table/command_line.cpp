@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "table/printable.h"
+
 namespace tavorn {
 
 namespace {
@@ -16,24 +18,6 @@ namespace {
 #endif
 
 constexpr int kBadArgument = 2;
-
-// An argument as it may be shown on a terminal: bytes that are not printable ASCII are written
-// as \xHH, so that no argument can send control sequences to the terminal it is reported on.
-std::string printable(std::string_view arg) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (char c : arg) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      out.push_back(c);
-    } else {
-      out += "\\x";
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 0xF]);
-    }
-  }
-  return out;
-}
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include "table/cp437.h"
 #include "table/curses_terminal.h"
 #include "table/key_translate.h"
+#include "table/printable.h"
 
 namespace tavorn {
 namespace {
@@ -457,7 +458,7 @@ std::unique_ptr<Terminal> open_curses_terminal(std::string& error) {
     return nullptr;
   }
   if (!terminal_type_known(type)) {
-    error = std::string("unknown terminal type '") + type + "'";
+    error = "unknown terminal type '" + printable(type) + "'";
     return nullptr;
   }
 
@@ -475,7 +476,7 @@ std::unique_ptr<Terminal> open_curses_terminal(std::string& error) {
   if (restorer.screen == nullptr) {
     remove_signal_handlers();
     ::tcsetattr(restorer.fd, TCSANOW, &restorer.original);
-    error = std::string("cannot start the terminal '") + type + "'";
+    error = "cannot start the terminal '" + printable(type) + "'";
     return nullptr;
   }
   if (!has_capability("cup") || !has_capability("clear")) {
@@ -483,7 +484,7 @@ std::unique_ptr<Terminal> open_curses_terminal(std::string& error) {
     restorer.screen = nullptr;
     remove_signal_handlers();
     ::tcsetattr(restorer.fd, TCSANOW, &restorer.original);
-    error = std::string("the terminal type '") + type + "' cannot draw the table";
+    error = "the terminal type '" + printable(type) + "' cannot draw the table";
     return nullptr;
   }
 

@@ -180,6 +180,14 @@ TEST_F(EndToEnd, TerminalsTooWeakOrUnknownAreRefusedWithOneLine) {
   }
 }
 
+TEST_F(EndToEnd, AnUnknownTerminalTypeIsReportedWithoutItsControlBytes) {
+  ScratchDir dir;
+  TmuxPane pane(dir.path(), 80, 25, "TERM=\"$(printf 'x\\033[2Jy')\" " + program + " 2> error");
+  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
+  EXPECT_EQ(pane.exit_status(), 1);
+  EXPECT_EQ(pane.file("error"), "tavorn: unknown terminal type 'x\\x1b[2Jy'\n");
+}
+
 TEST(EndToEndWithoutTerminal, InputNotATerminalIsRefusedWithOneLine) {
   const fs::path out = fs::temp_directory_path() / ("tavorn-e2e-out-" + std::to_string(::getpid()));
   const fs::path err = fs::temp_directory_path() / ("tavorn-e2e-err-" + std::to_string(::getpid()));
