@@ -3,12 +3,12 @@
 #include <exception>
 #include <string>
 
-#include "table/command_line.h"
+#include "app/command_line.h"
 #include "table/console.h"
-#include "table/curses_terminal.h"
+#include "table/terminal/curses_terminal.h"
 #include "table/facts.h"
 #include "table/random_source.h"
-#include "table/run_table.h"
+#include "app/run_table.h"
 
 int main(int argc, char** argv) {
   if (auto status = tavorn::handle_command_line(argc, argv)) return *status;

@@ -21,8 +21,8 @@
 #include "menu/menu_hdr.h"
 #include "table/console.h"
 #include "table/facts.h"
-#include "table/run_table.h"
-#include "table/scripted_terminal.h"
+#include "app/run_table.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "betting/bet_menu.h"
 #include "betting/settle.h"
-#include "display/test_windows.h"
-#include "table/test_support.h"
+#include "tests/support/test_windows.h"
+#include "tests/support/test_support.h"
 
 namespace tavorn {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "betting/units.h"
 #include "display/bet_grid.h"
-#include "display/test_windows.h"
+#include "tests/support/test_windows.h"
 #include "menu/menu_aux.h"
-#include "table/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tavorn {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "deck/deck_test_support.h"
+#include "tests/support/deck_test_support.h"
 
 namespace tavorn {
 namespace {

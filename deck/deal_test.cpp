@@ -8,7 +8,7 @@
 
 #include "deck/cue.h"
 #include "deck/deck.h"
-#include "deck/deck_test_support.h"
+#include "tests/support/deck_test_support.h"
 #include "table/random_source.h"
 
 namespace tavorn {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "deck/deck.h"
-#include "deck/deck_test_support.h"
-#include "table/scripted_terminal.h"
+#include "tests/support/deck_test_support.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace tavorn {
 namespace {

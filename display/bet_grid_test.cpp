@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "display/test_windows.h"
-#include "table/test_support.h"
+#include "tests/support/test_windows.h"
+#include "tests/support/test_support.h"
 
 namespace tavorn {
 namespace {

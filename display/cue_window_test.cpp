@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "deck/cue.h"
-#include "deck/deck_test_support.h"
+#include "tests/support/deck_test_support.h"
 
 namespace tavorn {
 namespace {

@@ -21,7 +21,7 @@ void show_list(Table& table, std::string_view prompt, std::string_view title,
                ListPlayer list_player) {
   Console& console = table.console;
   show_status(console, prompt);
-  console.open_window(kFullWindow, 15, 15, title, 0, 0, 15, 40);
+  open_full_window(console, title);
   for (int p = 1; p <= kPlayers; ++p) {
     console.write("\nPlayer ");
     console.write_int(p);

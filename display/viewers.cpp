@@ -8,7 +8,7 @@ void view_file(Table& table, std::string_view title, std::string_view file_name,
                std::string_view message) {
   Console& console = table.console;
   show_status(console, " Up/Down scrolls;  Esc returns to game ");
-  console.open_window(kFullWindow, 15, 15, title, 0, 0, 15, 40);
+  open_full_window(console, title);
   if (auto text = console.load_text_file(file_name)) {
     console.view_text(*text);
     console.close_window();

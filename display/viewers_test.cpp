@@ -12,8 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "table/run_table.h"
-#include "table/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tavorn {
 namespace {
@@ -173,80 +172,6 @@ TEST_F(ViewFile, TriesTheFileAgainEachTime) {
   run_until_keys_end(show_help_file);
   EXPECT_EQ(t.row(1, 1, 38), padded("now it is here", 38));
   EXPECT_EQ(t.terminal.bells(), 1);
-}
-
-// The viewers as the running table opens them: F1 and the main menu item "Symbols". Start-up
-// first waits for one key after shuffling; the first main menu opens on "Player 1".
-class ViewerFromTheTable : public ViewFile {
- protected:
-  // A table run until its script is used up: the key after shuffling, then `keys`.
-  static std::unique_ptr<TestTable> run(const std::function<void(ScriptedTerminal&)>& keys) {
-    auto table = std::make_unique<TestTable>();
-    table->console.set_text_directories({});
-    table->terminal.enter();
-    keys(table->terminal);
-    EXPECT_THROW(run_table(table->table), InputEnded);
-    return table;
-  }
-  // The main menu item (1-13) under the highlight, 0 for none.
-  static int highlighted_item(const TestTable& table) {
-    int found = 0;
-    for (int item = 1; item <= 13; ++item)
-      if (table.console.attr_at(item, 1) == 112) found = item;
-    return found;
-  }
-};
-
-TEST_F(ViewerFromTheTable, AMissingTextIsReportedAndTheMenuComesBackOnItsItem) {
-  struct Case {
-    const char* name;
-    std::function<void(ScriptedTerminal&)> open;
-    const char* title;
-    const char* message;
-    int item_after;  // the main menu item highlighted afterwards
-    const char* item_text;
-  };
-  const std::vector<Case> cases = {
-      {"F1", [](ScriptedTerminal& k) { k.f1(); }, " Faro Help File ",
-       " TAVORN.HLP not found, press Enter ", 2, "Player 1"},
-      {"Symbols", [](ScriptedTerminal& k) { k.down(8).enter(); }, " Faro Display Symbols ",
-       " TAVORN.SMB not found, press Enter ", 10, "Symbols "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto typing = run([&](ScriptedTerminal& k) {
-      c.open(k);
-      k.text("no");
-    });
-    EXPECT_NE(typing->row(0).find(c.title), std::string::npos);
-    for (int r = 1; r <= 13; ++r) EXPECT_EQ(typing->row(r, 1, 38), padded("", 38)) << r;
-    EXPECT_EQ(typing->row(15), padded(std::string(c.message) + "no"));
-    EXPECT_EQ(typing->terminal.bells(), 1);
-
-    auto back = run([&](ScriptedTerminal& k) {
-      c.open(k);
-      k.text("no").enter();
-    });
-    EXPECT_FALSE(back->console.window_exists(15));
-    EXPECT_EQ(back->console.open_windows().size(), 5u);  // 10, 11, 13, 14 and the main menu
-    EXPECT_EQ(back->row(15), padded(" F1=Help  Arrows/Enter=Pick  Esc=Exit"));
-    EXPECT_EQ(highlighted_item(*back), c.item_after);
-    EXPECT_EQ(back->row(c.item_after, 1, 8), c.item_text);
-    EXPECT_EQ(back->terminal.bells(), 1);
-  }
-}
-
-TEST_F(ViewerFromTheTable, AFoundTextIsShownOverTheTableAndTheTableComesBack) {
-  std::ofstream("TAVORN.SMB") << "first line of the legend\n";
-  auto before = run([](ScriptedTerminal&) {});
-  auto viewing = run([](ScriptedTerminal& k) { k.down(8).enter(); });
-  EXPECT_EQ(viewing->row(1), "\xB3" + padded("first line of the legend", 38) + "\xB3");
-  EXPECT_EQ(viewing->row(15), padded(kPrompt));
-  auto after = run([](ScriptedTerminal& k) { k.down(8).enter().esc(); });
-  EXPECT_FALSE(after->console.window_exists(15));
-  for (int r = 0; r < 15; ++r) EXPECT_EQ(after->row(r, 10), before->row(r, 10)) << r;
-  EXPECT_EQ(highlighted_item(*after), 10);
-  EXPECT_EQ(after->terminal.bells(), 0);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_common.h"
-#include "table/key_translate.h"
+#include "table/terminal/key_translate.h"
 
 namespace tavorn::fuzz {
 namespace {

@@ -10,8 +10,8 @@
 #include "table/console.h"
 #include "table/facts.h"
 #include "table/random_source.h"
-#include "table/run_table.h"
-#include "tests/table_watch.h"
+#include "app/run_table.h"
+#include "tests/support/table_watch.h"
 
 namespace tavorn::fuzz {
 namespace {

@@ -7,7 +7,7 @@
 #include "menu/menu_aux.h"
 #include "menu/menu_dom.h"
 #include "menu/menu_hdr.h"
-#include "table/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tavorn {
 namespace {

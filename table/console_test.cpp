@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "table/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tavorn {
 namespace {

@@ -18,11 +18,14 @@ inline constexpr int kFullWindow = 15;    // over the whole table: welcome, text
 
 // Writes a new text on the status line: the line break before it pushes the old text out of the
 // one row.
-inline void show_status(Console& console, std::string_view text) {
-  console.select_window(kStatusWindow);
-  console.write("\n");
-  console.write(text);
-}
+void show_status(Console& console, std::string_view text);
+
+// Opens the four fixed windows of the table: 10 the bet grid, 11 the cue sheet, 13 the menu
+// column's backdrop, 14 the status line.
+void open_table_windows(Console& console);
+
+// Opens window 15 over the whole table with the title in its top edge and makes it current.
+void open_full_window(Console& console, std::string_view title);
 
 struct Table {
   Console& console;

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/tmux_pane.h"
+#include "tests/support/tmux_pane.h"
 
 namespace tavorn {
 namespace {

@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "table/test_support.h"
-#include "tests/pty_program.h"
-#include "tests/tmux_pane.h"
+#include "tests/support/test_support.h"
+#include "tests/support/pty_program.h"
+#include "tests/support/tmux_pane.h"
 
 namespace tavorn {
 namespace {

@@ -1,7 +1,7 @@
 // The scripted full game as a program of its own, so that valgrind watches nothing but the table.
 #include <cstdio>
 
-#include "tests/full_game.h"
+#include "tests/support/full_game.h"
 
 int main() {
   const std::string broken = tavorn::play_full_game(TAVORN_SOURCE_DIR "/data");

@@ -23,9 +23,9 @@
 #include "table/console.h"
 #include "table/facts.h"
 #include "table/random_source.h"
-#include "table/run_table.h"
-#include "tests/full_game.h"
-#include "tests/table_watch.h"
+#include "app/run_table.h"
+#include "tests/support/full_game.h"
+#include "tests/support/table_watch.h"
 
 namespace tavorn {
 namespace {

@@ -1,4 +1,4 @@
-#include "table/run_table.h"
+#include "app/run_table.h"
 
 #include <array>
 #include <string>
@@ -26,13 +26,6 @@ constexpr std::array<Key, 2> kMainExitKeys = {Key::of(Key::lft), Key::of(Key::rg
 
 }  // namespace
 
-void open_table_windows(Console& console) {
-  console.open_window(kTableWindow, 15, 15, " FARO TABLE ", 0, 10, 8, 30);
-  console.open_window(kCueWindow, 15, 15, " Cue Sheet ", 8, 10, 7, 30);
-  console.open_window(kMenuBackdrop, 15, 15, "", 0, 0, 15, 10);
-  console.open_window(kStatusWindow, 15, 0, "", 15, 0, 1, 40);
-}
-
 void run_table(Table& table) {
   Console& console = table.console;
   table.facts.dealer.add_front(Dealer{0});
@@ -40,7 +33,7 @@ void run_table(Table& table) {
   open_table_windows(console);
   show_status(console, "");
 
-  console.open_window(kFullWindow, 15, 15, " Welcome to the Faro Table! ", 0, 0, 15, 40);
+  open_full_window(console, " Welcome to the Faro Table! ");
   console.write("\n\n Minimum bet is $2");
   console.write("\n\n Maximum bet is $100");
   console.write("\n\n 3 parleys are allowed");

@@ -4,7 +4,7 @@
 #include "menu/menu_aux.h"
 #include "table/console.h"
 #include "table/facts.h"
-#include "table/run_table.h"
+#include "table/table.h"
 
 namespace tavorn {
 

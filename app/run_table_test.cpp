@@ -1,4 +1,4 @@
-#include "table/run_table.h"
+#include "app/run_table.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "table/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace tavorn {
 namespace {

@@ -8,10 +8,6 @@
 
 namespace tavorn {
 
-// Opens the four fixed windows of the table: 10 the bet grid, 11 the cue sheet, 13 the menu
-// column's backdrop, 14 the status line.
-void open_table_windows(Console& console);
-
 // Runs the table until the user confirms quitting.
 void run_table(Table& table);
 

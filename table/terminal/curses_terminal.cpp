@@ -23,10 +23,10 @@
 #include <optional>
 #include <string>
 
-#include "table/cell_style.h"
-#include "table/cp437.h"
-#include "table/curses_terminal.h"
-#include "table/key_translate.h"
+#include "table/terminal/cell_style.h"
+#include "table/terminal/cp437.h"
+#include "table/terminal/curses_terminal.h"
+#include "table/terminal/key_translate.h"
 #include "table/printable.h"
 
 namespace tavorn {

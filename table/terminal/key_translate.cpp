@@ -1,9 +1,9 @@
-#include "table/key_translate.h"
+#include "table/terminal/key_translate.h"
 
 #include <string>
 #include <vector>
 
-#include "table/cp437.h"
+#include "table/terminal/cp437.h"
 
 namespace tavorn {
 namespace {

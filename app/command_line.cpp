@@ -1,4 +1,4 @@
-#include "table/command_line.h"
+#include "app/command_line.h"
 
 #include <cstdio>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "table/key_translate.h"
+#include "table/terminal/key_translate.h"
 
 #include <gtest/gtest.h>
 

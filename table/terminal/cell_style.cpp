@@ -1,4 +1,4 @@
-#include "table/cell_style.h"
+#include "table/terminal/cell_style.h"
 
 namespace tavorn {
 

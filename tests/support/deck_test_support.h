@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "table/facts.h"
-#include "table/run_table.h"
-#include "table/test_support.h"
+#include "app/run_table.h"
+#include "tests/support/test_support.h"
 
 namespace tavorn {
 

@@ -1,4 +1,4 @@
-#include "table/cp437.h"
+#include "table/terminal/cp437.h"
 
 #include <gtest/gtest.h>
 

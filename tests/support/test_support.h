@@ -5,7 +5,7 @@
 
 #include "table/console.h"
 #include "table/facts.h"
-#include "table/scripted_terminal.h"
+#include "tests/support/scripted_terminal.h"
 #include "table/table.h"
 
 namespace tavorn {
