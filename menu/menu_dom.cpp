@@ -1,6 +1,7 @@
 #include "menu/menu_dom.h"
 
 #include "table/console.h"
+#include "table/terminal.h"
 
 namespace tavorn {
 
@@ -13,60 +14,60 @@ bool same_key(Key a, Key b) {
 Key decode_key(int n, int scan) {
   if (n != 0) {
     switch (n) {
-      case 3:
+      case pc::kCtrlC:
         return Key::of(Key::brk);
-      case 8:
+      case pc::kBackspace:
         return Key::of(Key::bs);
-      case 9:
+      case pc::kTab:
         return Key::of(Key::tab);
-      case 13:
+      case pc::kEnter:
         return Key::of(Key::cr);
-      case 27:
+      case pc::kEsc:
         return Key::of(Key::esc);
-      case 127:
+      case pc::kCtrlBackspace:
         return Key::of(Key::ctrlbs);
       default:
         return Key::character(static_cast<std::uint8_t>(n));
     }
   }
-  if (scan >= 59 && scan <= 68) return Key::function(scan - 58);
-  if (scan >= 104 && scan <= 113) return Key::alt_function(scan - 103);
+  if (scan >= pc::kF1 && scan <= pc::kF10) return Key::function(scan - pc::kF1 + 1);
+  if (scan >= pc::kAltF1 && scan <= pc::kAltF10) return Key::alt_function(scan - pc::kAltF1 + 1);
   switch (scan) {
-    case 15:
+    case pc::kShiftTab:
       return Key::of(Key::btab);
-    case 71:
+    case pc::kHome:
       return Key::of(Key::home);
-    case 72:
+    case pc::kUp:
       return Key::of(Key::up);
-    case 73:
+    case pc::kPgUp:
       return Key::of(Key::pgup);
-    case 75:
+    case pc::kLeft:
       return Key::of(Key::lft);
-    case 77:
+    case pc::kRight:
       return Key::of(Key::rgt);
-    case 79:
+    case pc::kEnd:
       return Key::of(Key::end);
-    case 80:
+    case pc::kDown:
       return Key::of(Key::down);
-    case 81:
+    case pc::kPgDn:
       return Key::of(Key::pgdn);
-    case 82:
+    case pc::kIns:
       return Key::of(Key::ins);
-    case 83:
+    case pc::kDel:
       return Key::of(Key::del);
-    case 115:
+    case pc::kCtrlLeft:
       return Key::of(Key::ctrllft);
-    case 116:
+    case pc::kCtrlRight:
       return Key::of(Key::ctrlrgt);
-    case 117:
+    case pc::kCtrlEnd:
       return Key::of(Key::end);  // Ctrl-End gives the same value as End
-    case 118:
+    case pc::kCtrlPgDn:
       return Key::of(Key::ctrlpgdn);
-    case 132:
+    case pc::kCtrlPgUp:
       return Key::of(Key::ctrlpgup);
-    case 141:
+    case pc::kCtrlUp:
       return Key::of(Key::ctrlup);
-    case 145:
+    case pc::kCtrlDown:
       return Key::of(Key::ctrldown);
     default:
       return Key::of(Key::otherspec);

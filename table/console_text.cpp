@@ -32,13 +32,6 @@ constexpr int kTabWidth = 8;
 // and the viewer lays out. A larger file counts as unreadable rather than exhausting memory.
 constexpr std::size_t kLargestText = std::size_t{1} << 30;
 
-constexpr int kScanHome = 71;
-constexpr int kScanUp = 72;
-constexpr int kScanPgUp = 73;
-constexpr int kScanEnd = 79;
-constexpr int kScanDown = 80;
-constexpr int kScanPgDn = 81;
-constexpr int kEsc = 27;
 
 // What became of one attempt to read a file.
 enum class ReadResult { read, absent, unreadable };
@@ -208,25 +201,25 @@ void Console::view_text(std::string_view text) {
     move_cursor(0, 0);
 
     int ch = read_key_char();
-    if (ch == kEsc) return;
+    if (ch == pc::kEsc) return;
     if (ch != 0) continue;  // a character key does nothing
     switch (read_key_char()) {
-      case kScanUp:
+      case pc::kUp:
         if (top > 0) --top;
         break;
-      case kScanDown:
+      case pc::kDown:
         if (top < last_top) ++top;
         break;
-      case kScanPgUp:
+      case pc::kPgUp:
         top = top > page ? top - page : 0;
         break;
-      case kScanPgDn:
+      case pc::kPgDn:
         top = std::min(top + page, last_top);
         break;
-      case kScanHome:
+      case pc::kHome:
         top = 0;
         break;
-      case kScanEnd:
+      case pc::kEnd:
         top = last_top;
         break;
       default:

@@ -31,6 +31,53 @@ struct PcKey {
   bool operator==(const PcKey&) const = default;
 };
 
+// The codes of the PC keyboard that the table names: character codes of the control keys, and
+// the scan codes of the keys without a character.
+namespace pc {
+inline constexpr std::uint8_t kCtrlC = 3;
+inline constexpr std::uint8_t kBackspace = 8;
+inline constexpr std::uint8_t kTab = 9;
+inline constexpr std::uint8_t kEnter = 13;
+inline constexpr std::uint8_t kEsc = 27;
+inline constexpr std::uint8_t kCtrlBackspace = 127;
+
+inline constexpr std::uint8_t kShiftTab = 15;
+inline constexpr std::uint8_t kF1 = 59;  // F1-F10 are 59-68
+inline constexpr std::uint8_t kF10 = 68;
+inline constexpr std::uint8_t kHome = 71;
+inline constexpr std::uint8_t kUp = 72;
+inline constexpr std::uint8_t kPgUp = 73;
+inline constexpr std::uint8_t kLeft = 75;
+inline constexpr std::uint8_t kRight = 77;
+inline constexpr std::uint8_t kEnd = 79;
+inline constexpr std::uint8_t kDown = 80;
+inline constexpr std::uint8_t kPgDn = 81;
+inline constexpr std::uint8_t kIns = 82;
+inline constexpr std::uint8_t kDel = 83;
+inline constexpr std::uint8_t kShiftF1 = 84;  // Shift-F1-F10 are 84-93
+inline constexpr std::uint8_t kCtrlF1 = 94;   // Ctrl-F1-F10 are 94-103
+inline constexpr std::uint8_t kAltF1 = 104;   // Alt-F1-F10 are 104-113
+inline constexpr std::uint8_t kAltF10 = 113;
+inline constexpr std::uint8_t kCtrlLeft = 115;
+inline constexpr std::uint8_t kCtrlRight = 116;
+inline constexpr std::uint8_t kCtrlEnd = 117;
+inline constexpr std::uint8_t kCtrlPgDn = 118;
+inline constexpr std::uint8_t kCtrlHome = 119;
+inline constexpr std::uint8_t kCtrlPgUp = 132;
+inline constexpr std::uint8_t kF11 = 133;
+inline constexpr std::uint8_t kF12 = 134;
+inline constexpr std::uint8_t kCtrlUp = 141;
+inline constexpr std::uint8_t kCtrlDown = 145;
+inline constexpr std::uint8_t kAltHome = 151;
+inline constexpr std::uint8_t kAltUp = 152;
+inline constexpr std::uint8_t kAltPgUp = 153;
+inline constexpr std::uint8_t kAltLeft = 155;
+inline constexpr std::uint8_t kAltRight = 157;
+inline constexpr std::uint8_t kAltEnd = 159;
+inline constexpr std::uint8_t kAltDown = 160;
+inline constexpr std::uint8_t kAltPgDn = 161;
+}  // namespace pc
+
 // Thrown by Terminal::read_key when no keystroke will ever come (the script is used up, or the
 // terminal went away). The table does not catch it; the entry point or the test does.
 struct InputEnded {};

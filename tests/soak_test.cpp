@@ -51,8 +51,7 @@ std::uint64_t env_number(const char* name, std::uint64_t fallback) {
   return std::strtoull(text, nullptr, 10);
 }
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
+using pc::kEnter, pc::kEsc;
 
 // Scan codes a PC keyboard gives that the menus do not use.
 constexpr std::uint8_t kOtherScans[] = {

@@ -18,23 +18,24 @@ struct ModifiedKey {
   int plain, shift, ctrl, alt;
 };
 
-constexpr ModifiedKey kUp{72, 72, 141, 152};
-constexpr ModifiedKey kDown{80, 80, 145, 160};
-constexpr ModifiedKey kRight{77, 77, 116, 157};
-constexpr ModifiedKey kLeft{75, 75, 115, 155};
-constexpr ModifiedKey kHome{71, 71, 119, 151};
-constexpr ModifiedKey kEnd{79, 79, 117, 159};
-constexpr ModifiedKey kPgUp{73, 73, 132, 153};
-constexpr ModifiedKey kPgDn{81, 81, 118, 161};
-constexpr ModifiedKey kIns{82, 82, 146, 162};
-constexpr ModifiedKey kDel{83, 83, 147, 163};
+constexpr ModifiedKey kUp{pc::kUp, pc::kUp, pc::kCtrlUp, pc::kAltUp};
+constexpr ModifiedKey kDown{pc::kDown, pc::kDown, pc::kCtrlDown, pc::kAltDown};
+constexpr ModifiedKey kRight{pc::kRight, pc::kRight, pc::kCtrlRight, pc::kAltRight};
+constexpr ModifiedKey kLeft{pc::kLeft, pc::kLeft, pc::kCtrlLeft, pc::kAltLeft};
+constexpr ModifiedKey kHome{pc::kHome, pc::kHome, pc::kCtrlHome, pc::kAltHome};
+constexpr ModifiedKey kEnd{pc::kEnd, pc::kEnd, pc::kCtrlEnd, pc::kAltEnd};
+constexpr ModifiedKey kPgUp{pc::kPgUp, pc::kPgUp, pc::kCtrlPgUp, pc::kAltPgUp};
+constexpr ModifiedKey kPgDn{pc::kPgDn, pc::kPgDn, pc::kCtrlPgDn, pc::kAltPgDn};
+// Ctrl-Ins, Alt-Ins, Ctrl-Del and Alt-Del have no names of their own elsewhere.
+constexpr ModifiedKey kIns{pc::kIns, pc::kIns, 146, 162};
+constexpr ModifiedKey kDel{pc::kDel, pc::kDel, 147, 163};
 
 // F1-F12: F1-F10 are 59-68 plain, 84-93 with Shift, 94-103 with Ctrl and 104-113 with Alt;
 // F11 and F12 have codes of their own.
 constexpr ModifiedKey function_key(int n) {
-  if (n == 11) return ModifiedKey{133, 135, 137, 139};
-  if (n == 12) return ModifiedKey{134, 136, 138, 140};
-  return ModifiedKey{58 + n, 83 + n, 93 + n, 103 + n};
+  if (n == 11) return ModifiedKey{pc::kF11, 135, 137, 139};
+  if (n == 12) return ModifiedKey{pc::kF12, 136, 138, 140};
+  return ModifiedKey{pc::kF1 + n - 1, pc::kShiftF1 + n - 1, pc::kCtrlF1 + n - 1, pc::kAltF1 + n - 1};
 }
 
 std::vector<KeySequence> build_sequences() {
@@ -77,7 +78,7 @@ std::vector<KeySequence> build_sequences() {
   // F1-F4 as VT100 and xterm send them, F1-F5 as the Linux console does.
   const std::string pqrs = "PQRS";
   for (int i = 0; i < 4; ++i) add(ss3 + pqrs[i], scan(function_key(i + 1).plain));
-  for (int i = 0; i < 5; ++i) add(csi + "[" + static_cast<char>('A' + i), scan(59 + i));
+  for (int i = 0; i < 5; ++i) add(csi + "[" + static_cast<char>('A' + i), scan(pc::kF1 + i));
 
   // xterm's modifier forms: CSI 1;m X, CSI n;m ~ and CSI 1;m P-S, m being 1 + the modifiers
   // (2 Shift, 3 Alt, 5 Ctrl).
@@ -106,8 +107,8 @@ std::vector<KeySequence> build_sequences() {
   add(csi + "7^", scan(kHome.ctrl));
   add(csi + "8^", scan(kEnd.ctrl));
 
-  add(csi + "Z", scan(15));      // Shift-Tab
-  add(ss3 + "M", PcKey{13, 0});  // keypad Enter
+  add(csi + "Z", scan(pc::kShiftTab));
+  add(ss3 + "M", PcKey{pc::kEnter, 0});  // keypad Enter
   return table;
 }
 
@@ -141,7 +142,7 @@ PcKey translate_named(NamedKey key) {
     case NamedKey::backspace:
       return PcKey{8, 0};
     case NamedKey::keypad_enter:
-      return PcKey{13, 0};
+      return PcKey{pc::kEnter, 0};
     case NamedKey::back_tab:
       return scan(15);
     case NamedKey::up:
@@ -203,7 +204,7 @@ EscapeFollower::Verdict EscapeFollower::feed(std::optional<char32_t> next) {
   switch (state_) {
     case State::start:
       if (!next) {
-        key_ = PcKey{27, 0};
+        key_ = PcKey{pc::kEsc, 0};
         return Verdict::key;
       }
       if (*next == '[') {
@@ -218,7 +219,7 @@ EscapeFollower::Verdict EscapeFollower::feed(std::optional<char32_t> next) {
         key_ = *alt;
         return Verdict::key;
       }
-      key_ = PcKey{27, 0};
+      key_ = PcKey{pc::kEsc, 0};
       return Verdict::replay;
     case State::ss3:
       if (!next) {  // Esc O alone is Alt-O

@@ -18,8 +18,7 @@
 namespace tavorn {
 
 inline std::vector<PcKey> full_game_script() {
-  constexpr std::uint8_t kEnter = 13, kEsc = 27;
-  constexpr std::uint8_t kUp = 72, kDown = 80, kHome = 71, kEnd = 79, kF1 = 59;
+  using pc::kDown, pc::kEnd, pc::kEnter, pc::kEsc, pc::kF1, pc::kHome, pc::kUp;
   std::vector<PcKey> script;
   auto key = [&](std::uint8_t ch, int times = 1) {
     for (int i = 0; i < times; ++i) script.push_back(PcKey{ch, 0});

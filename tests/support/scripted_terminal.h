@@ -33,17 +33,17 @@ class ScriptedTerminal : public Terminal {
     return *this;
   }
   // Common keys by name.
-  ScriptedTerminal& enter() { return key(13); }
-  ScriptedTerminal& esc() { return key(27); }
-  ScriptedTerminal& up() { return scan(72); }
-  ScriptedTerminal& down() { return scan(80); }
-  ScriptedTerminal& left() { return scan(75); }
-  ScriptedTerminal& right() { return scan(77); }
-  ScriptedTerminal& home() { return scan(71); }
-  ScriptedTerminal& end() { return scan(79); }
-  ScriptedTerminal& pgup() { return scan(73); }
-  ScriptedTerminal& pgdn() { return scan(81); }
-  ScriptedTerminal& f1() { return scan(59); }
+  ScriptedTerminal& enter() { return key(pc::kEnter); }
+  ScriptedTerminal& esc() { return key(pc::kEsc); }
+  ScriptedTerminal& up() { return scan(pc::kUp); }
+  ScriptedTerminal& down() { return scan(pc::kDown); }
+  ScriptedTerminal& left() { return scan(pc::kLeft); }
+  ScriptedTerminal& right() { return scan(pc::kRight); }
+  ScriptedTerminal& home() { return scan(pc::kHome); }
+  ScriptedTerminal& end() { return scan(pc::kEnd); }
+  ScriptedTerminal& pgup() { return scan(pc::kPgUp); }
+  ScriptedTerminal& pgdn() { return scan(pc::kPgDn); }
+  ScriptedTerminal& f1() { return scan(pc::kF1); }
   ScriptedTerminal& down(int times) {
     for (int i = 0; i < times; ++i) down();
     return *this;
