@@ -24,10 +24,22 @@ struct Cell {
 
 using Screen = std::array<std::array<Cell, kScreenCols>, kScreenRows>;
 
-// A keystroke as a PC keyboard gives it: a character code, or 0 and a scan code.
+// A press of a mouse button or a turn of the wheel, in cells of the table: rows 0-15 and columns
+// 0-39 lie on the table, and a report from beside it has a row or column outside that range.
+struct MouseEvent {
+  enum class Button : std::uint8_t { none, left, right, wheel_up, wheel_down };
+  Button button = Button::none;
+  int row = 0;
+  int col = 0;
+  bool operator==(const MouseEvent&) const = default;
+};
+
+// A keystroke as a PC keyboard gives it: a character code, or 0 and a scan code. A mouse report
+// comes as 0 and pc::kMouse, with the report in `mouse`.
 struct PcKey {
   std::uint8_t ch = 0;
   std::uint8_t scan = 0;
+  MouseEvent mouse{};
   bool operator==(const PcKey&) const = default;
 };
 
@@ -76,6 +88,10 @@ inline constexpr std::uint8_t kAltRight = 157;
 inline constexpr std::uint8_t kAltEnd = 159;
 inline constexpr std::uint8_t kAltDown = 160;
 inline constexpr std::uint8_t kAltPgDn = 161;
+// Not PC scan codes: a mouse report, and a keystroke no PC key stands for (a character outside
+// code page 437, a byte that does not decode, an escape sequence the table does not know).
+inline constexpr std::uint8_t kMouse = 0xF0;
+inline constexpr std::uint8_t kUnknown = 0xFF;
 }  // namespace pc
 
 // Thrown by Terminal::read_key when no keystroke will ever come (the script is used up, or the
