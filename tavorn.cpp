@@ -11,14 +11,16 @@
 #include "app/run_table.h"
 
 int main(int argc, char** argv) {
-  if (auto status = tavorn::handle_command_line(argc, argv)) return *status;
+  tavorn::Options options;
+  if (auto status = tavorn::handle_command_line(argc, argv, options)) return *status;
   std::string error;
   auto terminal = tavorn::open_curses_terminal(error);
   if (!terminal) {
     std::fprintf(stderr, "tavorn: %s\n", error.c_str());
     return 1;
   }
-  tavorn::MersenneSource random;
+  tavorn::MersenneSource random = options.seed ? tavorn::MersenneSource(*options.seed)
+                                                : tavorn::MersenneSource();
   tavorn::Console console(*terminal, random);
   tavorn::Facts facts;
   tavorn::Table table{console, facts};

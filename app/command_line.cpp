@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -19,11 +20,27 @@ namespace {
 
 constexpr int kBadArgument = 2;
 
+// The number of a --seed=N argument: decimal digits only, within 64 bits.
+std::optional<std::uint64_t> seed_argument(std::string_view arg) {
+  constexpr std::string_view kPrefix = "--seed=";
+  if (arg.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+  std::string_view digits = arg.substr(kPrefix.size());
+  if (digits.empty() || digits.size() > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
 }  // namespace
 
 std::string usage_text() {
   std::string text =
-      "Usage: tavorn [--help | --version]\n"
+      "Usage: tavorn [--no-mouse] [--seed=N] | --help | --version\n"
       "\n"
       "A Faro table for the terminal: you deal for the house and bet for up to\n"
       "five players. The table needs a terminal of at least 40 x 16 cells.\n"
@@ -41,12 +58,16 @@ std::string usage_text() {
       "then beside the program.\n"
       "\n"
       "Options:\n"
-      "  --help     show this text and exit\n"
-      "  --version  show the version and exit\n";
+      "  --no-mouse  leave the mouse to the terminal (without it, Shift with a drag\n"
+      "              still selects text in most terminals)\n"
+      "  --seed=N    shuffle from the number N, so that a game can be played again\n"
+      "  --help      show this text and exit\n"
+      "  --version   show the version and exit\n";
   return text;
 }
 
-std::optional<int> judge_command_line(int argc, char** argv, std::string& out, std::string& err) {
+std::optional<int> judge_command_line(int argc, char** argv, std::string& out, std::string& err,
+                                      Options& options) {
   bool help = false;
   bool version = false;
   for (int i = 1; i < argc; ++i) {
@@ -55,6 +76,10 @@ std::optional<int> judge_command_line(int argc, char** argv, std::string& out, s
       help = true;
     } else if (arg == "--version") {
       version = true;
+    } else if (arg == "--no-mouse") {
+      options.mouse = false;
+    } else if (auto seed = seed_argument(arg)) {
+      options.seed = *seed;
     } else {
       err = "tavorn: unknown argument '" + printable(arg) + "'\n\n" + usage_text();
       return kBadArgument;
@@ -71,9 +96,9 @@ std::optional<int> judge_command_line(int argc, char** argv, std::string& out, s
   return std::nullopt;
 }
 
-std::optional<int> handle_command_line(int argc, char** argv) {
+std::optional<int> handle_command_line(int argc, char** argv, Options& options) {
   std::string out, err;
-  std::optional<int> status = judge_command_line(argc, argv, out, err);
+  std::optional<int> status = judge_command_line(argc, argv, out, err, options);
   std::fputs(out.c_str(), stdout);
   std::fputs(err.c_str(), stderr);
   if (status) std::fflush(stdout);

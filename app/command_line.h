@@ -1,26 +1,34 @@
-// The program's few arguments: --help and --version. The table itself takes none.
+// The program's few arguments: --help, --version, --no-mouse and --seed. The game itself takes
+// none.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
 
 namespace tavorn {
 
+// How the table is to run, as the arguments ask.
+struct Options {
+  bool mouse = true;                  // --no-mouse: leave the terminal's mouse reporting off
+  std::optional<std::uint64_t> seed;  // --seed=N: shuffle from this seed, for a game that can be replayed
+};
+
 // The usage text that --help prints: what the program is, its keys, where its texts are found.
 std::string usage_text();
 
 // Judges the program's arguments. Gives the exit status when the program should end at once (0
 // after --help or --version, 2 for a bad argument), with the texts for standard output and
-// standard error in `out` and `err`; nothing when there are no arguments and the table should
-// start.
-std::optional<int> judge_command_line(int argc, char** argv, std::string& out, std::string& err);
+// standard error in `out` and `err`; nothing when the table should start, as `options` says.
+std::optional<int> judge_command_line(int argc, char** argv, std::string& out, std::string& err,
+                                      Options& options);
 
 // The same, writing the texts to `out` and `err`.
 inline std::optional<int> handle_command_line(int argc, char** argv, std::ostream& out,
-                                              std::ostream& err) {
+                                              std::ostream& err, Options& options) {
   std::string out_text, err_text;
-  std::optional<int> status = judge_command_line(argc, argv, out_text, err_text);
+  std::optional<int> status = judge_command_line(argc, argv, out_text, err_text, options);
   out << out_text;
   err << err_text;
   return status;
@@ -29,6 +37,6 @@ inline std::optional<int> handle_command_line(int argc, char** argv, std::ostrea
 // The same on standard output and standard error, written with stdio: the program itself never
 // uses the standard streams, whose start-up (the global streams and their locale) would cost it
 // a sixth of its memory.
-std::optional<int> handle_command_line(int argc, char** argv);
+std::optional<int> handle_command_line(int argc, char** argv, Options& options);
 
 }  // namespace tavorn

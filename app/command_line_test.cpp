@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@ struct Outcome {
   std::optional<int> status;
   std::string out;
   std::string err;
+  Options options;
 };
 
 Outcome handle(std::vector<std::string> args) {
@@ -27,7 +29,7 @@ Outcome handle(std::vector<std::string> args) {
   argv.push_back(nullptr);
   std::ostringstream out, err;
   Outcome o;
-  o.status = handle_command_line(static_cast<int>(args.size()), argv.data(), out, err);
+  o.status = handle_command_line(static_cast<int>(args.size()), argv.data(), out, err, o.options);
   o.out = out.str();
   o.err = err.str();
   return o;
@@ -38,6 +40,26 @@ TEST(CommandLine, NoArgumentStartsTheTable) {
   EXPECT_EQ(o.status, std::nullopt);
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err, "");
+}
+
+TEST(CommandLine, MouseAndSeedOptionsStartTheTableAsAsked) {
+  struct Case {
+    std::vector<std::string> args;
+    bool mouse;
+    std::optional<std::uint64_t> seed;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, true, std::nullopt},
+           {{"--no-mouse"}, false, std::nullopt},
+           {{"--seed=0"}, true, 0},
+           {{"--seed=18446744073709551615", "--no-mouse"}, false, UINT64_MAX},
+       }) {
+    Outcome o = handle(c.args);
+    SCOPED_TRACE(c.args.empty() ? "none" : c.args.front());
+    EXPECT_EQ(o.status, std::nullopt);
+    EXPECT_EQ(o.options.mouse, c.mouse);
+    EXPECT_EQ(o.options.seed, c.seed);
+  }
 }
 
 TEST(CommandLine, HelpPrintsTheUsageOnStandardOutput) {
@@ -60,7 +82,9 @@ TEST(CommandLine, ABadArgumentIsReportedWithoutItsControlBytes) {
 
 TEST(CommandLine, BadArgumentsAreRefusedOnStandardError) {
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {"--bogus"}, {"-x"}, {"table"}, {""}, {"--help", "--bogus"}, {"--version", "extra"}}) {
+           {"--bogus"}, {"-x"}, {"table"}, {""}, {"--help", "--bogus"}, {"--version", "extra"},
+           {"--seed="}, {"--seed=-1"}, {"--seed=12x"}, {"--seed=18446744073709551616"},
+           {"--seed"}}) {
     Outcome o = handle(args);
     SCOPED_TRACE(args.back());
     EXPECT_EQ(o.status, 2);
