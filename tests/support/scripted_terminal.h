@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "table/random_source.h"
@@ -51,7 +52,10 @@ class ScriptedTerminal : public Terminal {
 
   void show(const Screen& screen, int cursor_row, int cursor_col) override {
     last_frame_ = screen;
-    if (keep_frames_) frames_kept_.push_back(screen);
+    if (keep_frames_) {
+      frames_kept_.push_back(screen);
+      cursors_kept_.push_back({cursor_row, cursor_col});
+    }
     cursor_row_ = cursor_row;
     cursor_col_ = cursor_col;
     ++frames_;
@@ -68,6 +72,8 @@ class ScriptedTerminal : public Terminal {
   // Keeps every frame shown from now on, not only the last.
   void keep_frames() { keep_frames_ = true; }
   const std::vector<Screen>& kept_frames() const { return frames_kept_; }
+  // The cursor {row, column} shown with each kept frame.
+  const std::vector<std::pair<int, int>>& kept_cursors() const { return cursors_kept_; }
 
   std::size_t keys_left() const { return script_.size(); }
   std::size_t keys_read() const { return keys_read_; }
@@ -87,6 +93,7 @@ class ScriptedTerminal : public Terminal {
   std::size_t keys_read_ = 0;
   bool keep_frames_ = false;
   std::vector<Screen> frames_kept_;
+  std::vector<std::pair<int, int>> cursors_kept_;
 };
 
 // Gives the scripted fractions in order, then `fallback` for ever; counts every draw.

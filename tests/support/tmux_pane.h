@@ -85,12 +85,20 @@ inline bool tmux_installed() {
   return status == 0;
 }
 
+// How a pane is set up beyond its size and its commands.
+struct PaneSettings {
+  std::string tmux_config;  // tmux commands read when the server starts, such as set options
+  bool quiet_end = false;   // print nothing after the commands: the screen stays as they left it
+};
+
 class TmuxPane {
  public:
   // Runs `commands` with sh in `dir`, in a UTF-8 xterm-256color pane of width x height, between
   // two snapshots of the terminal's settings (the files `before` and `after`); when they end,
-  // the script writes their exit status to the file `status` and prints "-- ended --".
-  TmuxPane(const std::filesystem::path& dir, int width, int height, const std::string& commands)
+  // the script writes their exit status to the file `status` and, unless settings.quiet_end,
+  // prints "-- ended --".
+  TmuxPane(const std::filesystem::path& dir, int width, int height, const std::string& commands,
+           const PaneSettings& settings = {})
       : dir_(dir) {
     static int serial = 0;
     name_ = "tavorn-pane-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
@@ -102,10 +110,14 @@ class TmuxPane {
            << commands << "\n"
            << "echo $? > status\n"
            << "stty -g > after\n"
-           << "echo '-- ended --'\n"
-           << "exec sleep 600\n";
+           << (settings.quiet_end ? "" : "echo '-- ended --'\n") << "exec sleep 600\n";
     script.close();
-    tmux_ = "env -u TMUX tmux -L " + name_ + " -f /dev/null";
+    std::string config = "/dev/null";
+    if (!settings.tmux_config.empty()) {
+      std::ofstream(dir_ / "tmux.conf") << settings.tmux_config << "\n";
+      config = shell_quoted((dir_ / "tmux.conf").string());
+    }
+    tmux_ = "env -u TMUX tmux -L " + name_ + " -f " + config;
     shell(tmux_ + " new-session -d -s t -x " + std::to_string(width) + " -y " +
           std::to_string(height) + " " +
           shell_quoted("sh " + shell_quoted((dir_ / "run.sh").string())) +
@@ -125,6 +137,10 @@ class TmuxPane {
   // The screen with its attributes as escape sequences.
   std::string screen_with_attributes() const {
     return shell(tmux_ + " capture-pane -p -e -t t 2>/dev/null");
+  }
+  // The same with the blanks at the ends of the lines kept, since they carry a background too.
+  std::string screen_with_all_cells() const {
+    return shell(tmux_ + " capture-pane -p -e -N -t t 2>/dev/null");
   }
   std::vector<std::string> lines() const { return split_lines(screen()); }
   // The terminal cursor as {row, column}.
@@ -170,6 +186,10 @@ class TmuxPane {
   }
   // Waits for the script to get past the program; false if it never does.
   bool wait_for_end() const { return wait_for_text("-- ended --"); }
+  // The same by the files the script leaves, for a pane that prints nothing at the end.
+  bool wait_for_quiet_end() const {
+    return wait_for([&](const std::vector<std::string>&) { return !file("after").empty(); });
+  }
 
   std::string file(const std::string& name) const { return read_file(dir_ / name); }
   int exit_status() const {

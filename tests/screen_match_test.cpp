@@ -1,0 +1,409 @@
+// What the terminal shows is what the table holds: the real program plays a short game in tmux
+// under several terminal types, and after every step the pane, read back cell by cell with its
+// characters and colours, must show the screen that the same seed and the same keys give the
+// table run in-process with a scripted terminal. After quitting, the pane must be as the user's
+// shell had it: empty, the cursor at the top left.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/run_table.h"
+#include "table/console.h"
+#include "table/facts.h"
+#include "table/random_source.h"
+#include "table/table.h"
+#include "table/terminal/cell_style.h"
+#include "table/terminal/cp437.h"
+#include "tests/support/pane_grid.h"
+#include "tests/support/scripted_terminal.h"
+#include "tests/support/tmux_pane.h"
+
+namespace tavorn {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kBinary = TAVORN_BINARY;
+
+// One way of running the program: the terminal type it is told, its locale, whether tmux keeps
+// an alternate screen for it, and the colours that terminal type can show.
+struct TerminalCase {
+  const char* name;
+  const char* term;
+  const char* locale;
+  bool utf8;
+  ColourMode colours;
+  bool alternate_screen;
+  std::uint64_t seed;
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* os) {
+  *os << "TERM=" << c.term << " LC_ALL=" << c.locale << " --seed=" << c.seed
+      << (c.alternate_screen ? "" : ", tmux's alternate screen off");
+}
+
+const TerminalCase kCases[] = {
+    {"Xterm256", "xterm-256color", "C.UTF-8", true, ColourMode::sixteen, true, 7},
+    {"Tmux256", "tmux-256color", "C.UTF-8", true, ColourMode::sixteen, true, 11},
+    {"Screen", "screen", "C.UTF-8", true, ColourMode::eight, true, 13},
+    {"ScreenAscii", "screen", "C", false, ColourMode::eight, true, 17},
+    {"Linux", "linux", "C.UTF-8", true, ColourMode::eight, true, 19},
+    {"Vt100Ascii", "vt100", "C", false, ColourMode::none, true, 23},
+    {"Xterm256NoAlternateScreen", "xterm-256color", "C.UTF-8", true, ColourMode::sixteen, false,
+     29},
+};
+
+// One step of the game: a key (by tmux's name, and as the PC gives it), or a new pane size.
+struct Step {
+  const char* what;
+  const char* tmux_key = nullptr;
+  PcKey key{};
+  int width = 0;
+  int height = 0;
+};
+
+constexpr PcKey kEnter{pc::kEnter, 0};
+constexpr PcKey kEsc{pc::kEsc, 0};
+constexpr PcKey kUp{0, pc::kUp};
+constexpr PcKey kDown{0, pc::kDown};
+
+const Step kGame[] = {
+    {"Enter after shuffling", "Enter", kEnter},
+    {"Down to Player 2", "Down", kDown},
+    {"Up to Player 1", "Up", kUp},
+    {"Up to Deal", "Up", kUp},
+    {"Deal", "Enter", kEnter},
+    {"Down to Player 1", "Down", kDown},
+    {"Player 1: the Bet Action menu", "Enter", kEnter},
+    {"Normal Bets: the rank picker", "Enter", kEnter},
+    {"Down to the next rank", "Down", kDown},
+    {"the rank picked: the bet placed", "Enter", kEnter},
+    {"Esc leaves the Bet Action menu", "Escape", kEsc},
+    {"Up to Deal", "Up", kUp},
+    {"Up to Winnings", "Up", kUp},
+    {"Up to Bet Amts", "Up", kUp},
+    {"Bet Amts: the player bets", "Enter", kEnter},
+    {"Bet Amts: the barred bets", "Enter", kEnter},
+    {"Bet Amts closed", "Enter", kEnter},
+    {"Up to Bet Grid", "Up", kUp},
+    {"Up to Symbols", "Up", kUp},
+    {"Symbols opened", "Enter", kEnter},
+    {"Symbols scrolled", "Down", kDown},
+    {"Symbols closed", "Escape", kEsc},
+    {"resized to 100 x 30", nullptr, {}, 100, 30},
+    {"Esc: the quit question", "Escape", kEsc},
+    {"y: quit", "y", PcKey{'y', 0}},
+};
+
+constexpr int kWidth = 80;
+constexpr int kHeight = 25;
+
+// The frames the table shows, one before each keystroke it reads, with their cursors.
+struct ExpectedRun {
+  std::vector<Screen> frames;
+  std::vector<std::pair<int, int>> cursors;
+  bool quit = false;  // the table ended by itself after the last key
+};
+
+ExpectedRun run_in_process(std::uint64_t seed) {
+  ScriptedTerminal terminal;
+  for (const Step& step : kGame)
+    if (step.tmux_key != nullptr) {
+      if (step.key.ch != 0)
+        terminal.key(step.key.ch);
+      else
+        terminal.scan(step.key.scan);
+    }
+  terminal.keep_frames();
+  MersenneSource random(seed);
+  Console console(terminal, random);
+  console.set_text_directories({std::string(TAVORN_SOURCE_DIR) + "/data"});
+  Facts facts;
+  Table table{console, facts};
+  ExpectedRun run;
+  try {
+    run_table(table);
+    run.quit = true;
+  } catch (const InputEnded&) {
+  }
+  run.frames = terminal.kept_frames();
+  run.cursors = terminal.kept_cursors();
+  return run;
+}
+
+// The letter of the VT100 line-drawing set for a glyph; 0 for none.
+char vt100_letter(LineGlyph glyph) {
+  switch (glyph) {
+    case LineGlyph::none:
+      return 0;
+    case LineGlyph::hline:
+      return 'q';
+    case LineGlyph::vline:
+      return 'x';
+    case LineGlyph::ulcorner:
+      return 'l';
+    case LineGlyph::urcorner:
+      return 'k';
+    case LineGlyph::llcorner:
+      return 'm';
+    case LineGlyph::lrcorner:
+      return 'j';
+    case LineGlyph::ltee:
+      return 't';
+    case LineGlyph::rtee:
+      return 'u';
+    case LineGlyph::ttee:
+      return 'w';
+    case LineGlyph::btee:
+      return 'v';
+    case LineGlyph::plus:
+      return 'n';
+    case LineGlyph::block:
+      return '0';
+    case LineGlyph::board:
+      return 'h';
+    case LineGlyph::ckboard:
+      return 'a';
+    case LineGlyph::diamond:
+      return '`';
+    case LineGlyph::bullet:
+      return '~';
+    case LineGlyph::degree:
+      return 'f';
+    case LineGlyph::plminus:
+      return 'g';
+    case LineGlyph::lequal:
+      return 'y';
+    case LineGlyph::gequal:
+      return 'z';
+    case LineGlyph::pi:
+      return '{';
+    case LineGlyph::sterling:
+      return '}';
+  }
+  return 0;
+}
+
+// What one cell of the table must look like in the pane.
+struct Look {
+  char32_t ch = U' ';
+  bool line_drawing = false;
+  int fg = kDefaultForeground;  // as seen, reverse video taken into account
+  int bg = kDefaultBackground;
+  bool bold = false;
+};
+
+class CellLooks {
+ public:
+  explicit CellLooks(const TerminalCase& c) : case_(c) {
+    // The terminal's line-drawing set: pairs of a VT100 letter and what the terminal takes.
+    if (!c.utf8) acsc_ = shell("tput -T " + shell_quoted(c.term) + " acsc 2>/dev/null");
+  }
+
+  Look of(const Cell& cell) const {
+    Look look;
+    if (case_.utf8) {
+      look.ch = cp437_to_unicode(cell.ch);
+    } else {
+      const AsciiGlyph glyph = cp437_to_ascii(cell.ch);
+      look.ch = static_cast<unsigned char>(glyph.ascii);
+      if (const char letter = vt100_letter(glyph.line)) {
+        for (std::size_t i = 0; i + 1 < acsc_.size(); i += 2) {
+          if (acsc_[i] != letter) continue;
+          look.ch = static_cast<unsigned char>(acsc_[i + 1]);
+          look.line_drawing = true;
+          break;
+        }
+      }
+    }
+    const CellStyle style = cell_style(cell.attr, case_.colours);
+    const int fg = style.fg < 0 ? kDefaultForeground : style.fg;
+    const int bg = style.bg < 0 ? kDefaultBackground : style.bg;
+    look.fg = style.reverse ? bg : fg;
+    look.bg = style.reverse ? fg : bg;
+    look.bold = style.bold;
+    return look;
+  }
+
+ private:
+  const TerminalCase& case_;
+  std::string acsc_;
+};
+
+std::string colour_name(int colour) {
+  if (colour == kDefaultForeground) return "fg-default";
+  if (colour == kDefaultBackground) return "bg-default";
+  return std::to_string(colour);
+}
+
+std::string describe(char32_t ch, bool line, int fg, int bg, bool bold, bool other) {
+  std::ostringstream s;
+  s << "U+" << std::hex << static_cast<std::uint32_t>(ch) << std::dec;
+  if (ch >= 0x20 && ch < 0x7F) s << " '" << static_cast<char>(ch) << "'";
+  if (line) s << " line-drawing";
+  s << " on " << colour_name(fg) << "/" << colour_name(bg);
+  if (bold) s << " bold";
+  if (other) s << " +other attributes";
+  return s.str();
+}
+
+// Where the pane differs from the frame, the 40 x 16 table centred in a pane of width x height
+// and blanks in the terminal's own colours around it; empty when it shows the frame.
+std::vector<std::string> differences(const PaneGrid& pane, const Screen& frame,
+                                     const CellLooks& looks, int width, int height) {
+  std::vector<std::string> found;
+  const int top = (height - kTableRows) / 2;
+  const int left = (width - kTableCols) / 2;
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < width; ++c) {
+      const PaneCell& got = pane[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+      const bool in_table = r >= top && r < top + kTableRows && c >= left && c < left + kTableCols;
+      Look want;
+      if (in_table) want = looks.of(frame[r - top][c - left]);
+      bool same;
+      if (want.ch == U' ' && !want.line_drawing) {
+        // A blank shows only its background.
+        same = got.blank() && got.shown_bg() == want.bg;
+      } else {
+        same = got.ch == want.ch && got.line_drawing == want.line_drawing &&
+               got.shown_fg() == want.fg && got.shown_bg() == want.bg && got.bold == want.bold &&
+               !got.other;
+      }
+      if (same) continue;
+      std::ostringstream s;
+      s << "pane row " << r << " col " << c;
+      if (in_table) s << " (table row " << r - top << " col " << c - left << ")";
+      s << ": shows "
+        << describe(got.ch, got.line_drawing, got.shown_fg(), got.shown_bg(), got.bold, got.other)
+        << ", expected "
+        << describe(want.ch, want.line_drawing, want.fg, want.bg, want.bold, false);
+      found.push_back(s.str());
+    }
+  }
+  return found;
+}
+
+std::string summary(const std::vector<std::string>& lines, std::size_t most = 12) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size() && i < most; ++i) out += "  " + lines[i] + "\n";
+  if (lines.size() > most) out += "  ... " + std::to_string(lines.size() - most) + " more\n";
+  return out;
+}
+
+class ScreenMatch : public ::testing::TestWithParam<TerminalCase> {
+ protected:
+  void SetUp() override {
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+  }
+};
+
+TEST_P(ScreenMatch, EveryStepShowsTheTablesScreenAndQuittingLeavesThePaneEmpty) {
+  const TerminalCase& c = GetParam();
+  const ExpectedRun expected = run_in_process(c.seed);
+  std::size_t keys = 0;
+  for (const Step& step : kGame) keys += step.tmux_key != nullptr;
+  ASSERT_TRUE(expected.quit) << "the scripted game does not end with quitting";
+  ASSERT_EQ(expected.frames.size(), keys) << "one frame before each key";
+
+  ScratchDir dir;
+  PaneSettings settings;
+  settings.quiet_end = true;
+  if (!c.alternate_screen) settings.tmux_config = "set -g alternate-screen off";
+  TmuxPane pane(dir.path(), kWidth, kHeight,
+                "TERM=" + std::string(c.term) + " LC_ALL=" + c.locale + " " +
+                    shell_quoted(kBinary) + " --seed=" + std::to_string(c.seed),
+                settings);
+  const CellLooks looks(c);
+  int width = kWidth, height = kHeight;
+
+  // Polls the pane until it shows frame `index` (and its cursor); the differences seen last
+  // when it never does.
+  auto settle_on = [&](std::size_t index) {
+    const Screen& frame = expected.frames[index];
+    const int top = (height - kTableRows) / 2;
+    const int left = (width - kTableCols) / 2;
+    const std::pair<int, int> cursor{
+        top + std::clamp(expected.cursors[index].first, 0, kTableRows - 1),
+        left + std::clamp(expected.cursors[index].second, 0, kTableCols - 1)};
+    std::vector<std::string> diff;
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    do {
+      diff = differences(parse_pane_capture(pane.screen_with_all_cells(), height, width), frame,
+                         looks, width, height);
+      const auto at = pane.cursor();
+      if (diff.empty() && at == cursor) return diff;
+      if (diff.empty()) {
+        diff.push_back("cursor at row " + std::to_string(at.first) + " col " +
+                       std::to_string(at.second) + ", expected row " +
+                       std::to_string(cursor.first) + " col " + std::to_string(cursor.second));
+      }
+      std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return diff;
+  };
+
+  std::size_t sent = 0;
+  {
+    const auto diff = settle_on(0);
+    ASSERT_TRUE(diff.empty()) << "at start:\n" << summary(diff) << pane.screen();
+  }
+  for (const Step& step : kGame) {
+    if (step.tmux_key != nullptr) {
+      pane.keys(step.tmux_key);
+      ++sent;
+    } else {
+      pane.resize(step.width, step.height);
+      width = step.width;
+      height = step.height;
+    }
+    if (sent == keys) break;  // the last key quits
+    const auto diff = settle_on(sent);
+    ASSERT_TRUE(diff.empty()) << "after " << step.what << ":\n" << summary(diff) << pane.screen();
+  }
+
+  ASSERT_TRUE(pane.wait_for_quiet_end()) << pane.screen();
+  EXPECT_EQ(pane.exit_status(), 0);
+  EXPECT_TRUE(pane.terminal_settings_restored());
+  // What the user's shell had before: an empty screen in the terminal's own colours, the cursor
+  // at the top left, and the main screen, not the alternate one.
+  std::vector<std::string> left_over;
+  std::pair<int, int> at;
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  do {
+    left_over.clear();
+    const PaneGrid grid = parse_pane_capture(pane.screen_with_all_cells(), height, width);
+    for (int r = 0; r < height; ++r) {
+      for (int col = 0; col < width; ++col) {
+        const PaneCell& cell = grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)];
+        if (cell.blank() && cell.shown_bg() == kDefaultBackground) continue;
+        left_over.push_back("pane row " + std::to_string(r) + " col " + std::to_string(col) +
+                            ": shows " +
+                            describe(cell.ch, cell.line_drawing, cell.shown_fg(), cell.shown_bg(),
+                                     cell.bold, cell.other));
+      }
+    }
+    at = pane.cursor();
+    if (left_over.empty() && at == std::make_pair(0, 0)) break;
+    std::this_thread::sleep_for(50ms);
+  } while (std::chrono::steady_clock::now() < until);
+  EXPECT_TRUE(left_over.empty()) << "after quitting, the pane is not empty:\n"
+                                 << summary(left_over) << pane.screen();
+  EXPECT_EQ(at, std::make_pair(0, 0)) << "after quitting, the cursor is not at the top left";
+  EXPECT_EQ(pane.format("#{alternate_on}"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalTypes, ScreenMatch, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<TerminalCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace tavorn
