@@ -1,18 +1,27 @@
-// A yardstick for the table's own costs: the table's first two screens (the welcome window while
-// the deck is shuffled, then the main menu over the bet grid and the cue sheet) drawn with ncurses
-// and nothing else, in the same colours, centred the same way. Any key leaves the welcome window;
-// Up, Down, Home and End move the menu's highlight; Esc asks whether to quit and y quits. What the
-// measuring tool sees of this program is the least that drawing these screens can cost.
+// A yardstick for the table's own costs: the table's first screens (the welcome window while the
+// deck is shuffled, the main menu over the bet grid and the cue sheet, the bet lists of Bet Amts
+// and the first page of Symbols) drawn with ncurses and nothing else, in the same colours, centred
+// the same way. Any key leaves the welcome window; Up, Down, Home and End move the menu's
+// highlight; Enter on Bet Amts shows the player bets, then the barred bets, then the table again,
+// a key each; Enter on Symbols shows the symbols until Esc; Esc in the menu asks whether to quit
+// and y quits. What the measuring tool sees of this program is the least that drawing these
+// screens can cost.
+//
+// With --mono it draws without colours: everything in the terminal's own colours, the highlight
+// in reverse video, the least a table could send on a monochrome terminal.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
 #include <clocale>
+#include <cstring>
 
 namespace {
 
 constexpr int kRows = 16;
 constexpr int kCols = 40;
 constexpr int kMenuItems = 13;
+constexpr int kSymbolsItem = 9;
+constexpr int kBetAmtsItem = 11;
 
 // One row of a screen: its 40 cells, and a letter per cell for the cell's look: W bright white
 // on black, g grey on black, S black on grey (the highlight).
@@ -58,7 +67,70 @@ const Row kMainMenu[kRows] = {
     {L" F1=Help  Arrows/Enter=Pick  Esc=Exit   ", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
 };
 
+// A window over the whole table, all bright white on black.
+#define FULL(text) \
+  { L##text, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW" }
+const Row kPlayerBets[kRows] = {
+    FULL("┌──────────── Player Bets ─────────────┐"),
+    FULL("│                                      │"),
+    FULL("│Player 1:                             │"),
+    FULL("│Player 2:                             │"),
+    FULL("│Player 3:                             │"),
+    FULL("│Player 4:                             │"),
+    FULL("│Player 5:                             │"),
+    FULL("│                                      │"),
+    FULL("│                                      │"),
+    FULL("│                                      │"),
+    FULL("│                                      │"),
+    FULL("│                                      │"),
+    FULL("│                                      │"),
+    FULL("│                                      │"),
+    FULL("└──────────────────────────────────────┘"),
+    FULL(" Enter or Esc shows barred bets         "),
+};
+const Row kBarredBets[kRows] = {
+    FULL("┌──────────── Barred Bets ─────────────┐"),
+    FULL("│                                      │"),
+    FULL("│Player 1:                             │"),
+    FULL("│Player 2:                             │"),
+    FULL("│Player 3:                             │"),
+    FULL("│Player 4:                             │"),
+    FULL("│Player 5:                             │"),
+    FULL("│                                      │"),
+    FULL("│                                      │"),
+    FULL("│                                      │"),
+    FULL("│                                      │"),
+    FULL("│                                      │"),
+    FULL("│                                      │"),
+    FULL("│                                      │"),
+    FULL("└──────────────────────────────────────┘"),
+    FULL(" Enter or Esc returns to game           "),
+};
+const Row kSymbols[kRows] = {
+    FULL("┌──────── Faro Display Symbols ────────┐"),
+    FULL("│     FARO TABLE -- DISPLAY SYMBOLS    │"),
+    FULL("│                                      │"),
+    FULL("│Up/Down scroll, Esc returns.          │"),
+    FULL("│                                      │"),
+    FULL("│THE RANKS                             │"),
+    FULL("│A♠ 2♠ 3♠ 4♠ 5♠ 6♠ 7♠                  │"),
+    FULL("│8♠ 9♠ T♠ J♠ Q♠ K♠                     │"),
+    FULL("│Every rank letter is followed by the  │"),
+    FULL("│spade sign ♠.  T is the ten.          │"),
+    FULL("│                                      │"),
+    FULL("│THE BET GRID                          │"),
+    FULL("│One row per player, a two-character   │"),
+    FULL("│symbol under each rank:               │"),
+    FULL("└──────────────────────────────────────┘"),
+    FULL(" Up/Down scrolls;  Esc returns to game  "),
+};
+#undef FULL
+
+bool mono = false;
+
+// The colour pair of a look, or with --mono its video attribute.
 short pair_of(char look) {
+  if (mono) return 0;
   switch (look) {
     case 'g':
       return 2;
@@ -67,6 +139,9 @@ short pair_of(char look) {
     default:
       return 1;
   }
+}
+attr_t attr_of(char look) {
+  return mono && look == 'S' ? A_REVERSE : A_NORMAL;
 }
 
 int top = 0;
@@ -78,7 +153,7 @@ void draw(const Row (&screen)[kRows]) {
     for (int c = 0; c < kCols;) {
       int end = c;
       while (end < kCols && row.looks[end] == row.looks[c]) ++end;
-      attr_set(A_NORMAL, pair_of(row.looks[c]), nullptr);
+      attr_set(attr_of(row.looks[c]), pair_of(row.looks[c]), nullptr);
       mvaddnwstr(top + r, left + c, row.text + c, end - c);
       c = end;
     }
@@ -87,18 +162,27 @@ void draw(const Row (&screen)[kRows]) {
 
 // Paints menu item `item` (0-12) of the main menu plain or highlighted.
 void paint_item(int item, bool highlighted) {
-  mvchgat(top + 1 + item, left + 1, 8, A_NORMAL, highlighted ? 3 : 1, nullptr);
+  const char look = highlighted ? 'S' : 'W';
+  mvchgat(top + 1 + item, left + 1, 8, attr_of(look), pair_of(look), nullptr);
 }
 
 void show_status(const char* text) {
-  attr_set(A_NORMAL, 1, nullptr);
+  attr_set(attr_of('W'), pair_of('W'), nullptr);
   mvaddnstr(top + kRows - 1, left, text, kCols);
   clrtoeol();
 }
 
+// The main menu again after a window over the whole table, the highlight on `item`.
+void draw_main_menu(int item) {
+  draw(kMainMenu);
+  paint_item(1, false);
+  paint_item(item, true);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  mono = argc > 1 && std::strcmp(argv[1], "--mono") == 0;
   std::setlocale(LC_ALL, "");
   initscr();
   cbreak();
@@ -111,11 +195,13 @@ int main() {
   define_key("\033[B", KEY_DOWN);
   define_key("\033[H", KEY_HOME);
   define_key("\033[F", KEY_END);
-  start_color();
-  use_default_colors();
-  init_pair(1, 15, COLOR_BLACK);
-  init_pair(2, COLOR_WHITE, COLOR_BLACK);
-  init_pair(3, COLOR_BLACK, COLOR_WHITE);
+  if (!mono) {
+    start_color();
+    use_default_colors();
+    init_pair(1, 15, COLOR_BLACK);
+    init_pair(2, COLOR_WHITE, COLOR_BLACK);
+    init_pair(3, COLOR_BLACK, COLOR_WHITE);
+  }
   top = (LINES - kRows) / 2;
   left = (COLS - kCols) / 2;
 
@@ -144,6 +230,27 @@ int main() {
       continue;
     }
     if (key == ERR) break;
+    if ((key == '\r' || key == KEY_ENTER) && item == kBetAmtsItem) {
+      // The cursor where the table leaves it, below the last player's line.
+      draw(kPlayerBets);
+      move(top + 7, left + 1);
+      refresh();
+      getch();
+      draw(kBarredBets);
+      move(top + 7, left + 1);
+      refresh();
+      getch();
+      draw_main_menu(item);
+      continue;
+    }
+    if ((key == '\r' || key == KEY_ENTER) && item == kSymbolsItem) {
+      draw(kSymbols);
+      refresh();
+      while (getch() != 27) {
+      }
+      draw_main_menu(item);
+      continue;
+    }
     if (next != item) {
       paint_item(item, false);
       paint_item(next, true);

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Measures the real table in a pseudo-terminal, side by side with bare_table.
+"""Measures the real table in a pseudo-terminal, side by side with bare_table in colour and mono.
 
-Both programs run in an 80 x 25 pty with TERM=xterm-256color and a UTF-8 locale. For each the
-tool measures the time from start to the first full frame (the welcome window with " Done
-shuffling -- press Enter "), the bytes written and the time taken for each highlight move of the
-main menu, and the peak resident memory (VmHWM of the program's own process). For the table it
-also measures a Deal and a bet placed. It prints a table of figures and the ratios of the table's
-to bare_table's.
+The table and the bare ncurses program, coloured and with --mono, run in turn in an 80 x 25 pty
+with TERM=xterm-256color and a UTF-8 locale. For each the tool measures the time and the CPU
+from start to the first full frame (the welcome window with "Done shuffling -- press Enter"),
+the bytes written, the write() calls made (syscw of /proc/PID/io) and the CPU taken by each
+highlight move of the main menu, by closing the bet lists of Bet Amts and by closing Symbols, and
+the peak resident memory (VmHWM of the program's own process). For the table it also measures
+bets placed and Deals. It prints medians (and the most) of each, and the ratios of the table's
+figures to each bare program's: start-up and memory as the median of the ratios of runs paired
+in turn.
 
     tools/measure_pty.py --tavorn build-bench/tavorn --bare build-bench/bare_table
 
@@ -25,7 +28,7 @@ import termios
 import time
 
 ROWS, COLS = 25, 80
-FIRST_FRAME = b" Done shuffling -- press Enter "
+FIRST_FRAME = b"Done shuffling -- press Enter"
 DOWN, UP, ENTER, ESC = b"\x1b[B", b"\x1b[A", b"\r", b"\x1b"
 
 
@@ -108,6 +111,14 @@ class Program:
                 fields = f.read().rsplit(")", 1)[1].split()
             return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
+    def writes(self):
+        """write() calls the program has made so far."""
+        with open(f"/proc/{self.pid}/io") as f:
+            for line in f:
+                if line.startswith("syscw:"):
+                    return int(line.split()[1])
+        return 0
+
     def peak_kib(self):
         with open(f"/proc/{self.pid}/status") as f:
             for line in f:
@@ -152,24 +163,27 @@ class Program:
 
 
 def start(argv, cwd):
-    """Starts a program; gives it with its start-up time and CPU time to the first full frame."""
+    """Starts a program; gives it with its start-up time, CPU time and write() calls to the first
+    full frame."""
     program = Program(argv, cwd)
     program.read_until(FIRST_FRAME)
     # The frame is whole once the program has gone quiet after its last row.
     _, last = program.read_reply(quiet=0.05, wait=False)
-    return program, last - program.started, program.cpu_seconds()
+    return program, last - program.started, program.cpu_seconds(), program.writes()
 
 
 class Figures:
-    """What one kind of step cost: bytes, reply times and CPU per step, pooled over sessions."""
+    """What one kind of step cost: bytes, write() calls, reply times and CPU, pooled over
+    sessions."""
 
     def __init__(self):
-        self.sizes, self.times, self.cpus = [], [], []
+        self.sizes, self.writes, self.times, self.cpus = [], [], [], []
         self.example = None
 
     def measure(self, program, keys):
-        """Sends the keys (one step); records the bytes, the reply time and the CPU of them all."""
-        cpu = program.cpu_seconds()
+        """Sends the keys (one step); records the bytes, write() calls, reply time and CPU of the
+        replies to them all."""
+        cpu, writes = program.cpu_seconds(), program.writes()
         size, took, replies = 0, 0.0, []
         for k in keys:
             reply, t = program.key(k)
@@ -177,34 +191,47 @@ class Figures:
             took += t
             replies.append(reply)
         self.cpus.append(program.cpu_seconds() - cpu)
+        self.writes.append(program.writes() - writes)
         self.sizes.append(size)
         self.times.append(took)
         if self.example is None:
             self.example = replies
 
 
+KINDS = ("main menu", "move", "close bet amts", "close symbols", "bet", "deal")
+
+
 def start_up(argv, cwd):
-    """Start-up to the first full frame: (wall seconds, CPU seconds) of one run."""
-    program, wall, cpu = start(argv, cwd)
+    """Start-up to the first full frame: (wall seconds, CPU seconds, write() calls) of one run."""
+    program, wall, cpu, writes = start(argv, cwd)
     program.key(ENTER)
     program.quit()
-    return wall, cpu
+    return wall, cpu, writes
 
 
 def session(argv, cwd, args, table, figures):
-    """One session: start-up, highlight moves, and for the table bets and Deals; then quit.
-
-    Adds what it measured to figures; gives the peak memory and the exit status."""
-    program, _, _ = start(argv, cwd)
-    reply, _ = program.key(ENTER, quiet=0.1)
-    figures["main menu"].sizes.append(len(reply))
+    """One session: the main menu, highlight moves, Bet Amts and Symbols opened and closed, and
+    for the table bets and Deals; then quit. Adds what it measured to figures; gives the peak
+    memory and the exit status."""
+    program, _, _, _ = start(argv, cwd)
+    figures["main menu"].measure(program, [ENTER])
     for _ in range(args.moves):
         figures["move"].measure(program, [DOWN])
+    # The highlight is back on Player 1 (moves come in whole turns of the 13 items). Up three
+    # times is Bet Amts: Enter shows the player bets, Enter the barred bets, Enter closes them.
+    for k in (UP, UP, UP, ENTER, ENTER):
+        program.key(k)
+    figures["close bet amts"].measure(program, [ENTER])
+    # Up twice is Symbols: Enter shows them, Esc closes them.
+    for k in (UP, UP, ENTER):
+        program.key(k)
+    figures["close symbols"].measure(program, [ESC])
     if table:
-        # The highlight is back on Player 1 (moves come in whole turns of the 13 items): Enter
-        # opens the Bet Action menu on Normal Bets. Each bet: Enter opens the rank picker, Down
-        # goes to the next rank (the picker opens on the rank picked last), Enter places the
-        # stake and the Bet Action menu comes back.
+        # Down five times is Player 1 again: Enter opens the Bet Action menu on Normal Bets. Each
+        # bet: Enter opens the rank picker, Down goes to the next rank (the picker opens on the
+        # rank picked last), Enter places the stake and the Bet Action menu comes back.
+        for _ in range(5):
+            program.key(DOWN)
         program.key(ENTER)
         for n in range(args.bets):
             figures["bet"].measure(program, [ENTER] + ([DOWN] if n else []) + [ENTER])
@@ -221,7 +248,7 @@ def main():
     parser.add_argument("--tavorn", required=True, help="the built table program")
     parser.add_argument("--bare", required=True, help="the built bare_table program")
     parser.add_argument("--runs", type=int, default=21, help="start-ups of each program")
-    parser.add_argument("--sessions", type=int, default=3, help="sessions of each program")
+    parser.add_argument("--sessions", type=int, default=11, help="sessions of each program")
     parser.add_argument("--moves", type=int, default=52, help="highlight moves per session")
     parser.add_argument("--deals", type=int, default=20, help="Deals per session (at most 25)")
     parser.add_argument("--bets", type=int, default=12, help="bets per session (at most 13)")
@@ -229,63 +256,95 @@ def main():
     args = parser.parse_args()
     if args.moves % 13 or not 0 < args.deals <= 25 or not 0 < args.bets <= 13:
         parser.error("--moves must be a multiple of 13, --deals 1-25, --bets 1-13")
-    tavorn = [os.path.abspath(args.tavorn)]
-    bare = [os.path.abspath(args.bare)]
-    cwd = os.path.dirname(tavorn[0])
+    if args.runs < 11 or args.sessions < 11:
+        parser.error("--runs and --sessions must be at least 11, for steady medians")
+    bare = os.path.abspath(args.bare)
+    programs = {"tavorn": [os.path.abspath(args.tavorn)], "bare": [bare],
+                "mono": [bare, "--mono"]}
+    cwd = os.path.dirname(programs["tavorn"][0])
 
-    # Everything alternates between the two programs, so both see the same machine.
-    starts = {"tavorn": [], "bare": []}
+    # Everything goes round the three programs in turn, so all see the same machine.
+    starts = {name: [] for name in programs}
     for _ in range(args.runs):
-        starts["tavorn"].append(start_up(tavorn, cwd))
-        starts["bare"].append(start_up(bare, cwd))
-    kinds = ("main menu", "move", "bet", "deal")
-    figs = {name: {k: Figures() for k in kinds} for name in ("tavorn", "bare")}
-    peaks = {"tavorn": [], "bare": []}
-    statuses = {"tavorn": [], "bare": []}
+        for name, argv in programs.items():
+            starts[name].append(start_up(argv, cwd))
+    figs = {name: {k: Figures() for k in KINDS} for name in programs}
+    peaks = {name: [] for name in programs}
+    statuses = {name: [] for name in programs}
     for _ in range(args.sessions):
-        for name, argv in (("tavorn", tavorn), ("bare", bare)):
+        for name, argv in programs.items():
             peak, status = session(argv, cwd, args, name == "tavorn", figs[name])
             peaks[name].append(peak)
             statuses[name].append(status)
 
+    med = statistics.median
     rows = []
 
+    def ratio(t, b):
+        return f"{t / b:.2f}" if t is not None and b else "-"
+
     def add(label, values, unit, fmt="{:.3f}"):
-        t, b = values
-        ratio = f"{t / b:.2f}" if b else "-"
-        rows.append((label, fmt.format(t) + unit, fmt.format(b) + unit if b is not None else "-",
-                     ratio if b is not None else "-"))
+        """A row of the figure for tavorn, bare and mono (None: not measured) and the ratios."""
+        t, b, m = values
 
-    def both(f):
-        return f(figs["tavorn"]), f(figs["bare"])
+        def shown(v):
+            return fmt.format(v) + unit if v is not None else "-"
 
-    med = statistics.median
-    for i, what in ((0, "start-up to first frame"), (1, "CPU to first frame")):
-        add(f"{what}, median", [med(x[i] for x in starts[n]) * 1e3 for n in starts], " ms")
-        add(f"{what}, least", [min(x[i] for x in starts[n]) * 1e3 for n in starts], " ms")
-    for i, what in ((0, "start-up"), (1, "CPU to first frame")):
-        pairs = [t[i] / b[i] for t, b in zip(starts["tavorn"], starts["bare"]) if b[i]]
-        rows.append((f"{what}, median of paired ratios", "", "", f"{med(pairs):.2f}"))
-    add("bytes for the main menu", both(lambda f: med(f["main menu"].sizes)), " B", "{:.0f}")
-    add("bytes per highlight move, mean", both(lambda f: statistics.mean(f["move"].sizes)), " B",
-        "{:.1f}")
-    add("bytes per highlight move, most", both(lambda f: max(f["move"].sizes)), " B", "{:.0f}")
-    add("reply to a highlight move, median", both(lambda f: med(f["move"].times) * 1e3), " ms")
-    add("CPU per highlight move, median", both(lambda f: med(f["move"].cpus) * 1e6), " us",
-        "{:.0f}")
-    for kind, label in (("bet", "bet placed (Enter, Down, Enter)"), ("deal", "Deal (Enter)")):
-        f = figs["tavorn"][kind]
-        add(f"bytes per {label}, mean", (statistics.mean(f.sizes), None), " B", "{:.1f}")
-        add(f"bytes per {label}, most", (max(f.sizes), None), " B", "{:.0f}")
-        add(f"reply to a {label}, median", (med(f.times) * 1e3, None), " ms")
-        add(f"CPU per {label}, median", (med(f.cpus) * 1e6, None), " us", "{:.0f}")
-    add("peak memory (VmHWM), most", (max(peaks["tavorn"]), max(peaks["bare"])), " KiB", "{:.0f}")
+        rows.append((label, shown(t), shown(b), ratio(t, b), shown(m), ratio(t, m)))
+
+    def paired(values):
+        """The median of the ratios of tavorn's runs to each bare program's, run i with run i."""
+        def of(other):
+            pairs = [t / o for t, o in zip(values["tavorn"], values[other]) if o]
+            return f"{med(pairs):.2f}" if pairs else "-"
+        return of("bare"), of("mono")
+
+    def each(f):
+        return tuple(f(name) for name in programs)
+
+    for i, what, unit, scale, fmt in ((0, "start-up to first frame", " ms", 1e3, "{:.2f}"),
+                                      (1, "CPU to first frame", " ms", 1e3, "{:.2f}")):
+        add(f"{what}, median", each(lambda n: med(x[i] for x in starts[n]) * scale), unit, fmt)
+        add(f"{what}, least", each(lambda n: min(x[i] for x in starts[n]) * scale), unit, fmt)
+        pb, pm = paired({n: [x[i] for x in starts[n]] for n in programs})
+        rows.append((f"{what}, median of paired ratios", "", "", pb, "", pm))
+    add("write() calls to first frame, median", each(lambda n: med(x[2] for x in starts[n])),
+        "", "{:.0f}")
+
+    def step_rows(kind, label, table_only=False):
+        def fig(n, f):
+            if table_only and n != "tavorn":
+                return None
+            return f(figs[n][kind])
+        add(f"bytes {label}, median", each(lambda n: fig(n, lambda f: med(f.sizes))), " B",
+            "{:.0f}")
+        add(f"bytes {label}, mean", each(lambda n: fig(n, lambda f: statistics.mean(f.sizes))),
+            " B", "{:.1f}")
+        add(f"bytes {label}, most", each(lambda n: fig(n, lambda f: max(f.sizes))), " B", "{:.0f}")
+        add(f"write() calls {label}, median", each(lambda n: fig(n, lambda f: med(f.writes))), "",
+            "{:.0f}")
+        add(f"write() calls {label}, most", each(lambda n: fig(n, lambda f: max(f.writes))), "",
+            "{:.0f}")
+        add(f"CPU {label}, median", each(lambda n: fig(n, lambda f: med(f.cpus) * 1e6)), " us",
+            "{:.0f}")
+        add(f"reply {label}, median", each(lambda n: fig(n, lambda f: med(f.times) * 1e3)), " ms")
+
+    step_rows("main menu", "for the main menu (Enter after shuffling)")
+    step_rows("move", "per highlight move")
+    step_rows("close bet amts", "to close Bet Amts")
+    step_rows("close symbols", "to close Symbols")
+    step_rows("bet", "per bet placed (Enter, Down, Enter)", table_only=True)
+    step_rows("deal", "per Deal", table_only=True)
+    add("peak memory (VmHWM), median", each(lambda n: med(peaks[n])), " KiB", "{:.0f}")
+    pb, pm = paired(peaks)
+    rows.append(("peak memory, median of paired ratios", "", "", pb, "", pm))
 
     print(f"{COLS} x {ROWS} pty, TERM=xterm-256color, LC_ALL=C.UTF-8, {os.cpu_count()} cores; "
           f"{args.runs} start-ups and {args.sessions} sessions of each program; per session "
-          f"{args.moves} moves, {args.bets} bets, {args.deals} Deals")
-    header = ("measure", "tavorn", "bare_table", "ratio")
-    widths = [max(len(r[i]) for r in rows + [header]) for i in range(4)]
+          f"{args.moves} moves, Bet Amts and Symbols once each, and for the table {args.bets} "
+          f"bets and {args.deals} Deals")
+    header = ("measure", "tavorn", "bare_table", "ratio", "bare_table --mono", "ratio")
+    widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
 
     def line(r):
         return "  ".join(v.ljust(w) if i == 0 else v.rjust(w)
@@ -296,11 +355,10 @@ def main():
     for r in rows:
         print(line(r))
     if args.show:
-        for kind in ("move", "bet", "deal"):
-            for i, reply in enumerate(figs["tavorn"][kind].example or []):
-                print(f"tavorn {kind} reply {i + 1} ({len(reply)} B): {reply!r}")
-        print(f"bare_table move reply ({len(figs['bare']['move'].example[0])} B): "
-              f"{figs['bare']['move'].example[0]!r}")
+        for name in programs:
+            for kind in KINDS:
+                for i, reply in enumerate(figs[name][kind].example or []):
+                    print(f"{name} {kind} reply {i + 1} ({len(reply)} B): {reply!r}")
     failed = False
     for name, sts in statuses.items():
         for status in sts:
