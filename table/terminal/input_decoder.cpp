@@ -5,7 +5,6 @@
 namespace tavorn {
 namespace {
 
-constexpr char kEscByte = '\x1b';
 constexpr TerminalInput kUnknownInput{PcKey{0, pc::kUnknown}, std::nullopt};
 constexpr TerminalInput kEscInput{PcKey{pc::kEsc, 0}, std::nullopt};
 
