@@ -33,12 +33,14 @@ using namespace std::chrono_literals;
 
 const std::string kBinary = TAVORN_BINARY;
 
-// One way of running the program: the terminal type it is told, its locale, whether tmux keeps
-// an alternate screen for it, and the colours that terminal type can show.
+// One way of running the program: the terminal type it is told, its locale and any other
+// setting of its environment, whether tmux keeps an alternate screen for it, and the colours
+// that the terminal type (or the setting) lets it show.
 struct TerminalCase {
   const char* name;
   const char* term;
   const char* locale;
+  const char* env;
   bool utf8;
   ColourMode colours;
   bool alternate_screen;
@@ -46,19 +48,22 @@ struct TerminalCase {
 };
 
 void PrintTo(const TerminalCase& c, std::ostream* os) {
-  *os << "TERM=" << c.term << " LC_ALL=" << c.locale << " --seed=" << c.seed
+  *os << "TERM=" << c.term << " LC_ALL=" << c.locale << " " << c.env << " --seed=" << c.seed
       << (c.alternate_screen ? "" : ", tmux's alternate screen off");
 }
 
 const TerminalCase kCases[] = {
-    {"Xterm256", "xterm-256color", "C.UTF-8", true, ColourMode::sixteen, true, 7},
-    {"Tmux256", "tmux-256color", "C.UTF-8", true, ColourMode::sixteen, true, 11},
-    {"Screen", "screen", "C.UTF-8", true, ColourMode::eight, true, 13},
-    {"ScreenAscii", "screen", "C", false, ColourMode::eight, true, 17},
-    {"Linux", "linux", "C.UTF-8", true, ColourMode::eight, true, 19},
-    {"Vt100Ascii", "vt100", "C", false, ColourMode::none, true, 23},
-    {"Xterm256NoAlternateScreen", "xterm-256color", "C.UTF-8", true, ColourMode::sixteen, false,
+    {"Xterm256", "xterm-256color", "C.UTF-8", "", true, ColourMode::sixteen, true, 7},
+    {"Tmux256", "tmux-256color", "C.UTF-8", "", true, ColourMode::sixteen, true, 11},
+    {"Screen", "screen", "C.UTF-8", "", true, ColourMode::eight, true, 13},
+    {"ScreenAscii", "screen", "C", "", false, ColourMode::eight, true, 17},
+    {"Linux", "linux", "C.UTF-8", "", true, ColourMode::eight, true, 19},
+    {"Vt100Ascii", "vt100", "C", "", false, ColourMode::none, true, 23},
+    {"Xterm256NoAlternateScreen", "xterm-256color", "C.UTF-8", "", true, ColourMode::sixteen, false,
      29},
+    {"Xterm", "xterm", "C.UTF-8", "", true, ColourMode::eight, true, 31},
+    {"Xterm256NoColor", "xterm-256color", "C.UTF-8", "NO_COLOR=1", true, ColourMode::none, true,
+     37},
 };
 
 // One step of the game: a key (by tmux's name, and as the PC gives it), or a new pane size.
@@ -99,6 +104,7 @@ const Step kGame[] = {
     {"Symbols scrolled", "Down", kDown},
     {"Symbols closed", "Escape", kEsc},
     {"resized to 100 x 30", nullptr, {}, 100, 30},
+    {"resized to 60 x 20", nullptr, {}, 60, 20},
     {"Esc: the quit question", "Escape", kEsc},
     {"y: quit", "y", PcKey{'y', 0}},
 };
@@ -318,7 +324,7 @@ TEST_P(ScreenMatch, EveryStepShowsTheTablesScreenAndQuittingLeavesThePaneEmpty) 
   settings.quiet_end = true;
   if (!c.alternate_screen) settings.tmux_config = "set -g alternate-screen off";
   TmuxPane pane(dir.path(), kWidth, kHeight,
-                "TERM=" + std::string(c.term) + " LC_ALL=" + c.locale + " " +
+                "TERM=" + std::string(c.term) + " LC_ALL=" + c.locale + " " + c.env + " " +
                     shell_quoted(kBinary) + " --seed=" + std::to_string(c.seed),
                 settings);
   const CellLooks looks(c);
