@@ -11,14 +11,12 @@
 #include "betting/settle.h"
 #include "tests/support/test_windows.h"
 #include "tests/support/test_support.h"
+#include "tests/support/stakes.h"
 
 namespace tavorn {
 namespace {
 
-constexpr Copper N = Copper::normal;
-constexpr Copper C = Copper::coppered;
-constexpr Size F = Size::full;
-constexpr Size H = Size::half;
+using namespace stakes;
 
 constexpr const char* kDeckExhausted = " Deck exhausted -- press Enter ";
 constexpr const char* kDepleted = " Denomination depleted -- press Enter ";
