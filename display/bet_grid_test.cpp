@@ -6,16 +6,14 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/stakes.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_windows.h"
 
 namespace tavorn {
 namespace {
 
-constexpr Copper N = Copper::normal;
-constexpr Copper C = Copper::coppered;
-constexpr Size F = Size::full;
-constexpr Size H = Size::half;
+using namespace stakes;
 
 struct SymbolCase {
   const char* name;
