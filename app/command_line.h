@@ -11,9 +11,10 @@ namespace tavorn {
 
 // How the table is to run, as the arguments ask.
 struct Options {
-  bool mouse = true;  // --no-mouse: leave the terminal's mouse reporting off
-  std::optional<std::uint64_t>
-      seed;  // --seed=N: shuffle from this seed, for a game that can be replayed
+  // --no-mouse: leave the terminal's mouse reporting off.
+  bool mouse = true;
+  // --seed=N: shuffle from this seed, for a game that can be replayed.
+  std::optional<std::uint64_t> seed;
 };
 
 // The usage text that --help prints: what the program is, its keys, and the places its texts are
