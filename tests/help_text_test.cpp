@@ -243,8 +243,7 @@ TEST(HelpText, TheWorkedTurnComesOutOfTheSettlement) {
   settle_turn(facts, turn.winner, turn.loser);
   EXPECT_EQ(bank_of(facts), *turn.takes - *turn.pays);
   for (const StatedStake& s : turn.stakes) {
-    SCOPED_TRACE("player " + std::to_string(s.bet.player) + ", rank " +
-                 std::to_string(s.bet.rank));
+    SCOPED_TRACE("player " + std::to_string(s.bet.player) + ", rank " + std::to_string(s.bet.rank));
     EXPECT_EQ(s.result, worded_result(facts, s.bet));
   }
 }
@@ -304,8 +303,7 @@ const std::vector<MenuUnderTest>& menus_in_table_order() {
       {"main menu", [](ScriptedTerminal&) {}, 0, " Menu ", 13, 1, 2},
       {"Bet Action", [](ScriptedTerminal& k) { k.enter(); }, 10, " Bet Action ", 7, 2, 1},
       {"rank menu", [](ScriptedTerminal& k) { k.enter().enter(); }, 0, " Normal ", 13, 2, 1},
-      {"Bet Unit", [](ScriptedTerminal& k) { k.enter().end().enter(); }, 17, " Bet Unit ", 6, 2,
-       1},
+      {"Bet Unit", [](ScriptedTerminal& k) { k.enter().end().enter(); }, 17, " Bet Unit ", 6, 2, 1},
   };
   return menus;
 }
@@ -473,12 +471,11 @@ std::set<std::string> reachable_bet_symbols() {
   };
   using Move = std::function<void(Facts&)>;
   std::vector<Move> moves;
-  for (BetAction::Kind kind : {BetAction::for_, BetAction::against, BetAction::halve,
-                               BetAction::bar, BetAction::collect})
-    moves.push_back(
-        [kind](Facts& f) { apply_bet_action(f, 1, BetAction::on(kind, kRank)); });
-  for (auto [w, l] : {std::pair{kRank, kOther}, std::pair{kOther, kRank},
-                      std::pair{kRank, kRank}, std::pair{kOther, kThird}})
+  for (BetAction::Kind kind :
+       {BetAction::for_, BetAction::against, BetAction::halve, BetAction::bar, BetAction::collect})
+    moves.push_back([kind](Facts& f) { apply_bet_action(f, 1, BetAction::on(kind, kRank)); });
+  for (auto [w, l] : {std::pair{kRank, kOther}, std::pair{kOther, kRank}, std::pair{kRank, kRank},
+                      std::pair{kOther, kThird}})
     moves.push_back([w, l](Facts& f) { settle_turn(f, w, l); });
   // An odd unit makes the odd amounts that rounding acts on.
   moves.push_back([](Facts& f) { set_player_bet_unit(f, 1, unit_of(f, 1) == 2 ? 5 : 2); });
@@ -523,7 +520,8 @@ CueSheetGlyphs cue_sheet_glyphs() {
   f.hock_card.add_end(HockCard{4});
   auto look = [&] {
     show_table_layout(t.table);
-    for (const CardCue& c : f.card_cue.to_vector()) out.marks.insert(c.marks.begin(), c.marks.end());
+    for (const CardCue& c : f.card_cue.to_vector())
+      out.marks.insert(c.marks.begin(), c.marks.end());
     for (int row : {3, 4}) {
       std::string corner = t.row(9 + row, 11 + 17, 11);
       std::size_t colon = corner.find(':');
