@@ -611,6 +611,47 @@ TEST(HelpText, TheHockIsTheFirstCardOfTheShuffledDeckAsBothTextsSay) {
   EXPECT_EQ(t.facts.hock_card.first()->rank, right[1]);
 }
 
+// The menu memory as MENU MEMORY tells it: the first main menu's item, and one memory of the Bet
+// Action menu for all players and of the rank menu for all actions and players, which Esc leaves.
+TEST(HelpText, TheMenusRememberTheirItemsAsTheHelpSays) {
+  std::string memory;
+  for (const std::string& line : section(shipped("TAVORN.HLP"), "MENU MEMORY"))
+    memory += line + " ";
+  memory = one_spaced(memory);
+  std::smatch m;
+  ASSERT_TRUE(
+      std::regex_search(memory, m, std::regex(R"(The first main menu opens on ([^.]+)\.)")));
+  EXPECT_NE(memory.find("the rank menu one rank for all five actions and all players"),
+            std::string::npos);
+  const MenuUnderTest& main_menu = menus_in_table_order()[0];
+  const MenuUnderTest& bet_menu = menus_in_table_order()[1];
+  const MenuUnderTest& rank_menu = menus_in_table_order()[2];
+  auto first = run([](ScriptedTerminal&) {});
+  const std::optional<int> item = waiting_menu_item(*first, main_menu);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(trimmed(first->row(*item, 1, 8)), m[1].str());
+
+  // Player 1 stakes on the 4 by Coppered Bets, then Player 2 opens the Bet Action menu.
+  auto player_two = run([](ScriptedTerminal& k) {
+    k.enter().down().enter().down(3).enter().esc();
+    k.down().enter();
+  });
+  EXPECT_EQ(waiting_menu_item(*player_two, bet_menu), 2) << "on Coppered Bets";
+  // Player 2's Halved Bets, an Esc in the rank menu, then Normal Bets: the 4 each time.
+  auto halve = run([](ScriptedTerminal& k) {
+    k.enter().down().enter().down(3).enter().esc();
+    k.down().enter().down().enter();
+  });
+  MenuUnderTest halve_menu = rank_menu;
+  halve_menu.title = " Halve ";
+  EXPECT_EQ(waiting_menu_item(*halve, halve_menu), 4);
+  auto after_esc = run([](ScriptedTerminal& k) {
+    k.enter().down().enter().down(3).enter().esc();
+    k.down().enter().down().enter().down().esc().home().enter();
+  });
+  EXPECT_EQ(waiting_menu_item(*after_esc, rank_menu), 4);
+}
+
 TEST(HelpText, TheHelpNamesTheMenuItemsAsTheMenusShowThem) {
   const std::string help = shipped("TAVORN.HLP");
   auto t = run([](ScriptedTerminal& k) { k.enter(); });  // the Bet Action menu over the main menu
