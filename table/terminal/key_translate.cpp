@@ -35,7 +35,8 @@ constexpr ModifiedKey kDel{pc::kDel, pc::kDel, 147, 163};
 constexpr ModifiedKey function_key(int n) {
   if (n == 11) return ModifiedKey{pc::kF11, 135, 137, 139};
   if (n == 12) return ModifiedKey{pc::kF12, 136, 138, 140};
-  return ModifiedKey{pc::kF1 + n - 1, pc::kShiftF1 + n - 1, pc::kCtrlF1 + n - 1, pc::kAltF1 + n - 1};
+  return ModifiedKey{pc::kF1 + n - 1, pc::kShiftF1 + n - 1, pc::kCtrlF1 + n - 1,
+                     pc::kAltF1 + n - 1};
 }
 
 std::vector<KeySequence> build_sequences() {
