@@ -108,6 +108,7 @@ bool StyleSetter::change(std::string& out, const std::optional<CellStyle>& from,
     out += sgr0_;
     if (pieces.empty()) return true;
   }
+  if (pieces.empty()) return reset;
   if (!ansi) {
     for (const Piece* p : pieces) out += p->bytes;
     return reset;
