@@ -20,6 +20,7 @@ import argparse
 import fcntl
 import os
 import select
+import shutil
 import signal
 import statistics
 import struct
@@ -33,28 +34,24 @@ DOWN, UP, ENTER, ESC = b"\x1b[B", b"\x1b[A", b"\r", b"\x1b"
 
 
 class Program:
-    """One program running in its own pty; the pid is the program's own (no shell between)."""
+    """One program running in its own pty; the pid is the program's own (no shell between). It
+    runs in the current directory."""
 
-    def __init__(self, argv, cwd):
+    def __init__(self, argv, locale="C.UTF-8"):
         master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
-        env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8", LANG="C.UTF-8")
+        env = dict(os.environ, TERM="xterm-256color", LC_ALL=locale, LANG=locale)
         env.pop("NO_COLOR", None)
+        # Spawned rather than forked: a fork of this interpreter would cost each start-up more than
+        # the programs' own work and add the child's Python to the program's CPU. The child opens
+        # the pty after becoming a session leader, which makes the pty its controlling terminal.
+        # Both descriptors of the pair are close-on-exec.
         self.started = time.perf_counter()
-        pid = os.fork()
-        if pid == 0:
-            try:
-                os.close(master)
-                os.setsid()
-                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-                for fd in (0, 1, 2):
-                    os.dup2(slave, fd)
-                if slave > 2:
-                    os.close(slave)
-                os.chdir(cwd)
-                os.execve(argv[0], argv, env)
-            finally:
-                os._exit(127)
+        pid = os.posix_spawn(argv[0], argv, env, setsid=True, file_actions=[
+            (os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
+            (os.POSIX_SPAWN_DUP2, 0, 1),
+            (os.POSIX_SPAWN_DUP2, 0, 2),
+        ])
         os.close(slave)
         self.pid = pid
         self.fd = master
@@ -162,10 +159,10 @@ class Program:
         return bool(chunk)
 
 
-def start(argv, cwd):
+def start(argv):
     """Starts a program; gives it with its start-up time, CPU time and write() calls to the first
     full frame."""
-    program = Program(argv, cwd)
+    program = Program(argv)
     program.read_until(FIRST_FRAME)
     # The frame is whole once the program has gone quiet after its last row.
     _, last = program.read_reply(quiet=0.05, wait=False)
@@ -201,19 +198,30 @@ class Figures:
 KINDS = ("main menu", "move", "close bet amts", "close symbols", "bet", "deal")
 
 
-def start_up(argv, cwd):
+def start_up(argv):
     """Start-up to the first full frame: (wall seconds, CPU seconds, write() calls) of one run."""
-    program, wall, cpu, writes = start(argv, cwd)
+    program, wall, cpu, writes = start(argv)
     program.key(ENTER)
     program.quit()
     return wall, cpu, writes
 
 
-def session(argv, cwd, args, table, figures):
+def floor_start_up():
+    """The harness's own share of a start-up: the fork, the exec and the pty of a program that
+    only prints the first frame's marker (echo, in the C locale, which loads no locale files), in
+    seconds."""
+    program = Program([shutil.which("echo"), FIRST_FRAME.decode()], locale="C")
+    arrived = program.read_until(FIRST_FRAME)
+    os.waitpid(program.pid, 0)
+    os.close(program.fd)
+    return arrived - program.started
+
+
+def session(argv, args, table, figures):
     """One session: the main menu, highlight moves, Bet Amts and Symbols opened and closed, and
     for the table bets and Deals; then quit. Adds what it measured to figures; gives the peak
     memory and the exit status."""
-    program, _, _, _ = start(argv, cwd)
+    program, _, _, _ = start(argv)
     figures["main menu"].measure(program, [ENTER])
     for _ in range(args.moves):
         figures["move"].measure(program, [DOWN])
@@ -261,19 +269,22 @@ def main():
     bare = os.path.abspath(args.bare)
     programs = {"tavorn": [os.path.abspath(args.tavorn)], "bare": [bare],
                 "mono": [bare, "--mono"]}
-    cwd = os.path.dirname(programs["tavorn"][0])
+    # The table finds its texts in its own directory.
+    os.chdir(os.path.dirname(programs["tavorn"][0]))
 
     # Everything goes round the three programs in turn, so all see the same machine.
     starts = {name: [] for name in programs}
+    floors = []
     for _ in range(args.runs):
         for name, argv in programs.items():
-            starts[name].append(start_up(argv, cwd))
+            starts[name].append(start_up(argv))
+        floors.append(floor_start_up())
     figs = {name: {k: Figures() for k in KINDS} for name in programs}
     peaks = {name: [] for name in programs}
     statuses = {name: [] for name in programs}
     for _ in range(args.sessions):
         for name, argv in programs.items():
-            peak, status = session(argv, cwd, args, name == "tavorn", figs[name])
+            peak, status = session(argv, args, name == "tavorn", figs[name])
             peaks[name].append(peak)
             statuses[name].append(status)
 
@@ -308,6 +319,8 @@ def main():
         add(f"{what}, least", each(lambda n: min(x[i] for x in starts[n]) * scale), unit, fmt)
         pb, pm = paired({n: [x[i] for x in starts[n]] for n in programs})
         rows.append((f"{what}, median of paired ratios", "", "", pb, "", pm))
+    rows.append(("start-up of echo printing the marker (the harness's floor), median",
+                 f"{med(floors) * 1e3:.2f} ms", "", "", "", ""))
     add("write() calls to first frame, median", each(lambda n: med(x[2] for x in starts[n])),
         "", "{:.0f}")
 
