@@ -58,6 +58,8 @@ const TerminalCase kCases[] = {
     {"Screen", "screen", "C.UTF-8", "", true, ColourMode::eight, true, 13},
     {"ScreenAscii", "screen", "C", "", false, ColourMode::eight, true, 17},
     {"Linux", "linux", "C.UTF-8", "", true, ColourMode::eight, true, 19},
+    {"LinuxAscii", "linux", "C", "", false, ColourMode::eight, true, 41},
+    {"Vt100", "vt100", "C.UTF-8", "", true, ColourMode::none, true, 43},
     {"Vt100Ascii", "vt100", "C", "", false, ColourMode::none, true, 23},
     {"Xterm256NoAlternateScreen", "xterm-256color", "C.UTF-8", "", true, ColourMode::sixteen, false,
      29},
@@ -66,11 +68,13 @@ const TerminalCase kCases[] = {
      37},
 };
 
-// One step of the game: a key (by tmux's name, and as the PC gives it), or a new pane size.
+// One step of the game: a key (by tmux's name, and as the PC gives it), typed `times` times at
+// once, or a new pane size.
 struct Step {
   const char* what;
   const char* tmux_key = nullptr;
   PcKey key{};
+  int times = 1;
   int width = 0;
   int height = 0;
 };
@@ -86,6 +90,8 @@ const Step kGame[] = {
     {"Up to Player 1", "Up", kUp},
     {"Up to Deal", "Up", kUp},
     {"Deal", "Enter", kEnter},
+    {"13 Downs at once: round to Deal", "Down", kDown, 13},
+    {"five Deals at once", "Enter", kEnter, 5},
     {"Down to Player 1", "Down", kDown},
     {"Player 1: the Bet Action menu", "Enter", kEnter},
     {"Normal Bets: the rank picker", "Enter", kEnter},
@@ -103,8 +109,11 @@ const Step kGame[] = {
     {"Symbols opened", "Enter", kEnter},
     {"Symbols scrolled", "Down", kDown},
     {"Symbols closed", "Escape", kEsc},
-    {"resized to 100 x 30", nullptr, {}, 100, 30},
-    {"resized to 60 x 20", nullptr, {}, 60, 20},
+    {"F1: the help text", "F1", PcKey{0, pc::kF1}},
+    {"help scrolled a page", "PageDown", PcKey{0, pc::kPgDn}},
+    {"help closed", "Escape", kEsc},
+    {"resized to 100 x 30", nullptr, {}, 0, 100, 30},
+    {"resized to 60 x 20", nullptr, {}, 0, 60, 20},
     {"Esc: the quit question", "Escape", kEsc},
     {"y: quit", "y", PcKey{'y', 0}},
 };
@@ -121,13 +130,14 @@ struct ExpectedRun {
 
 ExpectedRun run_in_process(std::uint64_t seed) {
   ScriptedTerminal terminal;
-  for (const Step& step : kGame)
-    if (step.tmux_key != nullptr) {
+  for (const Step& step : kGame) {
+    for (int i = 0; step.tmux_key != nullptr && i < step.times; ++i) {
       if (step.key.ch != 0)
         terminal.key(step.key.ch);
       else
         terminal.scan(step.key.scan);
     }
+  }
   terminal.keep_frames();
   MersenneSource random(seed);
   Console console(terminal, random);
@@ -315,7 +325,7 @@ TEST_P(ScreenMatch, EveryStepShowsTheTablesScreenAndQuittingLeavesThePaneEmpty) 
   const TerminalCase& c = GetParam();
   const ExpectedRun expected = run_in_process(c.seed);
   std::size_t keys = 0;
-  for (const Step& step : kGame) keys += step.tmux_key != nullptr;
+  for (const Step& step : kGame) keys += step.tmux_key != nullptr ? step.times : 0;
   ASSERT_TRUE(expected.quit) << "the scripted game does not end with quitting";
   ASSERT_EQ(expected.frames.size(), keys) << "one frame before each key";
 
@@ -363,8 +373,10 @@ TEST_P(ScreenMatch, EveryStepShowsTheTablesScreenAndQuittingLeavesThePaneEmpty) 
   }
   for (const Step& step : kGame) {
     if (step.tmux_key != nullptr) {
-      pane.keys(step.tmux_key);
-      ++sent;
+      std::string names;
+      for (int i = 0; i < step.times; ++i) names += std::string(i ? " " : "") + step.tmux_key;
+      pane.keys(names);
+      sent += static_cast<std::size_t>(step.times);
     } else {
       pane.resize(step.width, step.height);
       width = step.width;
