@@ -307,6 +307,21 @@ std::vector<std::string> differences(const PaneGrid& pane, const Screen& frame,
   return found;
 }
 
+// The cells of a pane that are not blanks in the terminal's own colours.
+std::vector<std::string> cells_not_blank(const PaneGrid& grid) {
+  std::vector<std::string> found;
+  for (std::size_t r = 0; r < grid.size(); ++r) {
+    for (std::size_t c = 0; c < grid[r].size(); ++c) {
+      const PaneCell& cell = grid[r][c];
+      if (cell.blank() && cell.shown_bg() == kDefaultBackground) continue;
+      found.push_back("pane row " + std::to_string(r) + " col " + std::to_string(c) + ": shows " +
+                      describe(cell.ch, cell.line_drawing, cell.shown_fg(), cell.shown_bg(),
+                               cell.bold, cell.other));
+    }
+  }
+  return found;
+}
+
 std::string summary(const std::vector<std::string>& lines, std::size_t most = 12) {
   std::string out;
   for (std::size_t i = 0; i < lines.size() && i < most; ++i) out += "  " + lines[i] + "\n";
@@ -355,11 +370,13 @@ TEST_P(ScreenMatch, EveryStepShowsTheTablesScreenAndQuittingLeavesThePaneEmpty) 
       diff = differences(parse_pane_capture(pane.screen_with_all_cells(), height, width), frame,
                          looks, width, height);
       const auto at = pane.cursor();
-      if (diff.empty() && at == cursor) return diff;
+      const bool visible = pane.format("#{cursor_flag}") == "1";
+      if (diff.empty() && at == cursor && visible) return diff;
       if (diff.empty()) {
-        diff.push_back("cursor at row " + std::to_string(at.first) + " col " +
-                       std::to_string(at.second) + ", expected row " +
-                       std::to_string(cursor.first) + " col " + std::to_string(cursor.second));
+        diff.push_back(std::string(visible ? "" : "hidden ") + "cursor at row " +
+                       std::to_string(at.first) + " col " + std::to_string(at.second) +
+                       ", expected a visible one at row " + std::to_string(cursor.first) + " col " +
+                       std::to_string(cursor.second));
       }
       std::this_thread::sleep_for(50ms);
     } while (std::chrono::steady_clock::now() < until);
@@ -396,18 +413,7 @@ TEST_P(ScreenMatch, EveryStepShowsTheTablesScreenAndQuittingLeavesThePaneEmpty) 
   std::pair<int, int> at;
   const auto until = std::chrono::steady_clock::now() + 10s;
   do {
-    left_over.clear();
-    const PaneGrid grid = parse_pane_capture(pane.screen_with_all_cells(), height, width);
-    for (int r = 0; r < height; ++r) {
-      for (int col = 0; col < width; ++col) {
-        const PaneCell& cell = grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)];
-        if (cell.blank() && cell.shown_bg() == kDefaultBackground) continue;
-        left_over.push_back("pane row " + std::to_string(r) + " col " + std::to_string(col) +
-                            ": shows " +
-                            describe(cell.ch, cell.line_drawing, cell.shown_fg(), cell.shown_bg(),
-                                     cell.bold, cell.other));
-      }
-    }
+    left_over = cells_not_blank(parse_pane_capture(pane.screen_with_all_cells(), height, width));
     at = pane.cursor();
     if (left_over.empty() && at == std::make_pair(0, 0)) break;
     std::this_thread::sleep_for(50ms);
@@ -415,7 +421,38 @@ TEST_P(ScreenMatch, EveryStepShowsTheTablesScreenAndQuittingLeavesThePaneEmpty) 
   EXPECT_TRUE(left_over.empty()) << "after quitting, the pane is not empty:\n"
                                  << summary(left_over) << pane.screen();
   EXPECT_EQ(at, std::make_pair(0, 0)) << "after quitting, the cursor is not at the top left";
-  EXPECT_EQ(pane.format("#{alternate_on}"), "0");
+  // And the terminal's modes as a shell has them: the main screen, a visible cursor, no insert
+  // mode, the cursor keys and the keypad in their normal modes, no mouse reports, no origin mode,
+  // lines that wrap, and the whole screen to scroll.
+  EXPECT_EQ(pane.format("alternate #{alternate_on}, cursor #{cursor_flag}, insert #{insert_flag}, "
+                        "cursor keys #{keypad_cursor_flag}, keypad #{keypad_flag}, mouse "
+                        "#{mouse_any_flag}, origin #{origin_flag}, wrap #{wrap_flag}, scrolling "
+                        "#{scroll_region_upper}-#{scroll_region_lower}"),
+            "alternate 0, cursor 1, insert 0, cursor keys 0, keypad 0, mouse 0, origin 0, wrap 1, "
+            "scrolling 0-" +
+                std::to_string(height - 1));
+  // Text the user types now is echoed plain: the attributes and the character set are reset.
+  pane.type("lqk");
+  std::vector<std::string> typed;
+  const auto echo_until = std::chrono::steady_clock::now() + 10s;
+  do {
+    const PaneGrid grid = parse_pane_capture(pane.screen_with_all_cells(), height, width);
+    typed.clear();
+    for (int col = 0; col < 3; ++col) {
+      const PaneCell& cell = grid[0][static_cast<std::size_t>(col)];
+      if (cell.ch == static_cast<unsigned char>("lqk"[col]) && !cell.line_drawing &&
+          cell.shown_fg() == kDefaultForeground && cell.shown_bg() == kDefaultBackground &&
+          !cell.bold && !cell.other)
+        continue;
+      typed.push_back("pane row 0 col " + std::to_string(col) + ": shows " +
+                      describe(cell.ch, cell.line_drawing, cell.shown_fg(), cell.shown_bg(),
+                               cell.bold, cell.other));
+    }
+    if (typed.empty()) break;
+    std::this_thread::sleep_for(50ms);
+  } while (std::chrono::steady_clock::now() < echo_until);
+  EXPECT_TRUE(typed.empty()) << "after quitting, typed text is not echoed plain:\n"
+                             << summary(typed);
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalTypes, ScreenMatch, ::testing::ValuesIn(kCases),
