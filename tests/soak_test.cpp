@@ -20,27 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "app/run_table.h"
 #include "table/console.h"
 #include "table/facts.h"
 #include "table/random_source.h"
-#include "app/run_table.h"
 #include "tests/support/full_game.h"
 #include "tests/support/table_watch.h"
+#include "tests/support/test_support.h"
 
 namespace tavorn {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 constexpr std::uint64_t kDefaultSeed = 1851;
 constexpr std::size_t kDefaultKeys = kSanitized ? 200'000 : 1'000'000;
