@@ -4,17 +4,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/stakes.h"
+
 namespace tavorn {
 namespace {
 
-constexpr Copper N = Copper::normal;
-constexpr Copper C = Copper::coppered;
-constexpr Size F = Size::full;
-constexpr Size H = Size::half;
+using namespace stakes;
 
 struct SettleCase {
   const char* name;
@@ -26,6 +26,10 @@ struct SettleCase {
   Money bank_change;
   Money winnings_change;
 };
+// A failing case is reported by its name.
+void PrintTo(const SettleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // Player 1 bets on the seven throughout; W and L say how the seven came up.
 const SettleCase kCases[] = {

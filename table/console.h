@@ -37,6 +37,12 @@ inline constexpr std::size_t kTextBudget = std::size_t{64} << 20;
 // The largest text, in bytes, that fits in `budget` together with the viewer's index of its rows.
 std::size_t largest_text(std::size_t budget);
 
+// Where the table's texts are looked for when they are not in the current directory, in order:
+// the data directory the program was installed with, the program's own directory (a build tree)
+// and the share/tavorn directory beside it (a copy installed under another prefix). Each
+// directory once, in the form the console opens it.
+std::vector<std::string> default_text_directories();
+
 class Console {
  public:
   Console(Terminal& terminal, RandomSource& random);
@@ -80,10 +86,8 @@ class Console {
   // Shows text in the current window, scrolled with Up and Down (and PgUp, PgDn, Home, End);
   // returns when Esc is pressed.
   void view_text(std::string_view text);
-  // Where a bare name is looked for after the current directory, in order. By default: the
-  // data directory the program was installed with, then the program's own directory and the
-  // share/tavorn directory beside it. A test sets its own (an empty list: the current directory
-  // only).
+  // Where a bare name is looked for after the current directory, in order; by default
+  // default_text_directories(). A test sets its own (an empty list: the current directory only).
   void set_text_directories(std::vector<std::string> dirs) { text_dirs_ = std::move(dirs); }
   // The memory a text file may take (kTextBudget unless a test sets a smaller one).
   void set_text_budget(std::size_t bytes) { text_budget_ = bytes; }
