@@ -9,8 +9,8 @@
 #include "betting/units.h"
 #include "display/bet_grid.h"
 #include "menu/menu_aux.h"
-#include "tests/support/test_support.h"
 #include "tests/support/stakes.h"
+#include "tests/support/test_support.h"
 #include "tests/support/test_windows.h"
 
 namespace tavorn {
