@@ -201,9 +201,11 @@ std::unique_ptr<Terminal> open_real_terminal(bool mouse, std::string& error) {
     error = "the terminal type 'dumb' cannot draw the table";
     return nullptr;
   }
-  std::optional<TerminalCaps> caps = read_terminfo(type);
+  bool no_screen = false;
+  std::optional<TerminalCaps> caps = read_terminfo(type, &no_screen);
   if (!caps) {
-    error = "unknown terminal type '" + printable(type) + "'";
+    error = no_screen ? "the terminal type '" + printable(type) + "' cannot draw the table"
+                      : "unknown terminal type '" + printable(type) + "'";
     return nullptr;
   }
   if (std::optional<std::string> why = refusal(*caps, printable(type))) {
