@@ -1,12 +1,14 @@
-// The real program on the terminal types it draws for, and on those it must refuse: each type is
-// played and quit, and ended by SIGTERM, on a pseudo-terminal of its own, and must be left as it
-// was found (its settings, the main screen, the mouse off, the cursor shown) with a cleared
-// screen. Terminal types made up for a test are compiled with tic into a scratch directory.
+// The real terminal end to end: the terminal types the program draws for, played, quit and
+// ended by SIGTERM on a pseudo-terminal of their own, each left as found (its settings, the main
+// screen, the mouse off, the cursor shown) with a cleared screen; the types it must refuse;
+// mouse reporting; the notice of a terminal too small. Terminal types made up for a test are
+// compiled with tic into a scratch directory.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -260,6 +262,96 @@ INSTANTIATE_TEST_SUITE_P(InTmux, CleanScreen, ::testing::Values("linux", "vt100"
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
+
+class MouseInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+  }
+  // Whether the pane's program has button reporting on, in its SGR form.
+  static bool reporting(const TmuxPane& pane) {
+    return pane.format("#{mouse_standard_flag}#{mouse_sgr_flag}") == "11";
+  }
+  static bool reporting_off(const TmuxPane& pane) {
+    return pane.format("#{mouse_standard_flag}#{mouse_sgr_flag}") == "00";
+  }
+  ScratchDir dir;
+};
+
+TEST_F(MouseInTmux, ReportingIsOnWhileTheTableRunsAndOffAfterIt) {
+  TmuxPane pane(dir.path(), 80, 25, shell_quoted(kBinary));
+  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
+  EXPECT_TRUE(reporting(pane));
+  pane.keys("Enter");
+  ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
+  pane.keys("Escape");
+  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
+  pane.keys("y");
+  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
+  EXPECT_TRUE(reporting_off(pane));
+}
+
+TEST_F(MouseInTmux, NoMouseLeavesReportingOff) {
+  TmuxPane pane(dir.path(), 80, 25, shell_quoted(kBinary) + " --no-mouse");
+  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
+  EXPECT_TRUE(reporting_off(pane));
+}
+
+TEST_F(MouseInTmux, ASuspensionTurnsReportingOffAndTheReturnOnAgain) {
+  int status = 0;
+  shell("command -v bash >/dev/null 2>&1", &status);
+  if (status != 0) GTEST_SKIP() << "bash is not installed";
+  TmuxPane pane(dir.path(), 80, 25, "PS1='$ ' bash --norc --noprofile -i");
+  ASSERT_TRUE(pane.wait_for_text("$")) << pane.screen();
+  pane.type(shell_quoted(kBinary));
+  pane.keys("Enter");
+  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
+  EXPECT_TRUE(reporting(pane));
+  pane.keys("C-z");
+  ASSERT_TRUE(pane.wait_for_text("Stopped")) << pane.screen();
+  EXPECT_TRUE(reporting_off(pane));
+  pane.type("fg");
+  pane.keys("Enter");
+  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
+  EXPECT_TRUE(reporting(pane));
+}
+
+TEST(TooSmall, KeysRingTheBellAndAreNotActedOnUntilTheTableFitsAgain) {
+  ScratchDir dir;
+  PtyProgram program(kBinary, dir.path().string(), environment("xterm-256color", "C.UTF-8"));
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
+  program.settle(100ms);
+  program.type("\r");
+  ASSERT_TRUE(program.wait_for_text("F1=Help")) << program.output();
+  program.settle(100ms);
+
+  std::size_t mark = program.output().size();
+  program.resize(10, 30);
+  ASSERT_TRUE(program.wait_for_text("at least 40 x 16", mark)) << program.output();
+  program.settle(100ms);
+  // Esc would ask whether to quit, Enter would act on Player 1: here each only rings the bell.
+  mark = program.output().size();
+  program.type("\x1b");
+  program.settle(200ms);
+  program.type("\r");
+  program.settle(200ms);
+  const std::string while_small = program.output().substr(mark);
+  EXPECT_EQ(std::count(while_small.begin(), while_small.end(), '\a'), 2) << while_small;
+  EXPECT_EQ(while_small.find("quit?"), std::string::npos);
+
+  mark = program.output().size();
+  program.resize(25, 80);
+  ASSERT_TRUE(program.wait_for_text("F1=Help", mark)) << program.output().substr(mark);
+  program.settle(100ms);
+  EXPECT_EQ(program.output().find("Bet Action", mark), std::string::npos);
+  program.type("\x1b");
+  ASSERT_TRUE(program.wait_for_text("quit?", mark)) << program.output().substr(mark);
+  program.type("y");
+  const std::optional<int> status = program.finish();
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
 
 }  // namespace
 }  // namespace tavorn
