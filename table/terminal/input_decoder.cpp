@@ -166,47 +166,40 @@ std::optional<InputDecoder::Decoded> InputDecoder::decode_escape(std::string_vie
   const char second = bytes[1];
 
   if (second == '[') {
-    if (bytes.size() == 2) {  // Alt-[, which has no PC code
-      return at_end ? std::optional(Decoded{2, kUnknownInput}) : std::nullopt;
-    }
-    if (bytes[2] == '[') {  // the Linux console's F1-F5: `ESC [ [` and one letter
-      if (bytes.size() == 3)
+    if (bytes.size() > 2 && bytes[2] == '[') {  // the Linux console's F1-F5: `ESC [ [` and a letter
+      if (bytes.size() == 3) {
         return at_end ? std::optional(Decoded{3, kUnknownInput}) : std::nullopt;
+      }
       const std::uint8_t key = byte_at(bytes, 3);
       if (key < 0x20 || key > 0x7E) return Decoded{3, kUnknownInput};
       return Decoded{4, sequence_input(bytes.substr(0, 4))};
     }
-    if (bytes[2] == 'M') {  // an X10 mouse report, whose three bytes may be anything
+    if (bytes.size() > 2 && bytes[2] == 'M') {  // an X10 mouse report: three bytes of any value
       if (bytes.size() < 6) {
         return at_end ? std::optional(Decoded{bytes.size(), kUnknownInput}) : std::nullopt;
       }
       auto report = x10_mouse(byte_at(bytes, 3), byte_at(bytes, 4), byte_at(bytes, 5));
       return Decoded{6, report ? mouse_input(*report) : kUnknownInput};
     }
-    const SequenceEnd end = find_sequence_end(bytes, 2);
-    if (end.kind == SequenceEnd::Kind::complete) {
-      return Decoded{end.length, sequence_input(bytes.substr(0, end.length))};
-    }
-    if (end.kind == SequenceEnd::Kind::open && !at_end) return std::nullopt;
-    return Decoded{end.length, kUnknownInput};
+    return decode_sequence(bytes, at_end, kUnknownInput);  // alone, Esc [ is Alt-[: no PC code
   }
-
-  if (second == 'O') {
-    // Esc O is Alt-O unless a sequence follows at once.
-    const TerminalInput alt_o = key_input(*alt_key('o'));
-    if (bytes.size() == 2) return at_end ? std::optional(Decoded{2, alt_o}) : std::nullopt;
-    const SequenceEnd end = find_sequence_end(bytes, 2);
-    if (end.kind == SequenceEnd::Kind::complete) {
-      return Decoded{end.length, sequence_input(bytes.substr(0, end.length))};
-    }
-    if (end.kind == SequenceEnd::Kind::open && !at_end) return std::nullopt;
-    return Decoded{end.length, end.length == 2 ? alt_o : kUnknownInput};
-  }
+  if (second == 'O') return decode_sequence(bytes, at_end, key_input(*alt_key('o')));
 
   // Alt with a letter or digit; before anything else Esc is a key of its own, and what follows
   // it is decoded afresh (a second Esc may start a sequence).
   if (auto alt = alt_key(static_cast<unsigned char>(second))) return Decoded{2, key_input(*alt)};
   return Decoded{1, kEscInput};
+}
+
+std::optional<InputDecoder::Decoded> InputDecoder::decode_sequence(std::string_view bytes,
+                                                                   bool at_end,
+                                                                   TerminalInput alone) const {
+  const SequenceEnd end = find_sequence_end(bytes, 2);
+  if (end.kind == SequenceEnd::Kind::complete) {
+    return Decoded{end.length, sequence_input(bytes.substr(0, end.length))};
+  }
+  if (end.kind == SequenceEnd::Kind::open && !at_end) return std::nullopt;
+  return Decoded{end.length, end.length == 2 ? alone : kUnknownInput};
 }
 
 std::optional<InputDecoder::Decoded> InputDecoder::decode_utf8(std::string_view bytes,

@@ -59,6 +59,9 @@ class InputDecoder {
   };
   std::optional<Decoded> decode_front(std::string_view bytes, bool at_end) const;
   std::optional<Decoded> decode_escape(std::string_view bytes, bool at_end) const;
+  // A CSI or SS3 sequence; `alone` is what its two-byte introducer means with nothing after it.
+  std::optional<Decoded> decode_sequence(std::string_view bytes, bool at_end,
+                                         TerminalInput alone) const;
   std::optional<Decoded> decode_utf8(std::string_view bytes, bool at_end) const;
   void decode_held(bool at_end);
 
