@@ -212,23 +212,27 @@ TEST(FaultSignals, ASecondSignalWaitsWhileTheFirstGivesTheTerminalBackOverAStall
   EXPECT_TRUE(undone(program.output(), kEnterAlternate, kLeaveAlternate));
 }
 
-TEST(FaultSignals, EverySignalThatEndsTheProgramGivesTheTerminalBackFirst) {
-  for (int sig : {SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
-                  SIGTRAP}) {
-    SCOPED_TRACE(::strsignal(sig));
-    ScratchDir dir;
-    PtyProgram program(kBinary, dir.path().string(), table_environment());
-    to_main_menu(program);
-    ASSERT_TRUE(program.signal(sig));
-    const std::optional<int> status = program.finish();
-    ASSERT_TRUE(status) << "the program did not end";
-    // It ends by the same signal, as it would have without the table.
-    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
-    EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
-    EXPECT_TRUE(undone(program.output(), kEnterAlternate, kLeaveAlternate));
-    EXPECT_TRUE(undone(program.output(), kHideCursor, kShowCursor));
-  }
+class OtherEndingSignals : public ::testing::TestWithParam<int> {};
+
+TEST_P(OtherEndingSignals, GiveTheTerminalBackFirstAndStillEndTheProgram) {
+  const int sig = GetParam();
+  ScratchDir dir;
+  PtyProgram program(kBinary, dir.path().string(), table_environment());
+  to_main_menu(program);
+  ASSERT_TRUE(program.signal(sig));
+  const std::optional<int> status = program.finish();
+  ASSERT_TRUE(status) << "the program did not end";
+  // It ends by the same signal, as it would have without the table.
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
+  EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
+  EXPECT_TRUE(undone(program.output(), kEnterAlternate, kLeaveAlternate));
+  EXPECT_TRUE(undone(program.output(), kHideCursor, kShowCursor));
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, OtherEndingSignals,
+                         ::testing::Values(SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ,
+                                           SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 class FaultInTmux : public ::testing::Test {
  protected:

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "app/run_table.h"
 #include "table/console.h"
 #include "table/facts.h"
 #include "table/random_source.h"
-#include "app/run_table.h"
 #include "tests/support/full_game.h"
 #include "tests/support/table_watch.h"
 

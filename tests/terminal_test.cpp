@@ -263,6 +263,22 @@ INSTANTIATE_TEST_SUITE_P(InTmux, CleanScreen, ::testing::Values("linux", "vt100"
                            return name;
                          });
 
+TEST(RawSettings, KeysComeAsTheyAreTypedAndCtrlZStillSuspends) {
+  ScratchDir dir;
+  PtyProgram program(kBinary, dir.path().string(), environment("xterm-256color", "C.UTF-8"));
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
+  const std::optional<termios> playing = program.settings();
+  ASSERT_TRUE(playing);
+  EXPECT_FALSE(playing->c_lflag & (ICANON | ECHO | IEXTEN));
+  EXPECT_FALSE(playing->c_iflag & (IXON | ICRNL));  // Ctrl-S, Ctrl-Q and Enter as typed
+  EXPECT_FALSE(playing->c_oflag & OPOST);           // a line feed only moves down
+  EXPECT_TRUE(playing->c_lflag & ISIG);
+  EXPECT_EQ(playing->c_cc[VINTR], _POSIX_VDISABLE);  // Ctrl-C and Ctrl-\ are keys
+  EXPECT_EQ(playing->c_cc[VQUIT], _POSIX_VDISABLE);
+  EXPECT_EQ(playing->c_cc[VSUSP], program.settings_before().c_cc[VSUSP]);
+}
+
 class MouseInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
