@@ -66,6 +66,13 @@ void to_main_menu(PtyProgram& program) {
   program.settle();
 }
 
+// The terminal is the shell's again: its settings as before, the main screen, the cursor shown.
+void expect_given_back(const PtyProgram& program) {
+  EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
+  EXPECT_TRUE(undone(program.output(), kEnterAlternate, kLeaveAlternate));
+  EXPECT_TRUE(undone(program.output(), kHideCursor, kShowCursor));
+}
+
 enum class Moment { main_menu, too_small, stopped };
 
 TEST(FaultSignals, EndingSignalsGiveTheTerminalBackWhateverTheTableIsDoing) {
@@ -112,9 +119,7 @@ TEST(FaultSignals, EndingSignalsGiveTheTerminalBackWhateverTheTableIsDoing) {
     if (WIFEXITED(*status)) {
       EXPECT_EQ(WEXITSTATUS(*status), 128 + c.sig);
     }
-    EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
-    EXPECT_TRUE(undone(program.output(), kEnterAlternate, kLeaveAlternate));
-    EXPECT_TRUE(undone(program.output(), kHideCursor, kShowCursor));
+    expect_given_back(program);
   }
 }
 
@@ -133,9 +138,7 @@ TEST(FaultSignals, ACrashGivesTheTerminalBackBeforeItGoesOn) {
     if (WIFSIGNALED(*status)) {
       EXPECT_EQ(WTERMSIG(*status), sig);
     }
-    EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
-    EXPECT_TRUE(undone(program.output(), kEnterAlternate, kLeaveAlternate));
-    EXPECT_TRUE(undone(program.output(), kHideCursor, kShowCursor));
+    expect_given_back(program);
   }
 }
 
@@ -224,9 +227,7 @@ TEST_P(OtherEndingSignals, GiveTheTerminalBackFirstAndStillEndTheProgram) {
   ASSERT_TRUE(status) << "the program did not end";
   // It ends by the same signal, as it would have without the table.
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
-  EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
-  EXPECT_TRUE(undone(program.output(), kEnterAlternate, kLeaveAlternate));
-  EXPECT_TRUE(undone(program.output(), kHideCursor, kShowCursor));
+  expect_given_back(program);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, OtherEndingSignals,

@@ -209,6 +209,19 @@ TEST_F(MadeUpTypes, LongRestoreStringsAreSentWhole) {
   }
 }
 
+// Leaves the welcome, asks to quit and says yes; false when the pane never gets there.
+::testing::AssertionResult play_and_quit(const TmuxPane& pane) {
+  const std::pair<const char*, const char*> steps[] = {
+      {"Done shuffling", "Enter"}, {"F1=Help", "Escape"}, {"Do you want to quit?", "y"}};
+  for (auto [text, key] : steps) {
+    if (!pane.wait_for_text(text))
+      return ::testing::AssertionFailure() << text << "\n" << pane.screen();
+    pane.keys(key);
+  }
+  if (!pane.wait_for_end()) return ::testing::AssertionFailure() << pane.screen();
+  return ::testing::AssertionSuccess();
+}
+
 // What the user finds after the end, on terminals without a screen of their own for the table
 // (linux, vt100) and with one.
 class CleanScreen : public ::testing::TestWithParam<const char*> {
@@ -230,13 +243,7 @@ TEST_P(CleanScreen, QuittingLeavesAnEmptyScreenWithTheCursorAtTheTop) {
   ScratchDir dir;
   TmuxPane pane(dir.path(), 80, 25,
                 std::string("TERM=") + GetParam() + " " + shell_quoted(kBinary));
-  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
-  pane.keys("Enter");
-  ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
-  pane.keys("Escape");
-  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
-  pane.keys("y");
-  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
+  ASSERT_TRUE(play_and_quit(pane));
   EXPECT_EQ(pane.exit_status(), 0);
   EXPECT_TRUE(empty_but_the_end_line(pane.lines())) << pane.screen();
 }
@@ -298,12 +305,7 @@ TEST_F(MouseInTmux, ReportingIsOnWhileTheTableRunsAndOffAfterIt) {
   TmuxPane pane(dir.path(), 80, 25, shell_quoted(kBinary));
   ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
   EXPECT_TRUE(reporting(pane));
-  pane.keys("Enter");
-  ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
-  pane.keys("Escape");
-  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
-  pane.keys("y");
-  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
+  ASSERT_TRUE(play_and_quit(pane));
   EXPECT_TRUE(reporting_off(pane));
 }
 
