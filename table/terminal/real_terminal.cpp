@@ -54,14 +54,18 @@ class RealTerminal : public Terminal {
   ~RealTerminal() override { close_real_terminal(); }
 
   void show(const Screen& screen, int cursor_row, int cursor_col) override {
-    catch_up();
+    // After a resize or a return the new frame is drawn whole, in the same write.
+    if (catch_up()) writer_.forget();
     pending_ += writer_.frame(screen, cursor_row, cursor_col, rows_, cols_);
     flush();
   }
 
   PcKey read_key() override {
     for (;;) {
-      catch_up();
+      if (catch_up()) {
+        pending_ += writer_.redraw(rows_, cols_);
+        flush();
+      }
       while (std::optional<TerminalInput> input = decoder_.next()) {
         std::optional<PcKey> key = table_key(*input, writer_.top(), writer_.left());
         if (!key) continue;
@@ -103,8 +107,9 @@ class RealTerminal : public Terminal {
     }
   }
 
-  // Draws the table again whole after a return from a suspension or a resize.
-  void catch_up() {
+  // Takes the terminal again after a return from a suspension, and reads its size after that or
+  // a resize. True when the terminal is to be drawn whole.
+  bool catch_up() {
     bool whole = false;
     if (continued()) {
       if (!terminal_held()) {
@@ -114,10 +119,8 @@ class RealTerminal : public Terminal {
       whole = true;
     }
     if (resized()) whole = true;
-    if (!whole) return;
-    read_size();
-    pending_ += writer_.redraw(rows_, cols_);
-    flush();
+    if (whole) read_size();
+    return whole;
   }
 
   void read_size() {
@@ -201,9 +204,11 @@ std::unique_ptr<Terminal> open_real_terminal(bool mouse, std::string& error) {
     error = "the terminal type 'dumb' cannot draw the table";
     return nullptr;
   }
-  std::optional<TerminalCaps> caps = read_terminfo(type);
+  bool no_screen = false;
+  std::optional<TerminalCaps> caps = read_terminfo(type, &no_screen);
   if (!caps) {
-    error = "unknown terminal type '" + printable(type) + "'";
+    error = no_screen ? "the terminal type '" + printable(type) + "' cannot draw the table"
+                      : "unknown terminal type '" + printable(type) + "'";
     return nullptr;
   }
   if (std::optional<std::string> why = refusal(*caps, printable(type))) {

@@ -138,8 +138,7 @@ std::string ScreenWriter::frame(const Screen& screen, int cursor_row, int cursor
 }
 
 std::string ScreenWriter::redraw(int rows, int cols) {
-  drawn_ = false;
-  notice_ = false;
+  forget();
   if (!has_frame_ && !too_small(rows, cols)) return {};
   return draw(rows, cols);
 }

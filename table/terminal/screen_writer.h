@@ -30,6 +30,11 @@ class ScreenWriter {
   // The bytes that draw the last frame again whole on a terminal of rows x cols, whatever it
   // shows now (after a resize or a return from a suspension).
   std::string redraw(int rows, int cols);
+  // Forgets what the terminal shows: the next frame is drawn whole.
+  void forget() {
+    drawn_ = false;
+    notice_ = false;
+  }
 
   // Whether a terminal of rows x cols is too small for the table.
   static bool too_small(int rows, int cols) { return rows < kTableRows || cols < kTableCols; }

@@ -32,10 +32,14 @@ std::string without_padding(const char* s) {
   return out;
 }
 
-std::optional<TerminalCaps> read_terminfo(const char* type) {
+std::optional<TerminalCaps> read_terminfo(const char* type, bool* no_screen) {
   int status = 0;
   // No file descriptor: the size comes from the terminal itself, not from the description.
-  if (setupterm(type, -1, &status) != OK) return std::nullopt;
+  if (setupterm(type, -1, &status) != OK) {
+    // 1: the type is there, but generic or a printing terminal's.
+    if (no_screen != nullptr) *no_screen = status == 1;
+    return std::nullopt;
+  }
   TerminalCaps caps;
   auto plain = [](const char* name) { return without_padding(string_cap(name).c_str()); };
   caps.clear = plain("clear");
@@ -71,14 +75,12 @@ std::optional<TerminalCaps> read_terminfo(const char* type) {
   caps.colours = caps.setaf.empty() || caps.setab.empty() ? 0 : std::max(0, tigetnum("colors"));
   caps.auto_margins = tigetflag("am") > 0;
   caps.newline_glitch = tigetflag("xenl") > 0;
-  caps.printing = tigetflag("hc") > 0;
-  caps.generic = tigetflag("gn") > 0;
   del_curterm(cur_term);
   return caps;
 }
 
 std::optional<std::string> refusal(const TerminalCaps& caps, const std::string& type_name) {
-  if (caps.cup.empty() || caps.clear.empty() || caps.printing || caps.generic) {
+  if (caps.cup.empty() || caps.clear.empty()) {
     return "the terminal type '" + type_name + "' cannot draw the table";
   }
   return std::nullopt;

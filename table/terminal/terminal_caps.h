@@ -22,16 +22,15 @@ struct TerminalCaps {
   int colours = 0;              // colors; 0 for none
   bool auto_margins = false;    // am: writing the last column wraps
   bool newline_glitch = false;  // xenl: the wrap waits for the next character
-  bool printing = false;        // hc: a printing terminal
-  bool generic = false;         // gn: a type that says nothing of a real terminal
 };
 
 // Reads the description of terminal type `type` from the terminfo database. Nothing when the
-// database has no such type.
-std::optional<TerminalCaps> read_terminfo(const char* type);
+// database has no such type, or has it but as no screen to draw on: a generic type or a printing
+// terminal (then *no_screen is set).
+std::optional<TerminalCaps> read_terminfo(const char* type, bool* no_screen = nullptr);
 
 // Why the table cannot be drawn on a terminal of this description (no cursor addressing, no way
-// to clear the screen, a printing or generic type), as a line for the user; nothing when it can.
+// to clear the screen), as a line for the user; nothing when it can.
 std::optional<std::string> refusal(const TerminalCaps& caps, const std::string& type_name);
 
 // The bytes of a capability with parameters, padding removed; empty for an empty capability.
