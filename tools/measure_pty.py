@@ -7,7 +7,7 @@ from start to the first full frame (the welcome window with "Done shuffling -- p
 the bytes written, the write() calls made (syscw of /proc/PID/io) and the CPU taken by each
 highlight move of the main menu, by closing the bet lists of Bet Amts and by closing Symbols, and
 the peak resident memory (VmHWM of the program's own process). For the table it also measures
-bets placed and Deals. It prints medians (and the most) of each, and the ratios of the table's
+bets placed and Deals, and closing the two windows again once the table is in play. It prints medians (and the most) of each, and the ratios of the table's
 figures to each bare program's: start-up and memory as the median of the ratios of runs paired
 in turn.
 
@@ -195,7 +195,8 @@ class Figures:
             self.example = replies
 
 
-KINDS = ("main menu", "move", "close bet amts", "close symbols", "bet", "deal")
+KINDS = ("main menu", "move", "close bet amts", "close symbols", "bet", "deal",
+         "close bet amts in play", "close symbols in play")
 
 
 def start_up(argv):
@@ -219,7 +220,7 @@ def floor_start_up():
 
 def session(argv, args, table, figures):
     """One session: the main menu, highlight moves, Bet Amts and Symbols opened and closed, and
-    for the table bets and Deals; then quit. Adds what it measured to figures; gives the peak
+    for the table bets, Deals and the two windows again; then quit. Adds what it measured to figures; gives the peak
     memory and the exit status."""
     program, _, _, _ = start(argv)
     figures["main menu"].measure(program, [ENTER])
@@ -247,6 +248,14 @@ def session(argv, args, table, figures):
         program.key(UP)  # onto Deal
         for _ in range(args.deals):
             figures["deal"].measure(program, [ENTER])
+        # The same two windows closed again over a table in play: stakes on the grid, marks on
+        # the cue sheet. From Deal, Up twice is Bet Amts, and Up twice more Symbols.
+        for k in (UP, UP, ENTER, ENTER):
+            program.key(k)
+        figures["close bet amts in play"].measure(program, [ENTER])
+        for k in (UP, UP, ENTER):
+            program.key(k)
+        figures["close symbols in play"].measure(program, [ESC])
     peak = program.peak_kib()
     return peak, program.quit()
 
@@ -255,7 +264,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tavorn", required=True, help="the built table program")
     parser.add_argument("--bare", required=True, help="the built bare_table program")
-    parser.add_argument("--runs", type=int, default=21, help="start-ups of each program")
+    parser.add_argument("--runs", type=int, default=61, help="start-ups of each program")
     parser.add_argument("--sessions", type=int, default=11, help="sessions of each program")
     parser.add_argument("--moves", type=int, default=52, help="highlight moves per session")
     parser.add_argument("--deals", type=int, default=20, help="Deals per session (at most 25)")
@@ -348,6 +357,8 @@ def main():
     step_rows("close symbols", "to close Symbols")
     step_rows("bet", "per bet placed (Enter, Down, Enter)", table_only=True)
     step_rows("deal", "per Deal", table_only=True)
+    step_rows("close bet amts in play", "to close Bet Amts in play", table_only=True)
+    step_rows("close symbols in play", "to close Symbols in play", table_only=True)
     add("peak memory (VmHWM), median", each(lambda n: med(peaks[n])), " KiB", "{:.0f}")
     pb, pm = paired(peaks)
     rows.append(("peak memory, median of paired ratios", "", "", pb, "", pm))
@@ -355,7 +366,7 @@ def main():
     print(f"{COLS} x {ROWS} pty, TERM=xterm-256color, LC_ALL=C.UTF-8, {os.cpu_count()} cores; "
           f"{args.runs} start-ups and {args.sessions} sessions of each program; per session "
           f"{args.moves} moves, Bet Amts and Symbols once each, and for the table {args.bets} "
-          f"bets and {args.deals} Deals")
+          f"bets, {args.deals} Deals and Bet Amts and Symbols once more")
     header = ("measure", "tavorn", "bare_table", "ratio", "bare_table --mono", "ratio")
     widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
 
