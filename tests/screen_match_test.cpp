@@ -114,6 +114,8 @@ const Step kGame[] = {
     {"help closed", "Escape", kEsc},
     {"resized to 100 x 30", nullptr, {}, 0, 100, 30},
     {"resized to 60 x 20", nullptr, {}, 0, 60, 20},
+    {"resized to 30 x 10, too small", nullptr, {}, 0, 30, 10},
+    {"resized back to 60 x 20", nullptr, {}, 0, 60, 20},
     {"Esc: the quit question", "Escape", kEsc},
     {"y: quit", "y", PcKey{'y', 0}},
 };
@@ -400,6 +402,12 @@ TEST_P(ScreenMatch, EveryStepShowsTheTablesScreenAndQuittingLeavesThePaneEmpty) 
       height = step.height;
     }
     if (sent == keys) break;  // the last key quits
+    if (width < kTableCols || height < kTableRows) {
+      // The terminal's own notice stands in for the table.
+      ASSERT_TRUE(pane.wait_for_text("at least 40 x 16")) << "after " << step.what << ":\n"
+                                                          << pane.screen();
+      continue;
+    }
     const auto diff = settle_on(sent);
     ASSERT_TRUE(diff.empty()) << "after " << step.what << ":\n" << summary(diff) << pane.screen();
   }
