@@ -176,7 +176,6 @@ void remove_handlers() {
     if (hold.replaced[sig]) ::sigaction(sig, &hold.previous[sig], nullptr);
     hold.replaced[sig] = false;
   }
-  ::sigprocmask(SIG_UNBLOCK, &hold.deferred, nullptr);
   hold.installed = false;
 }
 
@@ -225,10 +224,14 @@ bool hold_terminal(int in, int out, const std::string& restore_bytes) {
 }
 
 void release_terminal() {
-  with_signals_blocked([] {
-    give_back();
-    remove_handlers();
-  });
+  if (!hold.installed) return;
+  sigset_t before{};
+  ::sigprocmask(SIG_BLOCK, &hold.handled, &before);
+  give_back();
+  remove_handlers();
+  // The signals held back are let through again, to what they did before the table.
+  for (int sig : kDeferredSignals) sigdelset(&before, sig);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void hold_terminal_again() {
