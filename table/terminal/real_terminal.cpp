@@ -216,7 +216,8 @@ std::unique_ptr<Terminal> open_real_terminal(bool mouse, std::string& error) {
     return nullptr;
   }
 
-  std::setlocale(LC_ALL, "");
+  // Of the locale only the character set matters: the table writes its own numbers and texts.
+  std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   const char* no_color = std::getenv("NO_COLOR");
   const ColourMode colours = colour_mode(*caps, no_color != nullptr && *no_color != '\0');
