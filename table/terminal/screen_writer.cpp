@@ -276,13 +276,8 @@ std::optional<std::string> ScreenWriter::resend(int row, int from_col, int to_co
 
 void ScreenWriter::glyph(std::string& out, std::uint8_t ch, std::optional<CellStyle>& style,
                          std::optional<bool>& acs, const CellStyle& want) const {
-  // A blank shows its background alone: its foreground and boldness can stay as they are.
-  const bool only_background =
-      blank(ch) && style && !style->reverse && !want.reverse && style->bg == want.bg;
-  if (!only_background) {
-    if (styles_.change(out, style, want) && styles_.reset_leaves_line_drawing()) acs = false;
-    style = want;
-  }
+  if (styles_.change(out, style, want) && styles_.reset_leaves_line_drawing()) acs = false;
+  style = want;
   if (utf8_) {
     append_utf8(out, cp437_to_unicode(ch));
     return;

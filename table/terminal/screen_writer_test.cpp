@@ -66,25 +66,15 @@ TEST(ScreenWriter, AHighlightMoveSendsTheTwoItemsWithOneSequenceEachAndShortMove
   writer.frame(s, 2, 1, 25, 80);
   put(s, 2, 1, "Player 1", 15);
   put(s, 3, 1, "Player 2", 112);
-  // Bright white on black, set for "Player 2", is still set: the blanks after it needed no
-  // foreground of their own. Black on grey turns bold off and sets both colours in one sequence;
-  // a line feed and a step back reach the next item, and the cursor goes back to its start.
-  EXPECT_EQ(writer.frame(s, 3, 1, 25, 80), "Player 1\n\x1b[8D\x1b[22;30;47mPlayer 2\x1b[8D");
+  // Grey on black, the last cell drawn, is still set: bright white is bold; black on grey
+  // turns bold off and sets both colours in one sequence; a line feed and a step back reach the
+  // next item, and the cursor goes back to its start.
+  EXPECT_EQ(writer.frame(s, 3, 1, 25, 80), "\x1b[1mPlayer 1\n\x1b[8D\x1b[22;30;47mPlayer 2\x1b[8D");
   // Moving back: nothing to set before the first item, black on grey still being set.
   put(s, 2, 1, "Player 1", 112);
   put(s, 3, 1, "Player 2", 15);
   EXPECT_EQ(writer.frame(s, 2, 1, 25, 80),
             "\x1b[APlayer 1\n\x1b[8D\x1b[1;37;40mPlayer 2\x1b[7;22H");
-}
-
-TEST(ScreenWriter, ABlankSetsOnlyTheBackgroundItShows) {
-  ScreenWriter writer(ansi_terminal(), true, ColourMode::eight);
-  Screen s = blank_screen();
-  writer.frame(s, 0, 0, 25, 80);
-  s[0][1] = Cell{' ', 15};   // bright white on black: looks as grey does
-  s[0][3] = Cell{' ', 112};  // on grey: the background changes
-  // The blanks in between are sent again rather than jumped over; the cursor goes back home.
-  EXPECT_EQ(writer.frame(s, 0, 0, 25, 80), "   \x1b[30;47m \b\b\b\b");
 }
 
 // Each case: the cursor left at (from_row, from_col) of the table, one cell changed at (row,
