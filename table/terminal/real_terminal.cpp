@@ -80,13 +80,13 @@ class RealTerminal : public Terminal {
     }
   }
 
-  void bell() override {
-    pending_ += bel_;
-    flush();
-  }
+  // The bell goes out with the next frame, or before the next wait for a key, whichever comes
+  // first: in the same write as what it rings for.
+  void bell() override { pending_ += bel_; }
 
  private:
   void wait_for_input() {
+    flush();
     pollfd fd{STDIN_FILENO, POLLIN, 0};
     const timespec delay{0, kEscapeDelayNs};
     const int ready = ::ppoll(&fd, 1, decoder_.waiting() ? &delay : nullptr, wait_mask());
