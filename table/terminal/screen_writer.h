@@ -34,10 +34,13 @@ class ScreenWriter {
   // The bytes that draw the last frame again whole on a terminal of rows x cols, whatever it
   // shows now (after a resize or a return from a suspension).
   std::string redraw(int rows, int cols);
-  // Forgets what the terminal shows: the next frame is drawn whole.
+  // Forgets what the terminal shows and how it is set (another program may have had it
+  // meanwhile): the next frame is drawn whole.
   void forget() {
     drawn_ = false;
     notice_ = false;
+    acs_.reset();
+    cursor_visible_.reset();
   }
 
   // Whether a terminal of rows x cols is too small for the table.
