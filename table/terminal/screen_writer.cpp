@@ -94,7 +94,7 @@ void keep_shorter(std::optional<std::string>& best, std::optional<std::string> w
   if (way && (!best || way->size() < best->size())) best = std::move(way);
 }
 
-// Cells sent again rather than jumped over, at most: beyond this a move is always shorter.
+// Cells sent again rather than jumped over, at most: more are never shorter than a move.
 constexpr int kMostResent = 8;
 
 }  // namespace
