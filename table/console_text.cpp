@@ -27,11 +27,12 @@ namespace tavorn {
 namespace {
 
 constexpr int kTabWidth = 8;
+// Rows scrolled by one turn of the mouse wheel.
+constexpr std::size_t kWheelRows = 3;
 
 // The largest text the table reads: far beyond any help text, and well within what memory holds
 // and the viewer lays out. A larger file counts as unreadable rather than exhausting memory.
 constexpr std::size_t kLargestText = std::size_t{1} << 30;
-
 
 // What became of one attempt to read a file.
 enum class ReadResult { read, absent, unreadable };
@@ -221,6 +222,20 @@ void Console::view_text(std::string_view text) {
         break;
       case pc::kEnd:
         top = last_top;
+        break;
+      case pc::kMouse:
+        switch (last_mouse_.button) {
+          case MouseEvent::Button::right:
+            return;
+          case MouseEvent::Button::wheel_up:
+            top = top > kWheelRows ? top - kWheelRows : 0;
+            break;
+          case MouseEvent::Button::wheel_down:
+            top = std::min(top + kWheelRows, last_top);
+            break;
+          default:
+            break;  // a left click does nothing
+        }
         break;
       default:
         break;

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "app/run_table.h"
 #include "table/console.h"
 #include "table/facts.h"
 #include "table/random_source.h"
-#include "app/run_table.h"
 #include "tests/support/full_game.h"
 #include "tests/support/table_watch.h"
 
@@ -61,8 +61,14 @@ constexpr std::uint8_t kOtherScans[] = {
 // Codes no key of the table's keyboard gives.
 constexpr std::uint8_t kUnknownScans[] = {0, 1, 14, 16, 57, 70, 74, 76, 114, 150, 200, 255};
 
-// A random keystroke stream weighted towards the keys the menus use. A y or Y right after Esc
-// becomes n, except now and then, when it lets the table quit so that the run starts a new one.
+bool is_mouse(PcKey k) {
+  return k.ch == 0 && k.scan == pc::kMouse;
+}
+
+// A random keystroke stream weighted towards the keys the menus use, with mouse keystrokes among
+// them. The first key that is not the mouse after Esc or a right click (either may have asked the
+// quit question, which the mouse does not answer) becomes n when it is a y or Y, except now and
+// then, when it lets the table quit so that the run starts a new one.
 class KeyStream {
  public:
   KeyStream(std::uint64_t seed, std::size_t keys) : rng_(seed ^ 0x5eed5eed5eedULL), left_(keys) {}
@@ -71,10 +77,12 @@ class KeyStream {
     if (left_ == 0) return std::nullopt;
     --left_;
     PcKey key = draw();
-    if (previous_ == PcKey{kEsc, 0} && (key.ch == 'y' || key.ch == 'Y') && key.scan == 0 &&
-        uniform(40) != 0)
-      key.ch = 'n';
-    previous_ = key;
+    if (is_mouse(key)) {
+      if (key.mouse.button == MouseEvent::Button::right) quit_asked_ = true;
+    } else {
+      if (quit_asked_ && (key.ch == 'y' || key.ch == 'Y') && uniform(40) != 0) key.ch = 'n';
+      quit_asked_ = key == PcKey{kEsc, 0};
+    }
     recent_.push_back(key);
     if (recent_.size() > 24) recent_.pop_front();
     return key;
@@ -88,6 +96,7 @@ class KeyStream {
   static PcKey ch(std::uint8_t c) { return PcKey{c, 0}; }
 
   PcKey draw() {
+    if (uniform(100) < 8) return mouse();
     unsigned w = uniform(100);
     if (w < 14) return scan(72);          // Up
     if ((w -= 14) < 16) return scan(80);  // Down
@@ -111,13 +120,43 @@ class KeyStream {
     return ch(static_cast<std::uint8_t>(128 + uniform(128)));                 // code page 437
   }
 
+  // A press or a turn of the wheel: mostly on the menus' items, the rest anywhere on the table
+  // and now and then beside it.
+  PcKey mouse() {
+    using Button = MouseEvent::Button;
+    unsigned b = uniform(20);
+    const Button button = b < 10   ? Button::left
+                          : b < 13 ? Button::right
+                          : b < 16 ? Button::wheel_up
+                                   : Button::wheel_down;
+    int row = 0, col = 0;
+    unsigned where = uniform(10);
+    if (where < 4) {  // the main menu and the rank picker
+      row = 1 + static_cast<int>(uniform(13));
+      col = 1 + static_cast<int>(uniform(9));
+    } else if (where < 6) {  // the Bet Action menu
+      row = 1 + static_cast<int>(uniform(7));
+      col = 11 + static_cast<int>(uniform(13));
+    } else if (where < 9) {
+      row = static_cast<int>(uniform(kTableRows));
+      col = static_cast<int>(uniform(kTableCols));
+    } else {
+      row = static_cast<int>(uniform(kScreenRows + 2)) - 1;
+      col = static_cast<int>(uniform(kScreenCols + 2)) - 1;
+    }
+    return PcKey{0, pc::kMouse, MouseEvent{button, row, col}};
+  }
+
   std::mt19937_64 rng_;
   std::size_t left_;
-  PcKey previous_{};
+  bool quit_asked_ = false;
   std::deque<PcKey> recent_;
 };
 
 std::string describe(PcKey k) {
+  if (is_mouse(k))
+    return "mouse" + std::to_string(static_cast<int>(k.mouse.button)) + "@" +
+           std::to_string(k.mouse.row) + "," + std::to_string(k.mouse.col);
   return k.ch != 0 ? std::to_string(k.ch) : "0," + std::to_string(k.scan);
 }
 
