@@ -85,7 +85,7 @@ Key read_key(Console& console) {
 char read_yes_no(Console& console) {
   // Not decoded: an extended key gives its first code 0 here and answers no. Its scan code is
   // still taken, so that it does not arrive later as a keystroke of its own. A mouse keystroke
-  // is no answer at all: a click may be a slip of the hand, and the question is worth a key.
+  // is no answer at all: quitting takes a deliberate key, not a stray click.
   int n = 0;
   for (;;) {
     n = console.read_key_char();
