@@ -6,13 +6,13 @@ namespace tavorn {
 
 namespace {
 
-constexpr std::string_view kDeckExhausted = "\n Deck exhausted -- press Enter ";
-constexpr std::string_view kDepleted = "\n Denomination depleted -- press Enter ";
-constexpr std::string_view kNoBetToHalve = "\n No such bet to halve -- press Enter ";
-constexpr std::string_view kCantHalveOne = "\n Can't halve a $1 bet -- press Enter ";
-constexpr std::string_view kNoBetToBar = "\n No such bet to bar -- press Enter ";
-constexpr std::string_view kNoBetToCollect = "\n No such bet to collect -- press Enter ";
-constexpr std::string_view kNoWinningBet = "\n No such winning bet -- press Enter ";
+constexpr std::string_view kDeckExhausted = " Deck exhausted -- press Enter ";
+constexpr std::string_view kDepleted = " Denomination depleted -- press Enter ";
+constexpr std::string_view kNoBetToHalve = " No such bet to halve -- press Enter ";
+constexpr std::string_view kCantHalveOne = " Can't halve a $1 bet -- press Enter ";
+constexpr std::string_view kNoBetToBar = " No such bet to bar -- press Enter ";
+constexpr std::string_view kNoBetToCollect = " No such bet to collect -- press Enter ";
+constexpr std::string_view kNoWinningBet = " No such winning bet -- press Enter ";
 
 struct Spot {
   int player;
@@ -119,8 +119,7 @@ void do_bet_action(Table& table, int player, BetAction action) {
 void bet_message(Table& table, std::string_view text) {
   Console& console = table.console;
   console.sound_bell();
-  console.select_window(kStatusWindow);
-  console.write(text);
+  show_status(console, text);
   console.wait_for_key();
   console.clear_window();
 }

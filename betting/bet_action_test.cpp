@@ -11,22 +11,20 @@
 #include "betting/settle.h"
 #include "tests/support/test_windows.h"
 #include "tests/support/test_support.h"
+#include "tests/support/stakes.h"
 
 namespace tavorn {
 namespace {
 
-constexpr Copper N = Copper::normal;
-constexpr Copper C = Copper::coppered;
-constexpr Size F = Size::full;
-constexpr Size H = Size::half;
+using namespace stakes;
 
-constexpr const char* kDeckExhausted = "\n Deck exhausted -- press Enter ";
-constexpr const char* kDepleted = "\n Denomination depleted -- press Enter ";
-constexpr const char* kNoBetToHalve = "\n No such bet to halve -- press Enter ";
-constexpr const char* kCantHalveOne = "\n Can't halve a $1 bet -- press Enter ";
-constexpr const char* kNoBetToBar = "\n No such bet to bar -- press Enter ";
-constexpr const char* kNoBetToCollect = "\n No such bet to collect -- press Enter ";
-constexpr const char* kNoWinningBet = "\n No such winning bet -- press Enter ";
+constexpr const char* kDeckExhausted = " Deck exhausted -- press Enter ";
+constexpr const char* kDepleted = " Denomination depleted -- press Enter ";
+constexpr const char* kNoBetToHalve = " No such bet to halve -- press Enter ";
+constexpr const char* kCantHalveOne = " Can't halve a $1 bet -- press Enter ";
+constexpr const char* kNoBetToBar = " No such bet to bar -- press Enter ";
+constexpr const char* kNoBetToCollect = " No such bet to collect -- press Enter ";
+constexpr const char* kNoWinningBet = " No such winning bet -- press Enter ";
 
 enum class Stake { none, bet, barred };
 

@@ -9,13 +9,13 @@
 #include "display/bet_grid.h"
 #include "menu/menu_aux.h"
 #include "tests/support/test_support.h"
+#include "tests/support/stakes.h"
 #include "tests/support/test_windows.h"
 
 namespace tavorn {
 namespace {
 
-constexpr Copper N = Copper::normal;
-constexpr Size F = Size::full;
+using namespace stakes;
 
 std::string padded(std::string text, std::size_t len) {
   text.resize(len, ' ');

@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/stakes.h"
+
 namespace tavorn {
 namespace {
 
-constexpr Copper N = Copper::normal;
-constexpr Copper C = Copper::coppered;
-constexpr Size F = Size::full;
-constexpr Size H = Size::half;
+using namespace stakes;
 
 struct SettleCase {
   const char* name;

@@ -21,12 +21,6 @@ class ConsoleCoins : public RandomSource {
   Console& console_;
 };
 
-// The shuffle's progress marks go on after the status text already there.
-void append_status(Console& console, std::string_view marks) {
-  console.select_window(kStatusWindow);
-  console.write(marks);
-}
-
 void build_new_deck(Facts& facts) {
   facts.card_deck.clear();
   // Two runs Ace to King added at the end, then two added at the front: from the top the deck

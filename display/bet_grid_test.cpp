@@ -7,14 +7,12 @@
 
 #include "tests/support/test_windows.h"
 #include "tests/support/test_support.h"
+#include "tests/support/stakes.h"
 
 namespace tavorn {
 namespace {
 
-constexpr Copper N = Copper::normal;
-constexpr Copper C = Copper::coppered;
-constexpr Size F = Size::full;
-constexpr Size H = Size::half;
+using namespace stakes;
 
 struct SymbolCase {
   const char* name;

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "deck/cue.h"
 #include "tests/support/deck_test_support.h"
 
 namespace tavorn {
@@ -25,7 +24,17 @@ class CueWindowTest : public ::testing::Test {
     add_pile(t.facts, Pile::right, "QK");
     add_pile(t.facts, Pile::main, "JT98765432A");
     t.facts.hock_card.add_end(HockCard{13});
-    set_cue(t.facts, 0, 12);
+    set_line(12, 1, "\x07");
+  }
+
+  // The cue sheet as the deck keeps it: a rank's count and marks, and the last turn's cards.
+  void set_line(int rank, int count, const std::string& marks) {
+    t.facts.card_cue.remove_every([rank](const CardCue& c) { return c.rank == rank; });
+    t.facts.card_cue.add_end(CardCue{rank, count, marks});
+  }
+  void set_last_turn(int winner, int loser) {
+    t.facts.top_cards.clear();
+    t.facts.top_cards.add_end(TopCards{winner, loser});
   }
 
   std::vector<std::string> rows() const {
@@ -61,7 +70,9 @@ TEST_F(CueWindowTest, WinnerAndLoserAfterATurn) {
   t.facts.card_deck.remove_first_equal(CardDeck{Pile::main, 10});
   t.facts.card_deck.add_front(CardDeck{Pile::left, 11});
   t.facts.card_deck.add_front(CardDeck{Pile::right, 10});
-  set_cue(t.facts, 11, 10);
+  set_line(11, 1, "|");
+  set_line(10, 1, "O");
+  set_last_turn(11, 10);
 
   show_table_layout(t.table);
 
@@ -76,7 +87,8 @@ TEST_F(CueWindowTest, WinnerAndLoserAfterATurn) {
 
 TEST_F(CueWindowTest, SplitWritesOnlyTheLastRow) {
   fresh_deal();
-  set_cue(t.facts, 5, 5);
+  set_line(5, 2, "X");
+  set_last_turn(5, 5);
   show_table_layout(t.table);
   EXPECT_EQ(cue_row(t, 3), " 4\x06      9\x06                 ");
   EXPECT_EQ(cue_row(t, 4), " 5\x06 X    T\x06      Split: 5   ");

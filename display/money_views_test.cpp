@@ -7,14 +7,12 @@
 #include "display/bet_grid.h"
 #include "tests/support/test_windows.h"
 #include "tests/support/test_support.h"
+#include "tests/support/stakes.h"
 
 namespace tavorn {
 namespace {
 
-constexpr Copper N = Copper::normal;
-constexpr Copper C = Copper::coppered;
-constexpr Size F = Size::full;
-constexpr Size H = Size::half;
+using namespace stakes;
 
 // The composed screen row as the terminal was last shown it, i.e. while a key was awaited.
 std::string shown_row(const TestTable& t, int r, int col = 0, int len = kTableCols) {

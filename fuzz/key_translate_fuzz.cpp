@@ -1,153 +1,154 @@
-// Terminal input as PC keystrokes: arbitrary bytes go through the same steps the curses terminal
-// takes (bound escape sequences, a lone Esc and what follows it, plain characters), and every
-// keystroke that comes out must be one the table can read.
+// Raw terminal input through InputDecoder. The first byte chooses the character set (bit 0: UTF-8)
+// and seeds where the rest is split into reads and where the Esc delay runs out; the rest is what
+// the terminal sent. Every input must be a keystroke the table can name or a sound mouse report,
+// and the same bytes must give the same inputs however they are split.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_common.h"
+#include "menu/menu_dom.h"
+#include "table/terminal/input_decoder.h"
 #include "table/terminal/key_translate.h"
 
 namespace tavorn::fuzz {
 namespace {
 
-std::string key_text(PcKey k) {
-  return "{" + std::to_string(k.ch) + "," + std::to_string(k.scan) + "}";
+std::string input_text(const TerminalInput& in) {
+  std::string text = "{" + std::to_string(in.key.ch) + "," + std::to_string(in.key.scan) + "}";
+  if (in.mouse) text += " mouse";
+  return text;
 }
 
-// A keystroke the console can hand on: a character, or 0 and a scan code. {0, 0} would read as
-// a scan code of 0 that no key gives.
-void check_key(PcKey k, const char* where) {
-  if (k.ch == 0 && k.scan == 0) broken(std::string(where) + " gave the keystroke {0,0}");
-}
-
-// The characters as get_wch gives them: Unicode code points decoded from UTF-8 in a UTF-8
-// locale (a byte that does not decode stands for itself), else one byte each.
-std::vector<char32_t> characters(const std::uint8_t* data, std::size_t size, bool utf8) {
-  std::vector<char32_t> out;
-  for (std::size_t i = 0; i < size;) {
-    const std::uint8_t b = data[i];
-    int extra = !utf8 || b < 0x80    ? 0
-                : (b & 0xE0) == 0xC0 ? 1
-                : (b & 0xF0) == 0xE0 ? 2
-                : (b & 0xF8) == 0xF0 ? 3
-                                     : -1;
-    char32_t cp = b;
-    if (extra > 0 && i + static_cast<std::size_t>(extra) < size) {
-      cp = b & (0x3F >> extra);
-      bool ok = true;
-      for (int k = 1; k <= extra; ++k) {
-        const std::uint8_t c = data[i + static_cast<std::size_t>(k)];
-        ok = ok && (c & 0xC0) == 0x80;
-        cp = (cp << 6) | (c & 0x3F);
-      }
-      if (ok) {
-        out.push_back(cp);
-        i += static_cast<std::size_t>(extra) + 1;
-        continue;
-      }
-      cp = b;
-    }
-    out.push_back(cp);
-    ++i;
+void check_input(const TerminalInput& in) {
+  if (in.mouse) {
+    if (in.key != PcKey{0, pc::kMouse}) broken("a mouse report with the key " + input_text(in));
+    if (in.mouse->row < 0 || in.mouse->col < 0) broken("a mouse report off the terminal");
+    return;
   }
-  return out;
+  if (in.key.scan == pc::kMouse) broken("pc::kMouse without a mouse report");
+  if (in.key.ch == 0 && in.key.scan == 0) broken("the keystroke {0,0}");
+  if (in.key.ch != 0 && in.key.scan != 0) broken("a character with a scan code " + input_text(in));
+  if (in.key.mouse != MouseEvent{}) broken("a keystroke carrying a mouse event");
+  const Key key = decode_key(in.key.ch, in.key.scan);
+  if (key.kind == Key::null) broken("a keystroke the table cannot name " + input_text(in));
+  if (key.kind == Key::chr && key.arg != in.key.ch) broken("a character decoded to another");
 }
 
-// The longest bound sequence the characters start with at `pos`, as the curses library matches
-// the sequences the terminal binds.
-const KeySequence* bound_at(const std::vector<char32_t>& chars, std::size_t pos) {
-  const KeySequence* best = nullptr;
-  for (const KeySequence& s : key_sequences()) {
-    if (pos + s.bytes.size() > chars.size()) continue;
-    bool match = true;
-    for (std::size_t k = 0; k < s.bytes.size() && match; ++k)
-      match = chars[pos + k] == static_cast<unsigned char>(s.bytes[k]);
-    if (match && (best == nullptr || s.bytes.size() > best->bytes.size())) best = &s;
-  }
-  return best;
-}
-
+// Every bound sequence, arriving at once and byte by byte, is its key and nothing else.
 void check_tables() {
   static bool checked = false;
   if (checked) return;
   checked = true;
-  auto sequences = key_sequences();
-  for (std::size_t i = 0; i < sequences.size(); ++i) {
-    const KeySequence& s = sequences[i];
-    check_key(s.key, "a bound sequence");
-    if (s.bytes.size() < 2 || s.bytes[0] != '\x1b') broken("a bound sequence without Esc");
-    for (std::size_t j = 0; j < i; ++j)
-      if (sequences[j].bytes == s.bytes) broken("a sequence bound twice");
-    std::optional<PcKey> back = translate_sequence(s.bytes);
-    if (!back || *back != s.key) broken("a bound sequence that does not translate to its key");
+  for (const KeySequence& s : key_sequences()) {
+    for (bool bytewise : {false, true}) {
+      InputDecoder decoder(true);
+      if (bytewise) {
+        for (char b : s.bytes) decoder.feed(std::string_view(&b, 1));
+      } else {
+        decoder.feed(s.bytes);
+      }
+      auto in = decoder.next();
+      if (!in || in->key != s.key || in->mouse || decoder.next() || decoder.waiting())
+        broken("a bound sequence that does not decode to its key alone");
+    }
   }
-  for (int n = 0; n <= 70; ++n)
-    if (auto k = translate_function_key(n)) check_key(*k, "translate_function_key");
-  for (int n = 0; n <= static_cast<int>(NamedKey::shift_del); ++n)
-    check_key(translate_named(static_cast<NamedKey>(n)), "translate_named");
+}
+
+// A small generator for the split points, so that a seed byte steers them.
+class Splits {
+ public:
+  explicit Splits(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
+  std::uint32_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+
+ private:
+  std::uint32_t state_;
+};
+
+// One read of the terminal: the bytes, and whether the Esc delay runs out after them.
+struct Read {
+  std::string_view bytes;
+  bool expire;
+};
+
+enum class Feeding { as_read, per_delay, per_byte };
+
+// The inputs the reads give, fed as read, merged up to each expiry, or byte by byte. Expiry falls
+// at the same places in all three, and once more at the end.
+std::vector<TerminalInput> decode(const std::vector<Read>& reads, bool utf8, Feeding feeding) {
+  InputDecoder decoder(utf8);
+  std::vector<TerminalInput> out;
+  auto drain = [&] {
+    while (auto in = decoder.next()) out.push_back(*in);
+  };
+  std::string merged;
+  for (const Read& read : reads) {
+    if (feeding == Feeding::as_read) decoder.feed(read.bytes);
+    if (feeding == Feeding::per_delay) merged += read.bytes;
+    if (feeding == Feeding::per_byte) {
+      for (char b : read.bytes) {
+        decoder.feed(std::string_view(&b, 1));
+        drain();
+      }
+    }
+    if (read.expire) {
+      decoder.feed(merged);
+      merged.clear();
+      drain();
+      decoder.expire();
+    }
+    drain();
+  }
+  decoder.feed(merged);
+  decoder.expire();
+  drain();
+  if (decoder.waiting()) broken("bytes still held after the delay ran out");
+  return out;
 }
 
 void run(const std::uint8_t* data, std::size_t size) {
   check_tables();
   if (size == 0) return;
   const bool utf8 = (data[0] & 1) != 0;
-  ++data;
-  --size;
+  Splits splits(data[0] >> 1);
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  const std::string_view whole(reinterpret_cast<const char*>(data), size);
-  if (auto k = translate_sequence(whole)) {
-    check_key(*k, "translate_sequence");
-    bool bound = false;
-    for (const KeySequence& s : key_sequences()) bound = bound || s.bytes == whole;
-    if (!bound) broken("translate_sequence took bytes that are no bound sequence");
+  std::vector<Read> reads;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::uint32_t r = splits.next();
+    const std::size_t length = std::min<std::size_t>(1 + r % 8, bytes.size() - at);
+    reads.push_back(Read{bytes.substr(at, length), (r >> 8) % 4 == 0});
+    at += length;
   }
 
-  const std::vector<char32_t> chars = characters(data, size, utf8);
-  for (std::size_t pos = 0; pos < chars.size();) {
-    const char32_t ch = chars[pos];
-    if (auto alt = alt_key(ch)) check_key(*alt, "alt_key");
-    if (const KeySequence* s = bound_at(chars, pos)) {
-      pos += s->bytes.size();
-      continue;
-    }
-    if (ch != 27) {
-      if (auto k = translate_char(ch, utf8)) {
-        check_key(*k, "translate_char");
-        if (ch >= 0x20 && ch < 0x7F && *k != PcKey{static_cast<std::uint8_t>(ch), 0})
-          broken("printable " + std::to_string(ch) + " gave " + key_text(*k));
-      } else if (ch > 0 && ch < 0x7F) {
-        broken("the ASCII character " + std::to_string(ch) + " gave no key");
-      }
-      ++pos;
-      continue;
-    }
-    // A lone Esc: the follower sees what is waiting after it, nothing at the end of the input.
-    ++pos;
-    EscapeFollower follower;
-    for (int fed = 1;; ++fed) {
-      if (fed > 64) broken("the escape follower asks for more without end");
-      std::optional<char32_t> next;
-      if (pos < chars.size()) next = chars[pos];
-      EscapeFollower::Verdict verdict = follower.feed(next);
-      if (verdict == EscapeFollower::Verdict::more) {
-        if (!next) broken("the escape follower asks for more after the input ended");
-        ++pos;
-        continue;
-      }
-      if (verdict == EscapeFollower::Verdict::key) {
-        check_key(follower.key(), "the escape follower");
-        if (next) ++pos;
-      } else if (verdict == EscapeFollower::Verdict::replay) {
-        if (follower.key() != PcKey{27, 0}) broken("a replayed Esc that is not Esc");
-        if (!next) broken("a replay with nothing to replay");
-      } else if (next) {
-        ++pos;  // an unknown sequence, swallowed up to and with this character
-      }
-      break;
+  const std::vector<TerminalInput> inputs = decode(reads, utf8, Feeding::as_read);
+  for (const TerminalInput& in : inputs) check_input(in);
+  if (decode(reads, utf8, Feeding::per_delay) != inputs)
+    broken("reads merged between delays gave other inputs");
+  if (decode(reads, utf8, Feeding::per_byte) != inputs)
+    broken("bytes fed one at a time gave other inputs");
+
+  // Every byte is part of exactly one input, and something comes of every byte.
+  if (inputs.size() > bytes.size()) broken("more inputs than bytes");
+  if (!bytes.empty() && inputs.empty()) broken("bytes that gave nothing");
+  if (bytes.find('\x1b') == std::string_view::npos && !utf8 && inputs.size() != bytes.size())
+    broken("a byte without Esc in the C locale that is not one keystroke");
+
+  bool printable = true;
+  for (char b : bytes) printable = printable && b >= 0x20 && b < 0x7F;
+  if (printable) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (inputs.size() != bytes.size() ||
+          inputs[i] != TerminalInput{PcKey{static_cast<std::uint8_t>(bytes[i]), 0}, {}})
+        broken("printable ASCII that is not typed as it is");
     }
   }
 }

@@ -8,6 +8,11 @@ void show_status(Console& console, std::string_view text) {
   console.write(text);
 }
 
+void append_status(Console& console, std::string_view text) {
+  console.select_window(kStatusWindow);
+  console.write(text);
+}
+
 void open_table_windows(Console& console) {
   console.open_window(kTableWindow, 15, 15, " FARO TABLE ", 0, 10, 8, 30);
   console.open_window(kCueWindow, 15, 15, " Cue Sheet ", 8, 10, 7, 30);

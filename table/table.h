@@ -19,6 +19,8 @@ inline constexpr int kFullWindow = 15;    // over the whole table: welcome, text
 // Writes a new text on the status line: the line break before it pushes the old text out of the
 // one row.
 void show_status(Console& console, std::string_view text);
+// Writes text after what the status line shows now (the shuffle's progress marks).
+void append_status(Console& console, std::string_view text);
 
 // Opens the four fixed windows of the table: 10 the bet grid, 11 the cue sheet, 13 the menu
 // column's backdrop, 14 the status line.
