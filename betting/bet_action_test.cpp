@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "betting/bet_menu.h"
 #include "betting/settle.h"
-#include "tests/support/test_windows.h"
-#include "tests/support/test_support.h"
 #include "tests/support/stakes.h"
+#include "tests/support/test_support.h"
+#include "tests/support/test_windows.h"
 
 namespace tavorn {
 namespace {
@@ -42,6 +43,10 @@ struct ActionCase {
   Money winnings_change;
   bool mark_kept;
 };
+// A failing case is reported by its name.
+void PrintTo(const ActionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 constexpr BetAction::Kind kNormal = BetAction::for_;
 constexpr BetAction::Kind kCopper = BetAction::against;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct SettleCase {
   Money bank_change;
   Money winnings_change;
 };
+// A failing case is reported by its name.
+void PrintTo(const SettleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // Player 1 bets on the seven throughout; W and L say how the seven came up.
 const SettleCase kCases[] = {

@@ -29,6 +29,12 @@ class ConsoleError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Where the table's texts are looked for when they are not in the current directory, in order:
+// the data directory the program was installed with, the program's own directory (a build tree)
+// and the share/tavorn directory beside it (a copy installed under another prefix). Each
+// directory once, in the form the console opens it.
+std::vector<std::string> default_text_directories();
+
 class Console {
  public:
   Console(Terminal& terminal, RandomSource& random);
@@ -76,10 +82,8 @@ class Console {
   // Shows text in the current window, scrolled with Up and Down (and PgUp, PgDn, Home, End) and
   // three rows a turn of the wheel; returns when Esc is pressed or the right button clicked.
   void view_text(std::string_view text);
-  // Where a bare name is looked for after the current directory, in order. By default: the
-  // data directory the program was installed with, then the program's own directory and the
-  // share/tavorn directory beside it. A test sets its own (an empty list: the current directory
-  // only).
+  // Where a bare name is looked for after the current directory, in order; by default
+  // default_text_directories(). A test sets its own (an empty list: the current directory only).
   void set_text_directories(std::vector<std::string> dirs) { text_dirs_ = std::move(dirs); }
 
   double random_fraction() { return random_.fraction(); }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "table/console.h"
@@ -88,22 +89,6 @@ std::string program_directory() {
   return slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
-// Where the table's texts live when they are not in the current directory: the installed data
-// directory, then beside the program (a build tree), then share/tavorn beside the program's bin
-// directory (a copy installed under another prefix than the one it was built for).
-std::vector<std::string> default_text_directories() {
-  std::vector<std::string> dirs;
-#ifdef TAVORN_DATADIR
-  dirs.emplace_back(TAVORN_DATADIR);
-#endif
-  std::string exe_dir = program_directory();
-  if (!exe_dir.empty()) {
-    dirs.push_back(exe_dir);
-    dirs.push_back(exe_dir + "/../share/tavorn");
-  }
-  return dirs;
-}
-
 // Lays out one screen row of `text` starting at `start` in `width` columns and gives the offset
 // where the next row starts (text.size() at the end). When `row` is given it receives the row's
 // cells; it must hold `width` blanks.
@@ -162,6 +147,26 @@ std::vector<std::size_t> row_starts(std::string_view text, int width) {
 }
 
 }  // namespace
+
+std::vector<std::string> default_text_directories() {
+  std::vector<std::string> dirs;
+  auto add = [&](std::string dir) {
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(std::move(dir));
+  };
+#ifdef TAVORN_DATADIR
+  add(TAVORN_DATADIR);
+#endif
+  const std::string exe_dir = program_directory();
+  if (!exe_dir.empty()) {
+    add(exe_dir);
+    // The program's directory is its real path, without links, so the share/tavorn beside it is
+    // found by dropping its last part. A copy installed where it was configured to be finds its
+    // data directory here again, and it is not listed twice.
+    const std::size_t slash = exe_dir.rfind('/');
+    add((slash == std::string::npos ? std::string() : exe_dir.substr(0, slash)) + "/share/tavorn");
+  }
+  return dirs;
+}
 
 std::optional<std::string> Console::load_text_file(std::string_view name) {
   std::string file(name);
