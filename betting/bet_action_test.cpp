@@ -321,7 +321,7 @@ TEST_P(BetActionRule, ChangesTheStakeOrRefuses) {
   if (c.now == Stake::bet) facts.bet.add_end(c.stake);
   if (c.now == Stake::barred) facts.barred_bet.add_front(c.stake);
   if (c.mark) facts.ghost_bet.add_end(GhostBet{2, 7, *c.mark});
-  const Money before = money_on_table(facts);
+  const std::int64_t before = money_on_table(facts);
 
   auto refusal = apply_bet_action(facts, 2, BetAction::on(c.action, 7));
 
@@ -499,14 +499,14 @@ TEST(BetAction, MoneyBalancesOverALongRun) {
       leave_table(t.table);
       ++left;
     }
-    ASSERT_EQ(money_on_table(t.facts) + t.table.taken_away, 0) << "step " << step;
+    ASSERT_EQ(check_money(t.facts), "") << "step " << step;
     ASSERT_EQ(check_invariants(t.facts), "") << "step " << step;
   }
   // The run went through every kind of event.
   EXPECT_GT(refused, 0);
   EXPECT_GT(settled, 0);
   EXPECT_GT(left, 0);
-  EXPECT_NE(t.table.taken_away, 0);
+  EXPECT_NE(t.facts.ledger.taken_away, 0);
 }
 
 }  // namespace
