@@ -196,6 +196,7 @@ TEST(ScreenWriter, TooSmallANoticeAndTheCursorHiddenThenTheLastFrameWhole) {
 // keeps a glyph and the attributes of every cell, and the cursor.
 class ModelTerminal {
  public:
+  static constexpr char32_t kLineDrawing = 0xE000;
   struct Look {
     char32_t glyph = U' ';
     CellStyle style;
@@ -235,6 +236,10 @@ class ModelTerminal {
  private:
   std::size_t escape(const std::string& s, std::size_t i) {
     EXPECT_LT(i + 1, s.size());
+    if (s[i + 1] == '(') {  // the line-drawing set (0) or ASCII (B)
+      line_drawing_ = s[i + 2] == '0';
+      return i + 3;
+    }
     EXPECT_EQ(s[i + 1], '[') << "an escape this terminal does not know";
     std::size_t j = i + 2;
     const bool private_mode = j < s.size() && s[j] == '?';
@@ -304,6 +309,8 @@ class ModelTerminal {
     char32_t c = extra == 0 ? b : b & (0x3F >> extra);
     for (int k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     EXPECT_LT(col_, cols_) << "a glyph beyond the last column";
+    // A glyph of the line-drawing set is kept as its letter in the private-use area.
+    if (line_drawing_ && c >= 0x60 && c < 0x7F) c += kLineDrawing;
     if (col_ < cols_) cells_[static_cast<std::size_t>(row_ * cols_ + col_)] = Look{c, style_};
     // The last column holds the cursor until the next glyph, which the writer never sends.
     col_ = std::min(col_ + 1, cols_ - 1);
@@ -311,15 +318,49 @@ class ModelTerminal {
   }
 
   int rows_ = 0, cols_ = 0, row_ = 0, col_ = 0;
+  bool line_drawing_ = false;
   CellStyle style_;
   std::vector<Look> cells_;
 };
 
-TEST(ScreenWriter, WhatItSendsBuildsUpEachFrameOnTheTerminal) {
-  const std::uint8_t glyphs[] = {' ', 'A', 'z', 0xC4, 0xB3, 0xDA, 0x03, 0x06, 0xFE};
+// How a frame's cell looks on the model terminal: its glyph (a line-drawing letter where the
+// terminal has the glyph in its set, the ASCII look-alike otherwise) and its attributes.
+ModelTerminal::Look expected_look(const Cell& cell, bool utf8, ColourMode mode) {
+  const CellStyle style = cell_style(cell.attr, mode);
+  if (utf8) return {cp437_to_unicode(cell.ch), style};
+  const AsciiGlyph g = cp437_to_ascii(cell.ch);
+  // The set the test's terminal has: the horizontal and vertical lines, the top left corner.
+  if (g.line == LineGlyph::hline) return {ModelTerminal::kLineDrawing + U'q', style};
+  if (g.line == LineGlyph::vline) return {ModelTerminal::kLineDrawing + U'x', style};
+  if (g.line == LineGlyph::ulcorner) return {ModelTerminal::kLineDrawing + U'l', style};
+  return {static_cast<char32_t>(g.ascii), style};
+}
+
+struct ModelCase {
+  const char* what;
+  bool utf8;
+  ColourMode mode;
+  bool colours;  // the terminal has colours; without, attributes are turned off by a reset
+};
+
+class ScreenWriterOnAModel : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(ScreenWriterOnAModel, WhatItSendsBuildsUpEachFrameOnTheTerminal) {
+  const ModelCase& m = GetParam();
+  TerminalCaps caps = ansi_terminal();
+  caps.acsc = "qqxxll";
+  caps.smacs = "\x1b(0";
+  caps.rmacs = "\x1b(B";
+  caps.sgr0 = "\x1b(B\x1b[m";
+  if (!m.colours) {
+    caps.setaf.clear();
+    caps.setab.clear();
+    caps.colours = 0;
+  }
+  const std::uint8_t glyphs[] = {' ', 'A', 'z', 0xC4, 0xB3, 0xDA, 0xC0, 0x03, 0x06, 0xFE};
   const std::uint8_t attrs[] = {7, 15, 112, 0x1E, 0x70, 0x4F};
   const std::pair<int, int> sizes[] = {{25, 80}, {16, 40}, {30, 100}, {17, 41}, {10, 30}};
-  ScreenWriter writer(ansi_terminal(), true, ColourMode::eight);
+  ScreenWriter writer(caps, m.utf8, m.mode);
   ModelTerminal terminal(25, 80);
   Screen s = blank_screen();
   unsigned seed = 2024;
@@ -354,15 +395,23 @@ TEST(ScreenWriter, WhatItSendsBuildsUpEachFrameOnTheTerminal) {
     const int top = (rows - kTableRows) / 2, left = (cols - kTableCols) / 2;
     for (int r = 0; r < kTableRows; ++r) {
       for (int c = 0; c < kTableCols; ++c) {
-        const ModelTerminal::Look want{cp437_to_unicode(s[r][c].ch),
-                                       cell_style(s[r][c].attr, ColourMode::eight)};
-        ASSERT_EQ(terminal.at(top + r, left + c), want) << "cell " << r << "," << c;
+        ASSERT_EQ(terminal.at(top + r, left + c), expected_look(s[r][c], m.utf8, m.mode))
+            << "cell " << r << "," << c;
       }
     }
     ASSERT_EQ(terminal.row(), top + cursor_row);
     ASSERT_EQ(terminal.col(), left + cursor_col);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ScreenWriterOnAModel,
+    ::testing::Values(ModelCase{"utf8_eight_colours", true, ColourMode::eight, true},
+                      ModelCase{"line_drawing_eight_colours", false, ColourMode::eight, true},
+                      ModelCase{"utf8_no_colour_terminal", true, ColourMode::none, false},
+                      ModelCase{"line_drawing_no_colour", false, ColourMode::none, false},
+                      ModelCase{"no_color_on_a_colour_terminal", false, ColourMode::none, true}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace tavorn
