@@ -192,6 +192,7 @@ long blocked_in(pid_t pid) {
 }
 
 TEST(FaultSignals, ASecondSignalWaitsWhileTheFirstGivesTheTerminalBackOverAStalledLink) {
+  if (blocked_in(::getpid()) < 0) GTEST_SKIP() << "no /proc/PID/syscall here";
   ScratchDir dir;
   PtyProgram program(kBinary, dir.path().string(), table_environment());
   to_main_menu(program);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "table/terminal/terminal_caps.h"
@@ -285,6 +286,74 @@ TEST(RawSettings, KeysComeAsTheyAreTypedAndCtrlZStillSuspends) {
   EXPECT_EQ(playing->c_cc[VQUIT], _POSIX_VDISABLE);
   EXPECT_EQ(playing->c_cc[VSUSP], program.settings_before().c_cc[VSUSP]);
 }
+
+// A terminal type and a locale to run it in.
+struct TypeAndLocale {
+  const char* type;
+  const char* locale;
+};
+
+class FramesInTmux : public ::testing::TestWithParam<TypeAndLocale> {
+ protected:
+  void SetUp() override {
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+  }
+  // The pane with its attributes and its cursor, once it has stopped changing.
+  static std::string settled(const TmuxPane& pane) {
+    std::string last;
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(100ms);
+      const std::string now =
+          pane.screen_with_attributes() + pane.format("#{cursor_y},#{cursor_x}");
+      if (now == last) return now;
+      last = now;
+    }
+    return last;
+  }
+};
+
+TEST_P(FramesInTmux, WhatTheChangedCellsBuildUpIsWhatAWholeRedrawShows) {
+  ScratchDir dir;
+  TmuxPane pane(dir.path(), 80, 25,
+                std::string("TERM=") + GetParam().type + " LC_ALL=" + GetParam().locale + " " +
+                    shell_quoted(kBinary) + " --seed=7");
+  ASSERT_TRUE(pane.wait_for_text("shuffling")) << pane.screen();
+  pane.keys("Enter");
+  ASSERT_TRUE(pane.wait_for_text("Arrows/Enter=Pick")) << pane.screen();
+  // A long walk through the table's menus and views: every key but the one that quits.
+  const char* kKeys[] = {"Up",  "Down", "Down",  "Enter", "Escape", "Left",     "Right", "Home",
+                         "End", "n",    "Enter", "Down",  "PageUp", "PageDown", "F1",    "Escape"};
+  unsigned seed = 12345;
+  for (int batch = 0; batch < 8; ++batch) {
+    std::string keys;
+    for (int k = 0; k < 25; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      keys += std::string(" ") + kKeys[(seed >> 16) % std::size(kKeys)];
+    }
+    pane.keys(keys);
+    std::this_thread::sleep_for(50ms);
+  }
+  const std::string built_up = settled(pane);
+  ASSERT_EQ(pane.format("#{pane_dead}"), "0");
+  ASSERT_EQ(pane.screen().find("-- ended --"), std::string::npos) << pane.screen();
+  // A resize and back: the terminal is drawn whole from what the writer holds.
+  pane.resize(100, 30);
+  settled(pane);
+  pane.resize(80, 25);
+  EXPECT_EQ(settled(pane), built_up);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, FramesInTmux,
+    ::testing::Values(TypeAndLocale{"xterm-256color", "C.UTF-8"},
+                      TypeAndLocale{"screen", "C.UTF-8"}, TypeAndLocale{"linux", "C"},
+                      TypeAndLocale{"xterm-mono", "C.UTF-8"}, TypeAndLocale{"vt100", "C"}),
+    [](const auto& info) {
+      std::string name = std::string(info.param.type) + "_" + info.param.locale;
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
 
 class MouseInTmux : public ::testing::Test {
  protected:
