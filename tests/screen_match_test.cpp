@@ -157,7 +157,8 @@ ExpectedRun run_in_process(std::uint64_t seed) {
   return run;
 }
 
-// The letter of the VT100 line-drawing set for a glyph; 0 for none.
+// The letter of the VT100 line-drawing set for a glyph; 0 for none. Written out here rather than
+// taken from the writer, so that a wrong letter there shows as a wrong cell.
 char vt100_letter(LineGlyph glyph) {
   switch (glyph) {
     case LineGlyph::none:

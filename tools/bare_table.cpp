@@ -70,6 +70,8 @@ const Row kMainMenu[kRows] = {
 // A window over the whole table, all bright white on black.
 #define FULL(text) \
   { L##text, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW" }
+// The player bets, with no stake on the table; the barred bets are the same window under another
+// title and prompt.
 const Row kPlayerBets[kRows] = {
     FULL("┌──────────── Player Bets ─────────────┐"),
     FULL("│                                      │"),
@@ -88,24 +90,8 @@ const Row kPlayerBets[kRows] = {
     FULL("└──────────────────────────────────────┘"),
     FULL(" Enter or Esc shows barred bets         "),
 };
-const Row kBarredBets[kRows] = {
-    FULL("┌──────────── Barred Bets ─────────────┐"),
-    FULL("│                                      │"),
-    FULL("│Player 1:                             │"),
-    FULL("│Player 2:                             │"),
-    FULL("│Player 3:                             │"),
-    FULL("│Player 4:                             │"),
-    FULL("│Player 5:                             │"),
-    FULL("│                                      │"),
-    FULL("│                                      │"),
-    FULL("│                                      │"),
-    FULL("│                                      │"),
-    FULL("│                                      │"),
-    FULL("│                                      │"),
-    FULL("│                                      │"),
-    FULL("└──────────────────────────────────────┘"),
-    FULL(" Enter or Esc returns to game           "),
-};
+const Row kBarredBetsTitle = FULL("┌──────────── Barred Bets ─────────────┐");
+const Row kBarredBetsPrompt = FULL(" Enter or Esc returns to game           ");
 const Row kSymbols[kRows] = {
     FULL("┌──────── Faro Display Symbols ────────┐"),
     FULL("│     FARO TABLE -- DISPLAY SYMBOLS    │"),
@@ -147,17 +133,18 @@ attr_t attr_of(char look) {
 int top = 0;
 int left = 0;
 
-void draw(const Row (&screen)[kRows]) {
-  for (int r = 0; r < kRows; ++r) {
-    const Row& row = screen[r];
-    for (int c = 0; c < kCols;) {
-      int end = c;
-      while (end < kCols && row.looks[end] == row.looks[c]) ++end;
-      attr_set(attr_of(row.looks[c]), pair_of(row.looks[c]), nullptr);
-      mvaddnwstr(top + r, left + c, row.text + c, end - c);
-      c = end;
-    }
+void draw_row(int r, const Row& row) {
+  for (int c = 0; c < kCols;) {
+    int end = c;
+    while (end < kCols && row.looks[end] == row.looks[c]) ++end;
+    attr_set(attr_of(row.looks[c]), pair_of(row.looks[c]), nullptr);
+    mvaddnwstr(top + r, left + c, row.text + c, end - c);
+    c = end;
   }
+}
+
+void draw(const Row (&screen)[kRows]) {
+  for (int r = 0; r < kRows; ++r) draw_row(r, screen[r]);
 }
 
 // Paints menu item `item` (0-12) of the main menu plain or highlighted.
@@ -236,7 +223,8 @@ int main(int argc, char** argv) {
       move(top + 7, left + 1);
       refresh();
       getch();
-      draw(kBarredBets);
+      draw_row(0, kBarredBetsTitle);
+      draw_row(kRows - 1, kBarredBetsPrompt);
       move(top + 7, left + 1);
       refresh();
       getch();
