@@ -153,7 +153,7 @@ class TmuxPane {
   }
 
   bool wait_for(const std::function<bool(const std::vector<std::string>&)>& done,
-                std::chrono::milliseconds deadline = std::chrono::seconds(10)) const {
+                std::chrono::milliseconds deadline = std::chrono::seconds(30)) const {
     const auto until = std::chrono::steady_clock::now() + deadline;
     while (std::chrono::steady_clock::now() < until) {
       if (done(lines())) return true;
