@@ -4,40 +4,38 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/run_table.h"
 #include "table/console.h"
-#include "table/terminal/curses_terminal.h"
 #include "table/facts.h"
 #include "table/random_source.h"
-#include "app/run_table.h"
+#include "table/terminal/real_terminal.h"
 
 int main(int argc, char** argv) {
   tavorn::Options options;
   if (auto status = tavorn::handle_command_line(argc, argv, options)) return *status;
   std::string error;
-  auto terminal = tavorn::open_curses_terminal(error);
+  auto terminal = tavorn::open_real_terminal(options.mouse, error);
   if (!terminal) {
     std::fprintf(stderr, "tavorn: %s\n", error.c_str());
     return 1;
   }
-  tavorn::MersenneSource random = options.seed ? tavorn::MersenneSource(*options.seed)
-                                                : tavorn::MersenneSource();
-  tavorn::Console console(*terminal, random);
-  tavorn::Facts facts;
-  tavorn::Table table{console, facts};
+  int status = 0;
   try {
+    tavorn::MersenneSource random =
+        options.seed ? tavorn::MersenneSource(*options.seed) : tavorn::MersenneSource();
+    tavorn::Console console(*terminal, random);
+    tavorn::Facts facts;
+    tavorn::Table table{console, facts};
     tavorn::run_table(table);
-  } catch (const tavorn::ConsoleError& e) {
-    tavorn::restore_curses_terminal();
-    std::fprintf(stderr, "tavorn: %s\n", e.what());
-    return 70;
   } catch (const tavorn::InputEnded&) {
-    tavorn::restore_curses_terminal();
-    return 1;
+    status = 1;  // the terminal went away
   } catch (const std::exception& e) {
-    tavorn::restore_curses_terminal();
-    std::fprintf(stderr, "tavorn: %s\n", e.what());
-    return 70;
+    error = e.what();  // a fatal console error, or no memory left
+    status = 70;
   }
-  tavorn::restore_curses_terminal();
-  return 0;
+  // The only place the terminal is given back, however the table ended; the message goes to the
+  // shell's screen, after it.
+  tavorn::close_real_terminal();
+  if (!error.empty()) std::fprintf(stderr, "tavorn: %s\n", error.c_str());
+  return status;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/test_support.h"
 #include "tests/support/pty_program.h"
+#include "tests/support/test_support.h"
 #include "tests/support/tmux_pane.h"
 
 namespace tavorn {
@@ -178,6 +179,55 @@ TEST(FaultSignals, StoppedTheTerminalIsGivenBackAndContinuedTheTableIsDrawnAgain
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
   EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
   EXPECT_TRUE(undone(program.output(), kEnterAlternate, kLeaveAlternate));
+}
+
+// The number of the system call the program is blocked in; -1 when it is running or gone.
+long blocked_in(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return in >> number ? number : -1;
+}
+
+TEST(FaultSignals, ASecondSignalWaitsWhileTheFirstGivesTheTerminalBackOverAStalledLink) {
+  ScratchDir dir;
+  PtyProgram program(kBinary, dir.path().string(), table_environment());
+  to_main_menu(program);
+  // Nobody reads the terminal now: the redraws after resizes fill it until a write blocks.
+  bool stalled = false;
+  for (int i = 0; i < 4000 && !stalled; ++i) {
+    program.resize(i % 2 ? 25 : 30, i % 2 ? 80 : 100);
+    std::this_thread::sleep_for(1ms);
+    stalled = blocked_in(program.pid()) == SYS_write;
+  }
+  ASSERT_TRUE(stalled) << "the program never blocked in a write";
+  // The first signal's restore is stuck behind the stalled frame; the second comes meanwhile.
+  ASSERT_TRUE(program.signal(SIGHUP));
+  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(program.signal(SIGTERM));
+  std::this_thread::sleep_for(100ms);
+  const std::optional<int> status = program.finish();  // reads the terminal again
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGHUP) << *status;
+  EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
+  EXPECT_TRUE(undone(program.output(), kEnterAlternate, kLeaveAlternate));
+}
+
+TEST(FaultSignals, EverySignalThatEndsTheProgramGivesTheTerminalBackFirst) {
+  for (int sig : {SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+                  SIGTRAP}) {
+    SCOPED_TRACE(::strsignal(sig));
+    ScratchDir dir;
+    PtyProgram program(kBinary, dir.path().string(), table_environment());
+    to_main_menu(program);
+    ASSERT_TRUE(program.signal(sig));
+    const std::optional<int> status = program.finish();
+    ASSERT_TRUE(status) << "the program did not end";
+    // It ends by the same signal, as it would have without the table.
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
+    EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
+    EXPECT_TRUE(undone(program.output(), kEnterAlternate, kLeaveAlternate));
+    EXPECT_TRUE(undone(program.output(), kHideCursor, kShowCursor));
+  }
 }
 
 class FaultInTmux : public ::testing::Test {

@@ -35,7 +35,8 @@ constexpr ModifiedKey kDel{pc::kDel, pc::kDel, 147, 163};
 constexpr ModifiedKey function_key(int n) {
   if (n == 11) return ModifiedKey{pc::kF11, 135, 137, 139};
   if (n == 12) return ModifiedKey{pc::kF12, 136, 138, 140};
-  return ModifiedKey{pc::kF1 + n - 1, pc::kShiftF1 + n - 1, pc::kCtrlF1 + n - 1, pc::kAltF1 + n - 1};
+  return ModifiedKey{pc::kF1 + n - 1, pc::kShiftF1 + n - 1, pc::kCtrlF1 + n - 1,
+                     pc::kAltF1 + n - 1};
 }
 
 std::vector<KeySequence> build_sequences() {
@@ -137,51 +138,6 @@ std::optional<PcKey> translate_char(char32_t ch, bool utf8) {
   return std::nullopt;
 }
 
-PcKey translate_named(NamedKey key) {
-  switch (key) {
-    case NamedKey::backspace:
-      return PcKey{8, 0};
-    case NamedKey::keypad_enter:
-      return PcKey{pc::kEnter, 0};
-    case NamedKey::back_tab:
-      return scan(15);
-    case NamedKey::up:
-      return scan(kUp.plain);
-    case NamedKey::down:
-      return scan(kDown.plain);
-    case NamedKey::left:
-    case NamedKey::shift_left:
-      return scan(kLeft.plain);
-    case NamedKey::right:
-    case NamedKey::shift_right:
-      return scan(kRight.plain);
-    case NamedKey::home:
-    case NamedKey::shift_home:
-      return scan(kHome.plain);
-    case NamedKey::end:
-    case NamedKey::shift_end:
-      return scan(kEnd.plain);
-    case NamedKey::page_up:
-    case NamedKey::shift_page_up:
-      return scan(kPgUp.plain);
-    case NamedKey::page_down:
-    case NamedKey::shift_page_down:
-      return scan(kPgDn.plain);
-    case NamedKey::insert:
-    case NamedKey::shift_insert:
-      return scan(kIns.plain);
-    case NamedKey::del:
-    case NamedKey::shift_del:
-      return scan(kDel.plain);
-  }
-  return PcKey{};
-}
-
-std::optional<PcKey> translate_function_key(int number) {
-  if (number < 1 || number > 12) return std::nullopt;
-  return scan(function_key(number).plain);
-}
-
 std::optional<PcKey> alt_key(char32_t ch) {
   // The PC's Alt codes follow the keyboard's rows.
   constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
@@ -195,52 +151,6 @@ std::optional<PcKey> alt_key(char32_t ch) {
     if (at != std::string_view::npos) return scan(kRowStart[row] + static_cast<int>(at));
   }
   return std::nullopt;
-}
-
-EscapeFollower::Verdict EscapeFollower::feed(std::optional<char32_t> next) {
-  // An unknown sequence longer than this is not a sequence at all; swallow what came.
-  constexpr int kLongestSequence = 32;
-  ++length_;
-  switch (state_) {
-    case State::start:
-      if (!next) {
-        key_ = PcKey{pc::kEsc, 0};
-        return Verdict::key;
-      }
-      if (*next == '[') {
-        state_ = State::csi;
-        return Verdict::more;
-      }
-      if (*next == 'O') {
-        state_ = State::ss3;
-        return Verdict::more;
-      }
-      if (auto alt = alt_key(*next)) {
-        key_ = *alt;
-        return Verdict::key;
-      }
-      key_ = PcKey{pc::kEsc, 0};
-      return Verdict::replay;
-    case State::ss3:
-      if (!next) {  // Esc O alone is Alt-O
-        key_ = *alt_key('o');
-        return Verdict::key;
-      }
-      return Verdict::ignore;
-    case State::csi:
-      if (next && *next == '[' && length_ == 2) {
-        state_ = State::csi_bracket;
-        return Verdict::more;
-      }
-      // Parameter and intermediate bytes go on; a final byte or anything else ends it.
-      if (next && *next >= 0x20 && *next <= 0x3F && length_ < kLongestSequence) {
-        return Verdict::more;
-      }
-      return Verdict::ignore;
-    case State::csi_bracket:
-      return Verdict::ignore;
-  }
-  return Verdict::ignore;
 }
 
 }  // namespace tavorn

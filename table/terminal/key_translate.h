@@ -1,11 +1,10 @@
 // Terminal keystrokes as PC keyboard codes.
 //
 // A terminal sends a key as a character or as an escape sequence; a PC keyboard gives a character
-// code, or 0 and a scan code. The real terminal binds every sequence of key_sequences() itself
-// (terminfo entries differ from one terminal to the next, and so do the numbers the curses
-// library gives modified keys), hands plain characters to translate_char, the keys it only knows
-// from terminfo to translate_named, and whatever follows a lone Esc to an EscapeFollower. None of
-// this touches a terminal, so all of it can be tested as tables.
+// code, or 0 and a scan code. InputDecoder knows every sequence of key_sequences() whatever the
+// terminal type (terminfo entries differ from one terminal to the next), and hands plain
+// characters to translate_char and Alt keys to alt_key. None of this touches a terminal, so all
+// of it can be tested as tables.
 #pragma once
 
 #include <optional>
@@ -39,60 +38,8 @@ std::optional<PcKey> translate_sequence(std::string_view bytes);
 // handled here: see EscapeFollower.
 std::optional<PcKey> translate_char(char32_t ch, bool utf8);
 
-// The keys the curses library may report from the terminal's own description.
-enum class NamedKey {
-  backspace,
-  keypad_enter,
-  back_tab,
-  up,
-  down,
-  left,
-  right,
-  home,
-  end,
-  page_up,
-  page_down,
-  insert,
-  del,
-  shift_left,
-  shift_right,
-  shift_home,
-  shift_end,
-  shift_page_up,
-  shift_page_down,
-  shift_insert,
-  shift_del,
-};
-PcKey translate_named(NamedKey key);
-// F1 to F12 as the terminal's description names them; nothing for a higher number, whose meaning
-// differs from one terminal type to another.
-std::optional<PcKey> translate_function_key(int number);
-
 // The PC Alt code of a letter or digit (Alt-Q 16, Alt-A 30, Alt-1 120, Alt-0 129), either case;
 // nothing for any other character.
 std::optional<PcKey> alt_key(char32_t ch);
-
-// Decides what a lone Esc means from the input already waiting after it. A bound sequence never
-// comes here; what does is Esc on its own, Alt with a key (Esc and the key together), or a
-// sequence the table does not know, which is swallowed whole rather than typed as characters.
-class EscapeFollower {
- public:
-  enum class Verdict {
-    more,    // feed the next waiting character
-    key,     // the keystroke is key()
-    ignore,  // an unknown sequence, swallowed
-    replay,  // Esc on its own; the character just fed is a keystroke of its own
-  };
-
-  // Feeds the next character waiting after the Esc, or nothing when no more input is waiting.
-  Verdict feed(std::optional<char32_t> next);
-  PcKey key() const { return key_; }
-
- private:
-  enum class State { start, csi, csi_bracket, ss3 };
-  State state_ = State::start;
-  int length_ = 0;
-  PcKey key_{};
-};
 
 }  // namespace tavorn

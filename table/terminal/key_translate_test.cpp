@@ -56,61 +56,12 @@ TEST(KeyTranslate, Characters) {
   EXPECT_EQ(translate_char(0xE9, false), std::nullopt);  // a byte of an unknown character set
 }
 
-TEST(KeyTranslate, KeysKnownFromTheTerminalDescription) {
-  EXPECT_EQ(translate_named(NamedKey::backspace), ch(8));
-  EXPECT_EQ(translate_named(NamedKey::keypad_enter), ch(13));
-  EXPECT_EQ(translate_named(NamedKey::back_tab), sc(15));
-  EXPECT_EQ(translate_named(NamedKey::up), sc(72));
-  EXPECT_EQ(translate_named(NamedKey::down), sc(80));
-  EXPECT_EQ(translate_named(NamedKey::left), sc(75));
-  EXPECT_EQ(translate_named(NamedKey::right), sc(77));
-  EXPECT_EQ(translate_named(NamedKey::home), sc(71));
-  EXPECT_EQ(translate_named(NamedKey::end), sc(79));
-  EXPECT_EQ(translate_named(NamedKey::page_up), sc(73));
-  EXPECT_EQ(translate_named(NamedKey::page_down), sc(81));
-  EXPECT_EQ(translate_named(NamedKey::insert), sc(82));
-  EXPECT_EQ(translate_named(NamedKey::del), sc(83));
-  EXPECT_EQ(translate_named(NamedKey::shift_del), sc(83));
-  EXPECT_EQ(translate_function_key(1), sc(59));
-  EXPECT_EQ(translate_function_key(10), sc(68));
-  EXPECT_EQ(translate_function_key(11), sc(133));
-  EXPECT_EQ(translate_function_key(12), sc(134));
-  EXPECT_EQ(translate_function_key(13), std::nullopt);  // means Shift-F1 on some terminals only
-}
-
 TEST(KeyTranslate, AltLettersAndDigitsFollowThePcTable) {
   const std::pair<char, int> cases[] = {{'q', 16}, {'p', 25}, {'a', 30},  {'l', 38},  {'z', 44},
                                         {'m', 50}, {'Y', 21}, {'1', 120}, {'9', 128}, {'0', 129}};
   for (auto [c, code] : cases) EXPECT_EQ(alt_key(c), sc(code)) << c;
   EXPECT_EQ(alt_key('-'), std::nullopt);
   EXPECT_EQ(alt_key(U'\u00E9'), std::nullopt);
-}
-
-// Feeds the characters waiting after an Esc, then "nothing more waiting", until a verdict.
-std::pair<EscapeFollower::Verdict, PcKey> follow(std::u32string waiting) {
-  EscapeFollower f;
-  for (char32_t c : waiting) {
-    auto v = f.feed(c);
-    if (v != EscapeFollower::Verdict::more) return {v, f.key()};
-  }
-  auto v = f.feed(std::nullopt);
-  return {v, f.key()};
-}
-
-TEST(KeyTranslate, WhatFollowsALoneEscape) {
-  using V = EscapeFollower::Verdict;
-  EXPECT_EQ(follow(U""), std::make_pair(V::key, ch(27)));    // Esc itself
-  EXPECT_EQ(follow(U"x"), std::make_pair(V::key, sc(45)));   // Alt-X
-  EXPECT_EQ(follow(U"7"), std::make_pair(V::key, sc(126)));  // Alt-7
-  EXPECT_EQ(follow(U"O"), std::make_pair(V::key, sc(24)));   // Alt-O, Esc O alone
-  EXPECT_EQ(follow(U"\r").first, V::replay);                 // Esc, then Enter
-  EXPECT_EQ(follow(U"\r").second, ch(27));
-  EXPECT_EQ(follow(U"[1;6A").first, V::ignore);   // unknown CSI sequence
-  EXPECT_EQ(follow(U"[?1;2c").first, V::ignore);  // a terminal's report
-  EXPECT_EQ(follow(U"[[Z").first, V::ignore);     // unknown Linux console key
-  EXPECT_EQ(follow(U"Ox").first, V::ignore);      // unknown SS3 key
-  EXPECT_EQ(follow(U"[").first, V::ignore);       // a cut-off sequence
-  EXPECT_EQ(follow(std::u32string(U"[") + std::u32string(40, U'1')).first, V::ignore);
 }
 
 }  // namespace

@@ -1,0 +1,250 @@
+#include "table/terminal/real_terminal.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "table/printable.h"
+#include "table/terminal/cell_style.h"
+#include "table/terminal/screen_writer.h"
+#include "table/terminal/terminal_hold.h"
+
+namespace tavorn {
+namespace {
+
+// xterm's button reporting (1000) in its SGR form (1006), which any size of screen can carry.
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
+
+// How long the rest of an escape sequence may take to come after its first bytes.
+constexpr long kEscapeDelayNs = 25'000'000;
+
+bool open_now = false;
+
+// Writes all of `bytes`, over partial writes and interrupted calls. False when the terminal is
+// gone.
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+class RealTerminal : public Terminal {
+ public:
+  RealTerminal(const TerminalCaps& caps, bool utf8, ColourMode colours, std::string enter)
+      : writer_(caps, utf8, colours), decoder_(utf8), bel_(caps.bel), enter_(std::move(enter)) {
+    pending_ = enter_;
+    read_size();
+  }
+  ~RealTerminal() override { close_real_terminal(); }
+
+  void show(const Screen& screen, int cursor_row, int cursor_col) override {
+    // After a resize or a return the new frame is drawn whole, in the same write.
+    if (catch_up()) writer_.forget();
+    pending_ += writer_.frame(screen, cursor_row, cursor_col, rows_, cols_);
+    flush();
+  }
+
+  PcKey read_key() override {
+    for (;;) {
+      if (catch_up()) {
+        pending_ += writer_.redraw(rows_, cols_);
+        flush();
+      }
+      while (std::optional<TerminalInput> input = decoder_.next()) {
+        std::optional<PcKey> key = table_key(*input, writer_.top(), writer_.left());
+        if (!key) continue;
+        // The notice stands where the table would: nothing on it to act on.
+        if (ScreenWriter::too_small(rows_, cols_)) {
+          bell();
+          continue;
+        }
+        return *key;
+      }
+      wait_for_input();
+    }
+  }
+
+  void bell() override {
+    pending_ += bel_;
+    flush();
+  }
+
+ private:
+  void wait_for_input() {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    const timespec delay{0, kEscapeDelayNs};
+    const int ready = ::ppoll(&fd, 1, decoder_.waiting() ? &delay : nullptr, wait_mask());
+    if (ready < 0) {
+      if (errno == EINTR) return;  // a resize or a return from a suspension
+      throw InputEnded{};
+    }
+    if (ready == 0) {
+      decoder_.expire();
+      return;
+    }
+    char buffer[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) {
+      decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      throw InputEnded{};  // the terminal is gone: no key will ever come
+    }
+  }
+
+  // Takes the terminal again after a return from a suspension, and reads its size after that or
+  // a resize. True when the terminal is to be drawn whole.
+  bool catch_up() {
+    bool whole = false;
+    if (continued()) {
+      if (!terminal_held()) {
+        hold_terminal_again();
+        pending_ += enter_;
+      }
+      whole = true;
+    }
+    if (resized()) whole = true;
+    if (whole) read_size();
+    return whole;
+  }
+
+  void read_size() {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      rows_ = size.ws_row;
+      cols_ = size.ws_col;
+    }
+  }
+
+  // One write for all that waits to be sent.
+  void flush() {
+    if (pending_.empty()) return;
+    write_all(STDOUT_FILENO, pending_);
+    pending_.clear();
+  }
+
+  ScreenWriter writer_;
+  InputDecoder decoder_;
+  std::string bel_;
+  std::string enter_;    // what takes the terminal: screen, keypad and mouse modes
+  std::string pending_;  // bytes for the next write
+  int rows_ = 24, cols_ = 80;
+};
+
+}  // namespace
+
+bool reports_mouse(const TerminalCaps& caps, std::string_view type) {
+  if (!caps.kmous.empty()) return true;
+  constexpr std::string_view kFamilies[] = {"xterm", "tmux",      "screen",  "rxvt", "putty",
+                                            "st-",   "alacritty", "kitty",   "foot", "wezterm",
+                                            "vte",   "gnome",     "konsole", "iterm"};
+  for (std::string_view family : kFamilies) {
+    if (type.substr(0, family.size()) == family) return true;
+  }
+  return false;
+}
+
+std::optional<PcKey> table_key(const TerminalInput& input, int top, int left) {
+  if (!input.mouse) return input.key;
+  const MouseReport& m = *input.mouse;
+  if (m.motion) return std::nullopt;
+  MouseEvent event;
+  switch (m.button) {
+    case MouseReport::Button::left:
+      event.button = MouseEvent::Button::left;
+      break;
+    case MouseReport::Button::right:
+      event.button = MouseEvent::Button::right;
+      break;
+    case MouseReport::Button::wheel_up:
+      event.button = MouseEvent::Button::wheel_up;
+      break;
+    case MouseReport::Button::wheel_down:
+      event.button = MouseEvent::Button::wheel_down;
+      break;
+    default:
+      return std::nullopt;
+  }
+  if (!m.press) return std::nullopt;
+  event.row = m.row - top;
+  event.col = m.col - left;
+  return PcKey{0, pc::kMouse, event};
+}
+
+std::unique_ptr<Terminal> open_real_terminal(bool mouse, std::string& error) {
+  if (open_now) {
+    error = "the terminal is already open";
+    return nullptr;
+  }
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    error = "standard input and output must be a terminal";
+    return nullptr;
+  }
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') {
+    error = "TERM is not set; cannot draw the table";
+    return nullptr;
+  }
+  if (std::strcmp(type, "dumb") == 0) {
+    error = "the terminal type 'dumb' cannot draw the table";
+    return nullptr;
+  }
+  bool no_screen = false;
+  std::optional<TerminalCaps> caps = read_terminfo(type, &no_screen);
+  if (!caps) {
+    error = no_screen ? "the terminal type '" + printable(type) + "' cannot draw the table"
+                      : "unknown terminal type '" + printable(type) + "'";
+    return nullptr;
+  }
+  if (std::optional<std::string> why = refusal(*caps, printable(type))) {
+    error = *why;
+    return nullptr;
+  }
+
+  std::setlocale(LC_ALL, "");
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const char* no_color = std::getenv("NO_COLOR");
+  const ColourMode colours = colour_mode(*caps, no_color != nullptr && *no_color != '\0');
+  const bool with_mouse = mouse && reports_mouse(*caps, type);
+
+  std::string enter = caps->smcup;
+  if (!utf8) enter += caps->enacs;
+  enter += caps->smkx;
+  if (with_mouse) enter += kMouseOn;
+  // The cleared screen goes first, so that a terminal without a screen of its own for the table
+  // is left empty with the cursor at the top; on one with it, the clear is of that screen only.
+  std::string restore = caps->sgr0 + caps->clear;
+  if (!utf8 && caps->sgr0.find(caps->rmacs) == std::string::npos) restore += caps->rmacs;
+  restore += caps->cnorm + caps->rmkx;
+  if (with_mouse) restore += kMouseOff;
+  restore += caps->rmcup;
+
+  if (!hold_terminal(STDIN_FILENO, STDOUT_FILENO, restore)) {
+    error = "cannot read the terminal's settings";
+    return nullptr;
+  }
+  open_now = true;
+  return std::make_unique<RealTerminal>(*caps, utf8, colours, std::move(enter));
+}
+
+void close_real_terminal() {
+  release_terminal();
+  open_now = false;
+}
+
+}  // namespace tavorn

@@ -1,0 +1,35 @@
+// The real terminal: the table's 40 x 16 area centred on the tty the program runs on, drawn by
+// the screen writer from terminfo's capabilities, and keys read raw and decoded by InputDecoder.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "table/terminal.h"
+#include "table/terminal/input_decoder.h"
+#include "table/terminal/terminal_caps.h"
+
+namespace tavorn {
+
+// Opens the real terminal. Gives nothing, with a one-line reason in `error`, when standard input
+// or output is not a terminal or the terminal type is unset, unknown or cannot draw the table;
+// the terminal is then left untouched. `mouse`: report mouse clicks where the terminal can.
+// While it is open the terminal is held as terminal_hold.h says.
+std::unique_ptr<Terminal> open_real_terminal(bool mouse, std::string& error);
+
+// Gives the terminal back as it was found, with a cleared screen. Safe to call more than once and
+// when none is open.
+void close_real_terminal();
+
+// Whether a terminal of this type reports mouse clicks when asked (terminfo names a mouse key, or
+// the type is one of the xterm-compatible families).
+bool reports_mouse(const TerminalCaps& caps, std::string_view type);
+
+// The keystroke the table gets for a piece of input, with the table's top-left corner at (top,
+// left) of the terminal: a key as it is; a left or right press or a wheel turn as a mouse key in
+// table cells; nothing for the rest of the mouse (releases, motion, the middle button).
+std::optional<PcKey> table_key(const TerminalInput& input, int top, int left);
+
+}  // namespace tavorn

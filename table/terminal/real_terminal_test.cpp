@@ -1,0 +1,48 @@
+#include "table/terminal/real_terminal.h"
+
+#include <gtest/gtest.h>
+
+namespace tavorn {
+namespace {
+
+TerminalInput mouse(MouseReport::Button button, bool press, bool motion, int row, int col) {
+  return TerminalInput{PcKey{0, pc::kMouse}, MouseReport{button, press, motion, row, col}};
+}
+
+TEST(RealTerminal, ClicksAndWheelTurnsReachTheTableInItsOwnCells) {
+  using B = MouseReport::Button;
+  using E = MouseEvent::Button;
+  struct Case {
+    TerminalInput input;
+    std::optional<PcKey> key;
+  };
+  // The table's corner at row 4, column 20 of the terminal.
+  const Case cases[] = {
+      {mouse(B::left, true, false, 6, 21), PcKey{0, pc::kMouse, {E::left, 2, 1}}},
+      {mouse(B::right, true, false, 4, 20), PcKey{0, pc::kMouse, {E::right, 0, 0}}},
+      {mouse(B::wheel_up, true, false, 10, 30), PcKey{0, pc::kMouse, {E::wheel_up, 6, 10}}},
+      {mouse(B::wheel_down, true, false, 10, 30), PcKey{0, pc::kMouse, {E::wheel_down, 6, 10}}},
+      // Beside the table: a row or column outside it, for the table to ignore.
+      {mouse(B::left, true, false, 0, 0), PcKey{0, pc::kMouse, {E::left, -4, -20}}},
+      {mouse(B::left, false, false, 6, 21), std::nullopt},  // a release
+      {mouse(B::left, true, true, 6, 21), std::nullopt},    // a drag
+      {mouse(B::middle, true, false, 6, 21), std::nullopt},
+      {mouse(B::other, true, false, 6, 21), std::nullopt},
+      {TerminalInput{PcKey{pc::kEnter, 0}, std::nullopt}, PcKey{pc::kEnter, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(table_key(c.input, 4, 20), c.key);
+}
+
+TEST(RealTerminal, MouseReportingWhereTheTerminalCanReport) {
+  TerminalCaps caps;
+  EXPECT_TRUE(reports_mouse(caps, "xterm-256color"));
+  EXPECT_TRUE(reports_mouse(caps, "tmux-256color"));
+  EXPECT_TRUE(reports_mouse(caps, "screen"));
+  EXPECT_TRUE(reports_mouse(caps, "rxvt-unicode"));
+  EXPECT_FALSE(reports_mouse(caps, "vt100"));
+  caps.kmous = "\x1b[M";  // terminfo names a mouse key
+  EXPECT_TRUE(reports_mouse(caps, "linux"));
+}
+
+}  // namespace
+}  // namespace tavorn

@@ -1,0 +1,82 @@
+// The bytes that bring a terminal up to date with the table: the pure half of the real terminal.
+//
+// The writer keeps the table's 40 x 16 cells as last given and what it knows of the terminal:
+// whether those cells are what it shows, its attributes, its character set, where its cursor
+// stands and whether the cursor is visible. A frame sends only the cells that changed, changes
+// only the attributes that differ, and reaches each changed cell by the shortest way there
+// (relative moves, a carriage return, an absolute move, or the unchanged cells in between sent
+// again). The table stands centred in the terminal; below 40 x 16 a notice takes its place.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "table/terminal.h"
+#include "table/terminal/cell_style.h"
+#include "table/terminal/terminal_caps.h"
+
+namespace tavorn {
+
+class ScreenWriter {
+ public:
+  // `utf8`: code page 437 as UTF-8; otherwise the terminal's line-drawing set and ASCII.
+  ScreenWriter(const TerminalCaps& caps, bool utf8, ColourMode colours);
+
+  // The bytes that show rows 0-15, columns 0-39 of `screen` with the cursor at (cursor_row,
+  // cursor_col) of the table, on a terminal of rows x cols.
+  std::string frame(const Screen& screen, int cursor_row, int cursor_col, int rows, int cols);
+  // The bytes that draw the last frame again whole on a terminal of rows x cols, whatever it
+  // shows now (after a resize or a return from a suspension).
+  std::string redraw(int rows, int cols);
+  // Forgets what the terminal shows: the next frame is drawn whole.
+  void forget() {
+    drawn_ = false;
+    notice_ = false;
+  }
+
+  // Whether a terminal of rows x cols is too small for the table.
+  static bool too_small(int rows, int cols) { return rows < kTableRows || cols < kTableCols; }
+  // Where the table stands on the terminal it was last drawn on.
+  int top() const { return top_; }
+  int left() const { return left_; }
+
+ private:
+  struct Cursor {
+    int row, col;
+  };
+
+  std::string draw(int rows, int cols);
+  void draw_notice(std::string& out, int rows, int cols);
+  void start_whole(std::string& out);
+  bool matches_cleared(const Cell& cell) const;
+  void put_cell(std::string& out, int row, int col, const Cell& cell);
+  void move_to(std::string& out, int row, int col);
+  std::optional<std::string> relative_move(Cursor from, int row, int col) const;
+  std::optional<std::string> resend(int row, int from_col, int to_col) const;
+  void glyph(std::string& out, std::uint8_t ch, std::optional<CellStyle>& style,
+             std::optional<bool>& acs, const CellStyle& want) const;
+  void show_cursor(std::string& out, bool visible);
+
+  TerminalCaps caps_;
+  bool utf8_;
+  ColourMode colours_;
+  StyleSetter styles_;
+  std::array<char, 128> acs_map_{};  // VT100 line-drawing character -> the terminal's
+
+  std::array<std::array<Cell, kTableCols>, kTableRows> table_{};  // the last frame's cells
+  int cursor_row_ = 0, cursor_col_ = 0;                           // the last frame's cursor
+  bool has_frame_ = false;
+
+  // What the terminal shows.
+  bool drawn_ = false;  // table_ is on the terminal at (top_, left_)
+  bool notice_ = false;
+  int rows_ = 0, cols_ = 0, top_ = 0, left_ = 0;
+  std::optional<CellStyle> style_;
+  std::optional<bool> acs_;
+  std::optional<Cursor> cursor_;
+  std::optional<bool> cursor_visible_;
+};
+
+}  // namespace tavorn

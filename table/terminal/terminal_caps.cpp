@@ -1,0 +1,95 @@
+#include "table/terminal/terminal_caps.h"
+
+#include <curses.h>
+#include <term.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tavorn {
+namespace {
+
+std::string string_cap(const char* name) {
+  char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+  return s;
+}
+
+}  // namespace
+
+std::string without_padding(const char* s) {
+  std::string out;
+  for (; *s != '\0'; ++s) {
+    if (s[0] == '$' && s[1] == '<') {
+      const char* close = std::strchr(s, '>');
+      if (close != nullptr) {
+        s = close;
+        continue;
+      }
+    }
+    out += *s;
+  }
+  return out;
+}
+
+std::optional<TerminalCaps> read_terminfo(const char* type, bool* no_screen) {
+  int status = 0;
+  // No file descriptor: the size comes from the terminal itself, not from the description.
+  if (setupterm(type, -1, &status) != OK) {
+    // 1: the type is there, but generic or a printing terminal's.
+    if (no_screen != nullptr) *no_screen = status == 1;
+    return std::nullopt;
+  }
+  TerminalCaps caps;
+  auto plain = [](const char* name) { return without_padding(string_cap(name).c_str()); };
+  caps.clear = plain("clear");
+  caps.sgr0 = plain("sgr0");
+  caps.bold = plain("bold");
+  caps.rev = plain("rev");
+  caps.smacs = plain("smacs");
+  caps.rmacs = plain("rmacs");
+  caps.enacs = plain("enacs");
+  caps.civis = plain("civis");
+  caps.cnorm = plain("cnorm");
+  caps.cr = plain("cr");
+  caps.cub1 = plain("cub1");
+  caps.cuf1 = plain("cuf1");
+  caps.cuu1 = plain("cuu1");
+  caps.cud1 = plain("cud1");
+  caps.bel = plain("bel");
+  caps.smcup = plain("smcup");
+  caps.rmcup = plain("rmcup");
+  caps.smkx = plain("smkx");
+  caps.rmkx = plain("rmkx");
+  caps.kmous = string_cap("kmous");
+  caps.cup = string_cap("cup");
+  caps.hpa = string_cap("hpa");
+  caps.vpa = string_cap("vpa");
+  caps.cub = string_cap("cub");
+  caps.cuf = string_cap("cuf");
+  caps.cuu = string_cap("cuu");
+  caps.cud = string_cap("cud");
+  caps.setaf = string_cap("setaf");
+  caps.setab = string_cap("setab");
+  caps.acsc = string_cap("acsc");
+  caps.colours = caps.setaf.empty() || caps.setab.empty() ? 0 : std::max(0, tigetnum("colors"));
+  caps.auto_margins = tigetflag("am") > 0;
+  caps.newline_glitch = tigetflag("xenl") > 0;
+  del_curterm(cur_term);
+  return caps;
+}
+
+std::optional<std::string> refusal(const TerminalCaps& caps, const std::string& type_name) {
+  if (caps.cup.empty() || caps.clear.empty()) {
+    return "the terminal type '" + type_name + "' cannot draw the table";
+  }
+  return std::nullopt;
+}
+
+std::string expand_capability(const std::string& capability, int p1, int p2) {
+  if (capability.empty()) return {};
+  const char* s = tiparm(capability.c_str(), p1, p2);
+  return s == nullptr ? std::string() : without_padding(s);
+}
+
+}  // namespace tavorn

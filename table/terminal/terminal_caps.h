@@ -1,0 +1,42 @@
+// What the table needs to know of a terminal type, read once from its terminfo description: the
+// strings that move the cursor, set attributes and clear the screen, the modes entered and left,
+// the number of colours and the line-drawing set. Plain data, so that the screen writer can be
+// tested with capabilities made up by hand.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace tavorn {
+
+struct TerminalCaps {
+  // Strings without parameters, their padding marks ($<5>) removed; empty where the terminal
+  // has none.
+  std::string clear, sgr0, bold, rev, smacs, rmacs, enacs, civis, cnorm, cr, cub1, cuf1, cuu1, cud1,
+      bel, smcup, rmcup, smkx, rmkx, kmous;
+  // Strings with parameters, as terminfo has them; expand_capability gives their bytes.
+  std::string cup, hpa, vpa, cub, cuf, cuu, cud, setaf, setab;
+  // The line-drawing set: pairs of a VT100 line-drawing character and the terminal's own.
+  std::string acsc;
+  int colours = 0;              // colors; 0 for none
+  bool auto_margins = false;    // am: writing the last column wraps
+  bool newline_glitch = false;  // xenl: the wrap waits for the next character
+};
+
+// Reads the description of terminal type `type` from the terminfo database. Nothing when the
+// database has no such type, or has it but as no screen to draw on: a generic type or a printing
+// terminal (then *no_screen is set).
+std::optional<TerminalCaps> read_terminfo(const char* type, bool* no_screen = nullptr);
+
+// Why the table cannot be drawn on a terminal of this description (no cursor addressing, no way
+// to clear the screen), as a line for the user; nothing when it can.
+std::optional<std::string> refusal(const TerminalCaps& caps, const std::string& type_name);
+
+// The bytes of a capability with parameters, padding removed; empty for an empty capability.
+std::string expand_capability(const std::string& capability, int p1, int p2 = 0);
+
+// A terminfo string without its padding marks.
+std::string without_padding(const char* s);
+
+}  // namespace tavorn

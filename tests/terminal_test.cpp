@@ -1,0 +1,357 @@
+// The real terminal end to end: the terminal types the program draws for, played, quit and
+// ended by SIGTERM on a pseudo-terminal of their own, each left as found (its settings, the main
+// screen, the mouse off, the cursor shown) with a cleared screen; the types it must refuse;
+// mouse reporting; the notice of a terminal too small. Terminal types made up for a test are
+// compiled with tic into a scratch directory.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "table/terminal/terminal_caps.h"
+#include "tests/support/pty_program.h"
+#include "tests/support/tmux_pane.h"
+
+namespace tavorn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kBinary = TAVORN_BINARY;
+const std::string kMouseOn = "\x1b[?1000h";
+const std::string kMouseOff = "\x1b[?1000l";
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// True when the last `on` in `out` is followed by an `off`, or there is no `on` at all.
+bool undone(const std::string& out, const std::string& on, const std::string& off) {
+  const std::size_t last_on = out.rfind(on);
+  if (on.empty() || last_on == std::string::npos) return true;
+  const std::size_t last_off = out.rfind(off);
+  return last_off != std::string::npos && last_off > last_on;
+}
+
+std::vector<std::string> environment(const std::string& type, const std::string& locale,
+                                     const std::string& terminfo = "") {
+  std::vector<std::string> env = {"TERM=" + type, "LC_ALL=" + locale, "PATH=/usr/bin:/bin"};
+  if (!terminfo.empty()) env.push_back("TERMINFO=" + terminfo);
+  return env;
+}
+
+// What a terminal the table has let go of shows and is: its settings as before, off the table's
+// screen, mouse reports off, the cursor shown, and the screen cleared after the last thing drawn
+// (`last_text`).
+void expect_left_as_found(const PtyProgram& program, const TerminalCaps& caps,
+                          const std::string& last_text) {
+  const std::string& out = program.output();
+  EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
+  if (!caps.smcup.empty()) {
+    EXPECT_NE(out.find(caps.smcup), std::string::npos);
+    EXPECT_TRUE(undone(out, caps.smcup, caps.rmcup));
+  }
+  EXPECT_TRUE(undone(out, kMouseOn, kMouseOff));
+  EXPECT_TRUE(undone(out, caps.civis, caps.cnorm));
+  const std::size_t cleared = out.rfind(caps.sgr0 + caps.clear);
+  ASSERT_NE(cleared, std::string::npos);
+  EXPECT_GT(cleared, out.rfind(last_text));
+}
+
+class TerminalTypes : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    caps = read_terminfo(GetParam());
+    ASSERT_TRUE(caps) << "no terminfo description of " << GetParam();
+  }
+  std::optional<TerminalCaps> caps;
+};
+
+TEST_P(TerminalTypes, PlayedAndQuitTheTerminalIsLeftAsFound) {
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    ScratchDir dir;
+    PtyProgram program(kBinary, dir.path().string(), environment(GetParam(), locale));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
+    program.settle(100ms);
+    // Enter leaves the welcome; Down and Up move the highlight; Esc asks to quit.
+    for (const char* key : {"\r", "\x1b[B", "\x1b[A", "\x1b"}) {
+      program.type(key);
+      program.settle(100ms);
+    }
+    ASSERT_NE(program.output().find("quit?"), std::string::npos) << program.output();
+    program.type("y");
+    const std::optional<int> status = program.finish();
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    expect_left_as_found(program, *caps, "quit?");
+  }
+}
+
+TEST_P(TerminalTypes, EndedBySigtermTheTerminalIsLeftAsFound) {
+  ScratchDir dir;
+  PtyProgram program(kBinary, dir.path().string(), environment(GetParam(), "C.UTF-8"));
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
+  program.settle(100ms);
+  ASSERT_TRUE(program.signal(SIGTERM));
+  const std::optional<int> status = program.finish();
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM) << *status;
+  expect_left_as_found(program, *caps, "shuffling");
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TerminalTypes,
+                         ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux",
+                                           "vt100", "vt52", "ansi", "xterm-mono", "cons25", "sun",
+                                           "Eterm", "cygwin", "pcansi", "xterm-r5", "wsvt25"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+// Terminal types of a test's own, compiled into a scratch directory.
+class MadeUpTypes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int status = 0;
+    shell("command -v tic >/dev/null 2>&1", &status);
+    if (status != 0) GTEST_SKIP() << "tic is not installed";
+  }
+  // Compiles a terminfo source; false when tic refuses it.
+  bool compile(const std::string& source) {
+    const fs::path file = dir.path() / "types.src";
+    std::ofstream(file) << source;
+    int status = 0;
+    shell("tic -x -o " + shell_quoted((dir.path() / "db").string()) + " " +
+              shell_quoted(file.string()) + " >/dev/null 2>&1",
+          &status);
+    return status == 0;
+  }
+  std::string terminfo() const { return (dir.path() / "db").string(); }
+  ScratchDir dir;
+};
+
+TEST_F(MadeUpTypes, ATypeThatCannotDrawTheTableIsRefusedBeforeAnythingIsSent) {
+  ASSERT_TRUE(
+      compile("noclear|cursor addressing but no way to clear, clear@, use=xterm-256color,\n"
+              "nocup|no cursor addressing, cup@, use=xterm-256color,\n"
+              "printer|a printing terminal, hc, use=xterm-256color,\n"
+              "generic|a generic type, gn, use=xterm-256color,\n"));
+  const std::pair<const char*, const char*> cases[] = {
+      {"noclear", "the terminal type 'noclear' cannot draw the table"},
+      {"nocup", "the terminal type 'nocup' cannot draw the table"},
+      {"printer", "the terminal type 'printer' cannot draw the table"},
+      {"generic", "the terminal type 'generic' cannot draw the table"}};
+  for (auto [type, message] : cases) {
+    SCOPED_TRACE(type);
+    PtyProgram program(kBinary, dir.path().string(), environment(type, "C.UTF-8", terminfo()));
+    const std::optional<int> status = program.finish();
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+    // The one line on standard error (the same terminal) is all that reached it.
+    EXPECT_EQ(program.output(), "tavorn: " + std::string(message) + "\r\n");
+    EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
+  }
+}
+
+std::string repeated(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST_F(MadeUpTypes, LongRestoreStringsAreSentWhole) {
+  // Leaving the table's screen and showing the cursor come last in strings of 400 bytes and more.
+  const std::string rmcup = repeated("\x1b[m", 130) + "\x1b[?1049l";
+  const std::string cnorm = repeated("\x1b[?12l", 70) + "\x1b[?25h";
+  ASSERT_TRUE(compile("longrestore|long strings to restore with, rmcup=" + repeated("\\E[m", 130) +
+                      "\\E[?1049l, cnorm=" + repeated("\\E[?12l", 70) +
+                      "\\E[?25h, use=xterm-256color,\n"));
+  for (bool by_signal : {false, true}) {
+    SCOPED_TRACE(by_signal ? "SIGTERM" : "quit");
+    PtyProgram program(kBinary, dir.path().string(),
+                       environment("longrestore", "C.UTF-8", terminfo()));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
+    program.settle(100ms);
+    if (by_signal) {
+      ASSERT_TRUE(program.signal(SIGTERM));
+    } else {
+      for (const char* key : {"\r", "\x1b"}) {
+        program.type(key);
+        program.settle(100ms);
+      }
+      program.type("y");
+    }
+    const std::optional<int> status = program.finish();
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(*status)) << *status;
+    const std::string& out = program.output();
+    ASSERT_GE(out.size(), rmcup.size());
+    EXPECT_EQ(out.substr(out.size() - rmcup.size()), rmcup);
+    EXPECT_NE(out.rfind(cnorm), std::string::npos);
+    EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
+  }
+}
+
+// What the user finds after the end, on terminals without a screen of their own for the table
+// (linux, vt100) and with one.
+class CleanScreen : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+  }
+};
+
+// Only the line the script writes after the program, at the top of an empty screen.
+bool empty_but_the_end_line(const std::vector<std::string>& lines) {
+  if (lines.empty() || lines[0] != "-- ended --") return false;
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    if (!lines[i].empty()) return false;
+  return true;
+}
+
+TEST_P(CleanScreen, QuittingLeavesAnEmptyScreenWithTheCursorAtTheTop) {
+  ScratchDir dir;
+  TmuxPane pane(dir.path(), 80, 25,
+                std::string("TERM=") + GetParam() + " " + shell_quoted(kBinary));
+  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
+  pane.keys("Enter");
+  ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
+  pane.keys("Escape");
+  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
+  pane.keys("y");
+  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
+  EXPECT_EQ(pane.exit_status(), 0);
+  EXPECT_TRUE(empty_but_the_end_line(pane.lines())) << pane.screen();
+}
+
+TEST_P(CleanScreen, AnEndingSignalLeavesAnEmptyScreenWithTheCursorAtTheTop) {
+  ScratchDir dir;
+  TmuxPane pane(dir.path(), 80, 25,
+                std::string("TERM=") + GetParam() + " sh -c 'echo $$ > pid; exec \"$0\"' " +
+                    shell_quoted(kBinary));
+  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
+  const int pid = std::atoi(pane.file("pid").c_str());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGHUP), 0);
+  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
+  EXPECT_EQ(pane.exit_status(), 128 + SIGHUP);
+  EXPECT_TRUE(empty_but_the_end_line(pane.lines())) << pane.screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(InTmux, CleanScreen, ::testing::Values("linux", "vt100", "xterm-256color"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+class MouseInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+  }
+  // Whether the pane's program has button reporting on, in its SGR form.
+  static bool reporting(const TmuxPane& pane) {
+    return pane.format("#{mouse_standard_flag}#{mouse_sgr_flag}") == "11";
+  }
+  static bool reporting_off(const TmuxPane& pane) {
+    return pane.format("#{mouse_standard_flag}#{mouse_sgr_flag}") == "00";
+  }
+  ScratchDir dir;
+};
+
+TEST_F(MouseInTmux, ReportingIsOnWhileTheTableRunsAndOffAfterIt) {
+  TmuxPane pane(dir.path(), 80, 25, shell_quoted(kBinary));
+  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
+  EXPECT_TRUE(reporting(pane));
+  pane.keys("Enter");
+  ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
+  pane.keys("Escape");
+  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
+  pane.keys("y");
+  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
+  EXPECT_TRUE(reporting_off(pane));
+}
+
+TEST_F(MouseInTmux, NoMouseLeavesReportingOff) {
+  TmuxPane pane(dir.path(), 80, 25, shell_quoted(kBinary) + " --no-mouse");
+  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
+  EXPECT_TRUE(reporting_off(pane));
+}
+
+TEST_F(MouseInTmux, ASuspensionTurnsReportingOffAndTheReturnOnAgain) {
+  int status = 0;
+  shell("command -v bash >/dev/null 2>&1", &status);
+  if (status != 0) GTEST_SKIP() << "bash is not installed";
+  TmuxPane pane(dir.path(), 80, 25, "PS1='$ ' bash --norc --noprofile -i");
+  ASSERT_TRUE(pane.wait_for_text("$")) << pane.screen();
+  pane.type(shell_quoted(kBinary));
+  pane.keys("Enter");
+  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
+  EXPECT_TRUE(reporting(pane));
+  pane.keys("C-z");
+  ASSERT_TRUE(pane.wait_for_text("Stopped")) << pane.screen();
+  EXPECT_TRUE(reporting_off(pane));
+  pane.type("fg");
+  pane.keys("Enter");
+  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
+  EXPECT_TRUE(reporting(pane));
+}
+
+TEST(TooSmall, KeysRingTheBellAndAreNotActedOnUntilTheTableFitsAgain) {
+  ScratchDir dir;
+  PtyProgram program(kBinary, dir.path().string(), environment("xterm-256color", "C.UTF-8"));
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
+  program.settle(100ms);
+  program.type("\r");
+  ASSERT_TRUE(program.wait_for_text("F1=Help")) << program.output();
+  program.settle(100ms);
+
+  std::size_t mark = program.output().size();
+  program.resize(10, 30);
+  ASSERT_TRUE(program.wait_for_text("at least 40 x 16", mark)) << program.output();
+  program.settle(100ms);
+  // Esc would ask whether to quit, Enter would act on Player 1: here each only rings the bell.
+  mark = program.output().size();
+  program.type("\x1b");
+  program.settle(200ms);
+  program.type("\r");
+  program.settle(200ms);
+  const std::string while_small = program.output().substr(mark);
+  EXPECT_EQ(std::count(while_small.begin(), while_small.end(), '\a'), 2) << while_small;
+  EXPECT_EQ(while_small.find("quit?"), std::string::npos);
+
+  mark = program.output().size();
+  program.resize(25, 80);
+  ASSERT_TRUE(program.wait_for_text("F1=Help", mark)) << program.output().substr(mark);
+  program.settle(100ms);
+  EXPECT_EQ(program.output().find("Bet Action", mark), std::string::npos);
+  program.type("\x1b");
+  ASSERT_TRUE(program.wait_for_text("quit?", mark)) << program.output().substr(mark);
+  program.type("y");
+  const std::optional<int> status = program.finish();
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
+}  // namespace
+}  // namespace tavorn
