@@ -201,7 +201,7 @@ class TableInPane {
     const auto until = std::chrono::steady_clock::now() + bound;
     std::size_t size = output_size();
     std::string screen = look();
-    while (std::chrono::steady_clock::now() < until) {
+    while (std::chrono::steady_clock::now() < until && !ended()) {
       std::this_thread::sleep_for(300ms);
       const std::size_t size_now = output_size();
       std::string screen_now = look();
@@ -411,9 +411,12 @@ TEST_F(InputEndToEnd, ARandomBurstLeavesTheTableRunningAndPlayable) {
                  (b.left_out == &with_escapes ? ", with Esc" : ", without Esc"));
     TableInPane table(std::string("LC_ALL=") + b.locale);
     ASSERT_NO_FATAL_FAILURE(table.start());
+    const std::size_t mark = table.output_size();
     table.pane().paste(random_burst(b.seed, b.size, *b.left_out));
     ASSERT_TRUE(table.settle(180s)) << table.report();
     ASSERT_FALSE(table.ended()) << table.report();
+    // The burst reached the table: most of its bytes are keys no menu has a use for.
+    EXPECT_GT(table.bells_since(mark), 0);
     ASSERT_TRUE(back_to_main_menu(table)) << table.report();
     // Home puts the highlight on Deal, wherever the burst left it.
     table.pane().keys("Home");
