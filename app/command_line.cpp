@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "table/console.h"
 #include "table/printable.h"
 
 namespace tavorn {
@@ -14,11 +15,8 @@ namespace {
 #define TAVORN_VERSION "unknown"
 #endif
 
-#ifndef TAVORN_DATADIR
-#define TAVORN_DATADIR "/usr/local/share/tavorn"
-#endif
-
 constexpr int kBadArgument = 2;
+constexpr int kUnwritten = 1;
 
 // The number of a --seed=N argument: decimal digits only, within 64 bits.
 std::optional<std::uint64_t> seed_argument(std::string_view arg) {
@@ -51,11 +49,14 @@ std::string usage_text() {
       "  Esc                leave a menu; in the main menu, quit (answer y)\n"
       "  F1                 the help text, from the main menu\n"
       "  Up, Down, PgUp, PgDn, Home, End, Esc   in the help and symbol texts\n"
+      "  Up, Down, PgUp, PgDn   in a bet list taller than its window; other keys go on\n"
       "\n"
       "The help text TAVORN.HLP and the symbol legend TAVORN.SMB are looked for\n"
-      "in the current directory, then in " TAVORN_DATADIR
-      ",\n"
-      "then beside the program.\n"
+      "in these places, in order:\n"
+      "  the current directory\n";
+  // The very list the console goes through, so that the text cannot tell of other places.
+  for (const std::string& dir : default_text_directories()) text += "  " + printable(dir) + "\n";
+  text +=
       "\n"
       "Options:\n"
       "  --no-mouse  leave the mouse to the terminal (without it, Shift with a drag\n"
@@ -101,7 +102,11 @@ std::optional<int> handle_command_line(int argc, char** argv, Options& options) 
   std::optional<int> status = judge_command_line(argc, argv, out, err, options);
   std::fputs(out.c_str(), stdout);
   std::fputs(err.c_str(), stderr);
-  if (status) std::fflush(stdout);
+  if (!status) return status;
+  // A usage or a version that could not be written (a full disk, a closed descriptor) is a
+  // failure, so that a script reading them does not take nothing for the answer.
+  const bool unwritten = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (*status == 0 && unwritten) return kUnwritten;
   return status;
 }
 

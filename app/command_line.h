@@ -11,11 +11,14 @@ namespace tavorn {
 
 // How the table is to run, as the arguments ask.
 struct Options {
-  bool mouse = true;                  // --no-mouse: leave the terminal's mouse reporting off
-  std::optional<std::uint64_t> seed;  // --seed=N: shuffle from this seed, for a game that can be replayed
+  // --no-mouse: leave the terminal's mouse reporting off.
+  bool mouse = true;
+  // --seed=N: shuffle from this seed, for a game that can be replayed.
+  std::optional<std::uint64_t> seed;
 };
 
-// The usage text that --help prints: what the program is, its keys, where its texts are found.
+// The usage text that --help prints: what the program is, its keys, and the places its texts are
+// looked for, as this program will look for them.
 std::string usage_text();
 
 // Judges the program's arguments. Gives the exit status when the program should end at once (0
@@ -36,7 +39,7 @@ inline std::optional<int> handle_command_line(int argc, char** argv, std::ostrea
 
 // The same on standard output and standard error, written with stdio: the program itself never
 // uses the standard streams, whose start-up (the global streams and their locale) would cost it
-// a sixth of its memory.
+// a sixth of its memory. Gives 1 instead of 0 when standard output could not be written.
 std::optional<int> handle_command_line(int argc, char** argv, Options& options);
 
 }  // namespace tavorn

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "table/console.h"
+#include "tests/support/usage_places.h"
 
 namespace tavorn {
 namespace {
@@ -72,6 +76,19 @@ TEST(CommandLine, HelpPrintsTheUsageOnStandardOutput) {
     EXPECT_NE(o.out.find(word), std::string::npos) << word;
 }
 
+TEST(CommandLine, HelpListsThePlacesTheConsoleLooksForTextsIn) {
+  std::vector<std::string> expected = {"  the current directory"};
+  for (const std::string& dir : default_text_directories()) expected.push_back("  " + dir);
+  EXPECT_EQ(places_in_usage(usage_text()), expected);
+  // Beside the program (here the test program, built beside the table) and share/tavorn there.
+  const std::string beside = std::filesystem::path(TAVORN_BINARY).parent_path().string();
+  const std::vector<std::string> dirs = default_text_directories();
+  EXPECT_NE(std::find(dirs.begin(), dirs.end(), beside), dirs.end());
+  EXPECT_NE(std::find(dirs.begin(), dirs.end(),
+                      std::filesystem::path(beside).parent_path().string() + "/share/tavorn"),
+            dirs.end());
+}
+
 TEST(CommandLine, ABadArgumentIsReportedWithoutItsControlBytes) {
   Outcome o = handle({"\x1b]0;owned\x07\x1b[2J\xc2\x9b"});
   EXPECT_EQ(o.status, 2);
@@ -81,10 +98,18 @@ TEST(CommandLine, ABadArgumentIsReportedWithoutItsControlBytes) {
 }
 
 TEST(CommandLine, BadArgumentsAreRefusedOnStandardError) {
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {"--bogus"}, {"-x"}, {"table"}, {""}, {"--help", "--bogus"}, {"--version", "extra"},
-           {"--seed="}, {"--seed=-1"}, {"--seed=12x"}, {"--seed=18446744073709551616"},
-           {"--seed"}}) {
+  for (std::vector<std::string> args :
+       std::vector<std::vector<std::string>>{{"--bogus"},
+                                             {"-x"},
+                                             {"table"},
+                                             {""},
+                                             {"--help", "--bogus"},
+                                             {"--version", "extra"},
+                                             {"--seed="},
+                                             {"--seed=-1"},
+                                             {"--seed=12x"},
+                                             {"--seed=18446744073709551616"},
+                                             {"--seed"}}) {
     Outcome o = handle(args);
     SCOPED_TRACE(args.back());
     EXPECT_EQ(o.status, 2);
@@ -94,13 +119,15 @@ TEST(CommandLine, BadArgumentsAreRefusedOnStandardError) {
   }
 }
 
-// Runs the built program with one argument; gives its exit status, stdout and stderr.
-Outcome run_program(const std::string& arg) {
+// Runs the built program with one argument; gives its exit status, stdout and stderr. Standard
+// output goes to `out_to` when one is given.
+Outcome run_program(const std::string& arg, const std::string& out_to = "") {
   namespace fs = std::filesystem;
   fs::path out = fs::temp_directory_path() / ("tavorn-cl-out-" + std::to_string(::getpid()));
   fs::path err = fs::temp_directory_path() / ("tavorn-cl-err-" + std::to_string(::getpid()));
-  std::string command = std::string("'") + TAVORN_BINARY + "' " + arg + " >'" + out.string() +
-                        "' 2>'" + err.string() + "' </dev/null";
+  std::string command = std::string("'") + TAVORN_BINARY + "' " + arg + " >'" +
+                        (out_to.empty() ? out.string() : out_to) + "' 2>'" + err.string() +
+                        "' </dev/null";
   int raw = std::system(command.c_str());
   Outcome o;
   if (raw != -1 && WIFEXITED(raw)) o.status = WEXITSTATUS(raw);
@@ -134,6 +161,16 @@ TEST(CommandLine, TheProgramExitsWithTheStatusOfItsArguments) {
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, "");
   EXPECT_EQ(bad.err.rfind("tavorn: unknown argument '--colour'\n", 0), 0u) << bad.err;
+}
+
+TEST(CommandLine, HelpAndVersionFailWhenTheirOutputCannotBeWritten) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const char* arg : {"--help", "--version"}) {
+    SCOPED_TRACE(arg);
+    Outcome o = run_program(arg, "/dev/full");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "");
+  }
 }
 
 }  // namespace

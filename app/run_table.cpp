@@ -1,6 +1,7 @@
 #include "app/run_table.h"
 
 #include <array>
+#include <stdexcept>
 #include <string>
 
 #include "betting/bet_menu.h"
@@ -23,6 +24,16 @@ const std::array<std::string, 13> kMainItems = {
 };
 
 constexpr std::array<Key, 2> kMainExitKeys = {Key::of(Key::lft), Key::of(Key::rgt)};
+
+// In a debug build, every pass of the main loop checks the whole state, so that every run by hand
+// is a check too; a broken state ends the program with what broke. Nothing in a release build.
+void assert_sound([[maybe_unused]] const Facts& facts) {
+#ifndef NDEBUG
+  std::string broken = check_invariants(facts);
+  if (broken.empty()) broken = check_money(facts);
+  if (!broken.empty()) throw std::logic_error("the table's state is broken: " + broken);
+#endif
+}
 
 }  // namespace
 
@@ -48,6 +59,7 @@ void run_table(Table& table) {
 
   for (;;) {
     std::optional<int> choice = main_menu_pass(table);
+    assert_sound(table.facts);
     if (choice && *choice == 0) break;
   }
 

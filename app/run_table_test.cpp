@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,36 @@ TEST_F(RunTableTest, LeftAndRightActLikeEnter) {
   for (const CardDeck& c : t.facts.card_deck.to_vector()) in_main += c.pile == Pile::main;
   EXPECT_EQ(in_main, 46u);
   EXPECT_EQ(check_invariants(t.facts), "");
+}
+
+TEST_F(RunTableTest, ADebugBuildChecksTheWholeStateAfterEachPassOfTheMainLoop) {
+  // A stake from nowhere: nothing took it from the player's winnings. The first pass (Winnings)
+  // ends with it on the table.
+  t.facts.bet.add_front(Bet{2, 7, 10, Copper::normal, Size::full, 0});
+  t.terminal.enter().up().up().enter().esc().text("y");
+#ifdef NDEBUG
+  EXPECT_TRUE(run());  // a release build does not look
+#else
+  try {
+    run();
+    ADD_FAILURE() << "the broken state went unnoticed";
+  } catch (const std::logic_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "the table's state is broken: money does not balance: 10 on the table, 0 taken away");
+  }
+  // It stopped right after the pass that showed the grid.
+  EXPECT_EQ(t.terminal.keys_left(), 2u);
+#endif
+}
+
+TEST_F(RunTableTest, ASoundTablePassesTheDebugChecksToTheQuit) {
+  // Deal, bet for player 1, deal, leave the table, quit: each pass is checked in a debug build.
+  t.terminal.enter().up().enter().down().enter().enter().enter().esc().up().enter();
+  t.terminal.down().enter().down(5).enter().enter().esc().text("y");
+  EXPECT_TRUE(run());
+  EXPECT_EQ(t.terminal.keys_left(), 0u);
+  EXPECT_EQ(t.facts.ledger.taken_away, -2);  // the $2 stake came out of the winnings
+  EXPECT_EQ(check_money(t.facts), "");
 }
 
 }  // namespace

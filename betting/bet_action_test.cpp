@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "betting/bet_menu.h"
 #include "betting/settle.h"
-#include "tests/support/test_windows.h"
-#include "tests/support/test_support.h"
 #include "tests/support/stakes.h"
+#include "tests/support/test_support.h"
+#include "tests/support/test_windows.h"
 
 namespace tavorn {
 namespace {
@@ -42,6 +43,10 @@ struct ActionCase {
   Money winnings_change;
   bool mark_kept;
 };
+// A failing case is reported by its name.
+void PrintTo(const ActionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 constexpr BetAction::Kind kNormal = BetAction::for_;
 constexpr BetAction::Kind kCopper = BetAction::against;
@@ -316,7 +321,7 @@ TEST_P(BetActionRule, ChangesTheStakeOrRefuses) {
   if (c.now == Stake::bet) facts.bet.add_end(c.stake);
   if (c.now == Stake::barred) facts.barred_bet.add_front(c.stake);
   if (c.mark) facts.ghost_bet.add_end(GhostBet{2, 7, *c.mark});
-  const Money before = money_on_table(facts);
+  const std::int64_t before = money_on_table(facts);
 
   auto refusal = apply_bet_action(facts, 2, BetAction::on(c.action, 7));
 
@@ -494,14 +499,14 @@ TEST(BetAction, MoneyBalancesOverALongRun) {
       leave_table(t.table);
       ++left;
     }
-    ASSERT_EQ(money_on_table(t.facts) + t.table.taken_away, 0) << "step " << step;
+    ASSERT_EQ(check_money(t.facts), "") << "step " << step;
     ASSERT_EQ(check_invariants(t.facts), "") << "step " << step;
   }
   // The run went through every kind of event.
   EXPECT_GT(refused, 0);
   EXPECT_GT(settled, 0);
   EXPECT_GT(left, 0);
-  EXPECT_NE(t.table.taken_away, 0);
+  EXPECT_NE(t.facts.ledger.taken_away, 0);
 }
 
 }  // namespace

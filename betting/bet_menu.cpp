@@ -68,9 +68,7 @@ BetAction choose_bet_action(Table& table) {
 BetAction leave_table(Table& table) {
   show_amounts(table);
   const int player = current_player_of(table.facts);
-  const Money winnings = winnings_of(table.facts, player);
-  add_to_winnings(table.facts, player, -winnings);
-  table.taken_away += winnings;
+  take_winnings_away(table.facts, player);
   set_player_bet_unit(table.facts, player, 2);
   Console& console = table.console;
   show_status(console, " Player " + std::to_string(player) + " is leaving -- press Enter ");

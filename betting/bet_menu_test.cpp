@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "betting/units.h"
 #include "display/bet_grid.h"
-#include "tests/support/test_windows.h"
 #include "menu/menu_aux.h"
-#include "tests/support/test_support.h"
 #include "tests/support/stakes.h"
+#include "tests/support/test_support.h"
+#include "tests/support/test_windows.h"
 
 namespace tavorn {
 namespace {
@@ -163,7 +164,7 @@ TEST(BetMenu, LeavingPlayerWhoNeverBet) {
   EXPECT_EQ(b.shown(15), padded(" Player 4 is leaving -- press Enter ", 40));
   EXPECT_EQ(b.t.terminal.bells(), 0);
   EXPECT_EQ(b.t.terminal.keys_left(), 0u);
-  EXPECT_EQ(b.t.table.taken_away, 0);
+  EXPECT_EQ(b.t.facts.ledger.taken_away, 0);
   // The grid is back once the player is done.
   EXPECT_EQ(b.t.row(1, 11, 28).substr(0, 3), " A\x06");
 }
@@ -182,10 +183,23 @@ TEST(BetMenu, LeavingTakesTheWinningsAndLeavesTheStakes) {
   EXPECT_EQ(b.shown(2, 11, 28), padded("$35       Betting Unit: 20", 28));
   EXPECT_EQ(winnings_of(b.t.facts, 1), 0);
   EXPECT_EQ(unit_of(b.t.facts, 1), 2);
-  EXPECT_EQ(b.t.table.taken_away, 35);
+  EXPECT_EQ(b.t.facts.ledger.taken_away, 35);
   EXPECT_EQ(b.t.facts.bet.size(), 1u);
-  EXPECT_EQ(money_on_table(b.t.facts) + b.t.table.taken_away, 0);
+  EXPECT_EQ(check_money(b.t.facts), "");
   EXPECT_EQ(check_invariants(b.t.facts), "");
+}
+
+TEST(BetMenu, LeavingWithWinningsAtTheEdgeOfTheRangeBringsThemToZero) {
+  for (Money winnings : {kMoneyLimit, -kMoneyLimit, std::numeric_limits<Money>::min()}) {
+    SCOPED_TRACE(winnings);
+    BettingTable b;
+    b.t.facts.winnings.add_front(Winnings{3, winnings});
+    set_current_player(b.t.facts, 3);
+    b.keys().down(5).enter().enter();  // Leave Table, Enter dismisses the message
+    EXPECT_EQ(choose_bet_action(b.t.table), BetAction::done());
+    EXPECT_EQ(winnings_of(b.t.facts, 3), 0);
+    EXPECT_EQ(b.t.facts.ledger.taken_away, winnings);
+  }
 }
 
 TEST(BetMenu, AnotherPlayerBecomesTheOnlyCurrentPlayer) {

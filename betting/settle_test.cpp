@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/stakes.h"
@@ -23,6 +26,10 @@ struct SettleCase {
   Money bank_change;
   Money winnings_change;
 };
+// A failing case is reported by its name.
+void PrintTo(const SettleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // Player 1 bets on the seven throughout; W and L say how the seven came up.
 const SettleCase kCases[] = {
@@ -171,6 +178,38 @@ TEST(SettleTurn, ParleysRideUpToThreeThenPayOff) {
   EXPECT_EQ(winnings_of(facts, 5), 160);
   EXPECT_EQ(facts.dealer.first()->bank, -150);
   EXPECT_EQ(facts.ghost_bet.to_vector(), (std::vector<GhostBet>{{5, 13, Outcome::returned}}));
+}
+
+// The bank and a player's winnings at the edge of the money range, with a full layout of parleys
+// that win and stakes that lose: every sum stays defined and the books still balance.
+TEST(SettleTurn, AtTheMoneyLimitSumsStopAtTheEdgeAndTheBooksBalance) {
+  for (Money bank : {-kMoneyLimit + 1, kMoneyLimit - 1}) {
+    SCOPED_TRACE(bank);
+    Facts facts;
+    facts.dealer.add_front(Dealer{0});
+    add_to_bank(facts, bank);
+    add_to_winnings(facts, 5, -bank);
+    for (int p = 1; p <= 5; ++p)
+      for (int r = 1; r <= 13; ++r) {
+        // A won fourth parley pays the winnings, a loss goes to the bank.
+        const Bet bet{p, r, 800, r % 2 ? N : C, F, 3};
+        add_to_winnings(facts, p, -bet.amount);
+        facts.bet.add_front(bet);
+      }
+    ASSERT_EQ(check_money(facts), "");
+    for (auto [winner, loser] : {std::pair{1, 2}, std::pair{4, 3}, std::pair{6, 6}}) {
+      settle_turn(facts, winner, loser);
+      EXPECT_EQ(check_invariants(facts), "");
+      EXPECT_EQ(check_money(facts), "");
+    }
+    const Money now = facts.dealer.first()->bank;
+    EXPECT_LE(now, kMoneyLimit);
+    EXPECT_GE(now, -kMoneyLimit);
+    EXPECT_NE(facts.ledger.past_limit, 0);
+    take_winnings_away(facts, 5);
+    EXPECT_EQ(winnings_of(facts, 5), 0);
+    EXPECT_EQ(check_money(facts), "");
+  }
 }
 
 }  // namespace

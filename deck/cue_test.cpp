@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct CueCase {
   std::vector<CardCue> after;  // the changed lines, in the order they must now end the list
   std::vector<TopCards> top;
 };
+// A failing case is reported by its name.
+void PrintTo(const CueCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SetCueTest : public ::testing::TestWithParam<CueCase> {};
 

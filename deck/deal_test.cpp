@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "deck/cue.h"
 #include "deck/deck.h"
-#include "tests/support/deck_test_support.h"
 #include "table/random_source.h"
+#include "tests/support/deck_test_support.h"
 
 namespace tavorn {
 namespace {
@@ -104,6 +105,10 @@ struct FailCase {
   bool hock;
   std::string left_after;
 };
+// A failing case is reported by its name.
+void PrintTo(const FailCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class DealFailTest : public ::testing::TestWithParam<FailCase> {};
 

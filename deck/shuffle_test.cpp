@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ struct SplitCase {
   std::string left;
   std::string right;
 };
+// A failing case is reported by its name.
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SplitTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -67,6 +72,10 @@ struct MergeCase {
   std::string result;
   std::size_t draws;
 };
+// A failing case is reported by its name.
+void PrintTo(const MergeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MergeTest : public ::testing::TestWithParam<MergeCase> {};
 
@@ -106,6 +115,10 @@ struct RiffleCase {
   std::string deck;
   std::size_t draws;
 };
+// A failing case is reported by its name.
+void PrintTo(const RiffleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::vector<double> alternating(int n) {
   std::vector<double> f;

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
-#include "tests/support/test_windows.h"
-#include "tests/support/test_support.h"
 #include "tests/support/stakes.h"
+#include "tests/support/test_support.h"
+#include "tests/support/test_windows.h"
 
 namespace tavorn {
 namespace {
@@ -21,6 +22,10 @@ struct SymbolCase {
   bool barred;
   const char* symbol;
 };
+// A failing case is reported by its name.
+void PrintTo(const SymbolCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const SymbolCase kCases[] = {
     {"won_normal", Bet{1, 4, 4, N, F, 1}, Outcome::won, false,

@@ -1,8 +1,14 @@
 #include "display/money_views.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "display/bet_grid.h"
+#include "table/terminal.h"
 
 namespace tavorn {
 
@@ -10,26 +16,92 @@ namespace {
 
 constexpr int kPlayers = 5;
 
-void write_letter(Console& console, int rank) {
-  const CardRank* row = rank_by_value(rank);
-  console.write_char(static_cast<std::uint8_t>(row != nullptr ? row->letter : '?'));
+// The inside of window 15, where the lists are shown.
+constexpr int kListRows = 13;
+constexpr std::size_t kListCols = 38;
+
+// The text of one list entry: a blank, the rank's letter, "$", the amount and the symbol after it.
+std::string entry_text(const Bet& b, std::string_view symbol) {
+  const CardRank* row = rank_by_value(b.rank);
+  std::string text = " ";
+  text += row != nullptr ? static_cast<char>(row->letter) : '?';
+  text += '$';
+  text += std::to_string(b.amount);
+  text += symbol;
+  return text;
 }
 
-// One list in window 15: a line per player with list_player's entries after the name.
+// The rows of one list: the empty first row, then a row per player with the player's entries
+// after the name. An entry that would pass the window's right edge starts a new row, indented
+// under the player's first entry, so no entry is ever cut in two.
 template <class ListPlayer>
-void show_list(Table& table, std::string_view prompt, std::string_view title,
+std::vector<std::string> list_rows(ListPlayer list_player) {
+  std::vector<std::string> rows(1);
+  for (int p = 1; p <= kPlayers; ++p) {
+    std::string row = "Player " + std::to_string(p) + ":";
+    const std::size_t indent = row.size();
+    list_player(p, [&](const std::string& entry) {
+      if (row.size() > indent && row.size() + entry.size() > kListCols) {
+        rows.push_back(std::move(row));
+        row.assign(indent, ' ');
+      }
+      row += entry;
+    });
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// Shows the rows from `top` on in the current window, with the cursor at the start of the row
+// after the list's last row, or of the window's last row when the list goes on below it.
+void draw_rows(Console& console, const std::vector<std::string>& rows, std::size_t top) {
+  for (int r = 0; r < kListRows; ++r) {
+    const std::size_t index = top + static_cast<std::size_t>(r);
+    console.put_field_text(r, 0, static_cast<int>(kListCols),
+                           index < rows.size() ? std::string_view(rows[index]) : "");
+  }
+  console.move_cursor(static_cast<int>(std::min(rows.size() - top, std::size_t{kListRows - 1})), 0);
+}
+
+// Waits for a key with the list in the window. A list taller than the window scrolls with Up,
+// Down, PgUp and PgDn; any other key, and every key under a list that fits, moves on.
+void wait_on_rows(Console& console, const std::vector<std::string>& rows) {
+  const std::size_t page = kListRows;
+  const std::size_t last_top = rows.size() > page ? rows.size() - page : 0;
+  std::size_t top = 0;
+  for (;;) {
+    draw_rows(console, rows, top);
+    if (last_top == 0) {
+      console.wait_for_key();
+      return;
+    }
+    if (console.read_key_char() != 0) return;
+    switch (console.read_key_char()) {
+      case pc::kUp:
+        if (top > 0) --top;
+        break;
+      case pc::kDown:
+        if (top < last_top) ++top;
+        break;
+      case pc::kPgUp:
+        top = top > page ? top - page : 0;
+        break;
+      case pc::kPgDn:
+        top = std::min(top + page, last_top);
+        break;
+      default:
+        return;
+    }
+  }
+}
+
+// One list in window 15, under the prompt in the status line.
+template <class ListPlayer>
+void show_list(Console& console, std::string_view prompt, std::string_view title,
                ListPlayer list_player) {
-  Console& console = table.console;
   show_status(console, prompt);
   open_full_window(console, title);
-  for (int p = 1; p <= kPlayers; ++p) {
-    console.write("\nPlayer ");
-    console.write_int(p);
-    console.write(":");
-    list_player(p);
-  }
-  console.write("\n");
-  console.wait_for_key();
+  wait_on_rows(console, list_rows(list_player));
   console.close_window();
 }
 
@@ -38,21 +110,15 @@ void show_list(Table& table, std::string_view prompt, std::string_view title,
 void show_bet_lists(Table& table) {
   Console& console = table.console;
   Facts& facts = table.facts;
-  auto entry = [&](const Bet& b) {
-    console.write(" ");
-    write_letter(console, b.rank);
-    console.write("$");
-    console.write_int(b.amount);
-  };
-  show_list(table, " Enter or Esc shows barred bets ", " Player Bets ", [&](int p) {
-    facts.bet.each([&](const Bet& b) { return b.player == p; },
-                   [&](const Bet& b) {
-                     entry(b);
-                     console.write(bet_symbol(facts, p, b.rank));
-                   });
-  });
-  show_list(table, " Enter or Esc returns to game ", " Barred Bets ", [&](int p) {
-    facts.barred_bet.each([&](const BarredBet& b) { return b.player == p; }, entry);
+  show_list(console, " Enter or Esc shows barred bets ", " Player Bets ",
+            [&](int p, auto add_entry) {
+              facts.bet.each(
+                  [&](const Bet& b) { return b.player == p; },
+                  [&](const Bet& b) { add_entry(entry_text(b, bet_symbol(facts, p, b.rank))); });
+            });
+  show_list(console, " Enter or Esc returns to game ", " Barred Bets ", [&](int p, auto add_entry) {
+    facts.barred_bet.each([&](const BarredBet& b) { return b.player == p; },
+                          [&](const BarredBet& b) { add_entry(entry_text(b, "")); });
   });
 }
 

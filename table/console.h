@@ -9,6 +9,7 @@
 // terminal once before every wait for a key.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -28,6 +29,19 @@ class ConsoleError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// What a text shown by the table may take in memory, the text and the viewer's index of its rows
+// together: a hundred times the largest help text, and small beside any machine's memory.
+inline constexpr std::size_t kTextBudget = std::size_t{64} << 20;
+
+// The largest text, in bytes, that fits in `budget` together with the viewer's index of its rows.
+std::size_t largest_text(std::size_t budget);
+
+// Where the table's texts are looked for when they are not in the current directory, in order:
+// the data directory the program was installed with, the program's own directory (a build tree)
+// and the share/tavorn directory beside it (a copy installed under another prefix). Each
+// directory once, in the form the console opens it.
+std::vector<std::string> default_text_directories();
 
 class Console {
  public:
@@ -65,17 +79,18 @@ class Console {
   // Reads a line ended by Enter, echoed at the cursor; Backspace takes back the last character.
   std::string read_line();
 
-  // The whole content of a text file, or nothing when it cannot be read. A bare name is looked
-  // for in the current directory first, then in the directories the table's texts live in.
+  // The whole content of a text file, or nothing when it cannot be read or is larger than
+  // largest_text() of the text budget. A bare name is looked for in the current directory first,
+  // then in the directories the table's texts live in.
   std::optional<std::string> load_text_file(std::string_view name);
   // Shows text in the current window, scrolled with Up and Down (and PgUp, PgDn, Home, End);
   // returns when Esc is pressed.
   void view_text(std::string_view text);
-  // Where a bare name is looked for after the current directory, in order. By default: the
-  // data directory the program was installed with, then the program's own directory and the
-  // share/tavorn directory beside it. A test sets its own (an empty list: the current directory
-  // only).
+  // Where a bare name is looked for after the current directory, in order; by default
+  // default_text_directories(). A test sets its own (an empty list: the current directory only).
   void set_text_directories(std::vector<std::string> dirs) { text_dirs_ = std::move(dirs); }
+  // The memory a text file may take (kTextBudget unless a test sets a smaller one).
+  void set_text_budget(std::size_t bytes) { text_budget_ = bytes; }
 
   double random_fraction() { return random_.fraction(); }
   void sound_bell() { terminal_.bell(); }
@@ -127,6 +142,7 @@ class Console {
   int current_ = 0;
   std::optional<int> pending_scan_;
   std::optional<std::vector<std::string>> text_dirs_;  // unset: the default directories
+  std::size_t text_budget_ = kTextBudget;
 };
 
 }  // namespace tavorn

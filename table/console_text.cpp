@@ -1,12 +1,13 @@
 // The console's text services: reading a whole text file and the read-only text viewer.
 //
-// The viewer lays the text out once into screen rows: a row starts at a byte offset of the text
-// and runs until a line end (LF or CR LF) or until the window's width is filled, in which case
-// the rest of the line continues on the next row. A tab moves to the next multiple of eight
-// columns. Every other byte, control bytes included, is one cell holding that byte, so the
-// terminal shows it as its code page 437 glyph. Only the offsets of the rows are kept; a row is
-// laid out again from its offset when it is drawn, so a key costs one window of text whatever
-// the size of the file.
+// The viewer lays the text out into screen rows: a row starts at a byte offset of the text and
+// runs until a line end (LF or CR LF) or until the window's width is filled, in which case the
+// rest of the line continues on the next row. A tab moves to the next multiple of eight columns.
+// Every other byte, control bytes included, is one cell holding that byte, so the terminal shows
+// it as its code page 437 glyph. Only the offset of every 128th row is kept; a row is found and
+// laid out again from the nearest kept offset before it when it is drawn, so the index costs at
+// most half a bit per byte of text and a key costs a few hundred rows whatever the size of the
+// file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "table/console.h"
@@ -28,19 +30,20 @@ namespace {
 
 constexpr int kTabWidth = 8;
 
-// The largest text the table reads: far beyond any help text, and well within what memory holds
-// and the viewer lays out. A larger file counts as unreadable rather than exhausting memory.
-constexpr std::size_t kLargestText = std::size_t{1} << 30;
-
+// One row offset is kept for this many rows. Every row holds at least one byte of the text, so
+// the index takes at most one offset per this many bytes.
+constexpr std::size_t kRowsPerMark = 128;
 
 // What became of one attempt to read a file.
 enum class ReadResult { read, absent, unreadable };
 
-// Reads a whole regular file. A name that does not exist is `absent`; one that exists but is a
-// directory, a FIFO, a device, larger than the table holds or cannot be opened or read is
-// `unreadable`. The file is opened without blocking, so a FIFO or a device never makes the table
-// wait.
-ReadResult read_regular_file(const std::string& path, std::string& content) {
+// Reads a whole regular file of at most `largest` bytes. A name that does not exist is `absent`;
+// one that exists but is a directory, a FIFO, a device, larger than `largest` or cannot be
+// opened or read is `unreadable`. The file is opened without blocking, so a FIFO or a device
+// never makes the table wait. The size the file system reports is only a hint (files under /proc
+// and /sys report 0 or a page and hold more, a file may grow while it is read): no more than
+// `largest` + 1 bytes are ever read, and the text never takes more than that.
+ReadResult read_regular_file(const std::string& path, std::size_t largest, std::string& content) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0)
     return (errno == ENOENT || errno == ENOTDIR) ? ReadResult::absent : ReadResult::unreadable;
@@ -49,20 +52,27 @@ ReadResult read_regular_file(const std::string& path, std::string& content) {
     ::close(fd);
     return ReadResult::unreadable;
   }
-  if (static_cast<std::uintmax_t>(st.st_size) > kLargestText) {
+  if (static_cast<std::uintmax_t>(st.st_size) > largest) {
     ::close(fd);
     return ReadResult::unreadable;
   }
   std::string data;
-  if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+  // One byte more than the reported size, so that a file that really is that size is read
+  // without growing the string.
+  if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size) + 1);
   char buffer[1 << 16];
   for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got > 0 && data.size() + static_cast<std::size_t>(got) > kLargestText) {
-      ::close(fd);  // it grew past the limit while being read
+    // Asking for one byte past `largest` tells a file that is too large from one that fits.
+    const std::size_t want = std::min(sizeof buffer, largest + 1 - data.size());
+    ssize_t got = ::read(fd, buffer, want);
+    if (got > 0 && data.size() + static_cast<std::size_t>(got) > largest) {
+      ::close(fd);  // larger than it said, or it grew while being read
       return ReadResult::unreadable;
     }
     if (got > 0) {
+      const std::size_t size = data.size() + static_cast<std::size_t>(got);
+      // Grown by doubling as usual, but never past what a text may hold.
+      if (size > data.capacity()) data.reserve(std::min(largest + 1, 2 * size));
       data.append(buffer, static_cast<std::size_t>(got));
     } else if (got == 0) {
       break;
@@ -85,22 +95,6 @@ std::string program_directory() {
   std::size_t slash = exe.rfind('/');
   if (slash == std::string::npos) return {};
   return slash == 0 ? std::string("/") : exe.substr(0, slash);
-}
-
-// Where the table's texts live when they are not in the current directory: the installed data
-// directory, then beside the program (a build tree), then share/tavorn beside the program's bin
-// directory (a copy installed under another prefix than the one it was built for).
-std::vector<std::string> default_text_directories() {
-  std::vector<std::string> dirs;
-#ifdef TAVORN_DATADIR
-  dirs.emplace_back(TAVORN_DATADIR);
-#endif
-  std::string exe_dir = program_directory();
-  if (!exe_dir.empty()) {
-    dirs.push_back(exe_dir);
-    dirs.push_back(exe_dir + "/../share/tavorn");
-  }
-  return dirs;
 }
 
 // Lays out one screen row of `text` starting at `start` in `width` columns and gives the offset
@@ -126,15 +120,21 @@ std::size_t lay_out_row(std::string_view text, std::size_t start, int width, cha
   return n;
 }
 
-// The offsets at which the screen rows of `text` start, as lay_out_row would find them row by
-// row. An empty text has no rows; a final line end does not open another row. A line without a
-// tab is cut into rows by arithmetic; only a line with a tab is walked byte by byte.
-std::vector<std::size_t> row_starts(std::string_view text, int width) {
-  std::vector<std::size_t> starts;
+// Walks the screen rows of `text` from `pos`, the start of a row, handing the offset of each row
+// start to `sink` until it gives false; gives the number of rows walked. The rows are those
+// lay_out_row finds row by row. An empty text has no rows; a final line end does not open another
+// row. A line without a tab is cut into rows by arithmetic; only a line with a tab is walked byte
+// by byte.
+template <class Sink>
+std::size_t walk_rows(std::string_view text, std::size_t pos, int width, Sink sink) {
   const std::size_t n = text.size();
   const std::size_t w = static_cast<std::size_t>(width);
   const char* base = text.data();
-  std::size_t pos = 0;
+  std::size_t rows = 0;
+  auto row = [&](std::size_t start) {
+    ++rows;
+    return sink(start);
+  };
   while (pos < n) {
     const void* lf = std::memchr(base + pos, '\n', n - pos);
     const std::size_t line_end =
@@ -142,37 +142,98 @@ std::vector<std::size_t> row_starts(std::string_view text, int width) {
     // The cells of the line end before a CR that stands just before its LF.
     std::size_t cells_end = line_end;
     if (lf && cells_end > pos && text[cells_end - 1] == '\r') --cells_end;
-    starts.push_back(pos);
+    if (!row(pos)) return rows;
     if (std::memchr(base + pos, '\t', cells_end - pos)) {
       int col = 0;
       for (std::size_t i = pos; i < cells_end; ++i) {
         if (col >= width) {
-          starts.push_back(i);
+          if (!row(i)) return rows;
           col = 0;
         }
         col = text[i] == '\t' ? std::min(width, (col / kTabWidth + 1) * kTabWidth) : col + 1;
       }
     } else {
-      for (std::size_t cut = pos + w; cut < cells_end; cut += w) starts.push_back(cut);
+      for (std::size_t cut = pos + w; cut < cells_end; cut += w)
+        if (!row(cut)) return rows;
     }
     pos = lf ? line_end + 1 : n;
   }
-  return starts;
+  return rows;
 }
 
+// Where the screen rows of a text start, kept for every kRowsPerMark-th row only.
+class RowIndex {
+ public:
+  RowIndex(std::string_view text, int width) : text_(text), width_(width) {
+    // Every row holds a byte at least, so this is room for every mark: reserved at once, the
+    // index never takes more.
+    marks_.reserve(text.size() / kRowsPerMark + 1);
+    rows_ = walk_rows(text, 0, width, [&](std::size_t start) {
+      if (rows_seen_++ % kRowsPerMark == 0) marks_.push_back(start);
+      return true;
+    });
+  }
+
+  std::size_t rows() const { return rows_; }
+
+  // The offset at which row `row` (below rows()) starts.
+  std::size_t start(std::size_t row) const {
+    std::size_t pos = marks_[row / kRowsPerMark];
+    for (std::size_t skip = row % kRowsPerMark; skip > 0; --skip)
+      pos = lay_out_row(text_, pos, width_, nullptr);
+    return pos;
+  }
+
+ private:
+  std::string_view text_;
+  int width_;
+  std::size_t rows_ = 0;
+  std::size_t rows_seen_ = 0;
+  std::vector<std::size_t> marks_;
+};
+
 }  // namespace
+
+std::size_t largest_text(std::size_t budget) {
+  // The text and the index of its rows together: the index takes at most one offset for each
+  // kRowsPerMark bytes of the text, and one more.
+  constexpr std::size_t per_mark = kRowsPerMark + sizeof(std::size_t);
+  if (budget <= sizeof(std::size_t)) return 0;
+  return (budget - sizeof(std::size_t)) / per_mark * kRowsPerMark;
+}
+
+std::vector<std::string> default_text_directories() {
+  std::vector<std::string> dirs;
+  auto add = [&](std::string dir) {
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(std::move(dir));
+  };
+#ifdef TAVORN_DATADIR
+  add(TAVORN_DATADIR);
+#endif
+  const std::string exe_dir = program_directory();
+  if (!exe_dir.empty()) {
+    add(exe_dir);
+    // The program's directory is its real path, without links, so the share/tavorn beside it is
+    // found by dropping its last part. A copy installed where it was configured to be finds its
+    // data directory here again, and it is not listed twice.
+    const std::size_t slash = exe_dir.rfind('/');
+    add((slash == std::string::npos ? std::string() : exe_dir.substr(0, slash)) + "/share/tavorn");
+  }
+  return dirs;
+}
 
 std::optional<std::string> Console::load_text_file(std::string_view name) {
   std::string file(name);
   if (file.empty()) return std::nullopt;
   std::string content;
-  ReadResult result = read_regular_file(file, content);
+  const std::size_t largest = largest_text(text_budget_);
+  ReadResult result = read_regular_file(file, largest, content);
   // A name with a directory in it means that file only; a bare name is looked for further.
   if (result == ReadResult::absent && file.find('/') == std::string::npos) {
     const std::vector<std::string> dirs = text_dirs_ ? *text_dirs_ : default_text_directories();
     for (const std::string& dir : dirs) {
       if (dir.empty()) continue;
-      result = read_regular_file(dir + "/" + file, content);
+      result = read_regular_file(dir + "/" + file, largest, content);
       if (result != ReadResult::absent) break;
     }
   }
@@ -184,18 +245,19 @@ void Console::view_text(std::string_view text) {
   const Window& w = current_window_ref();
   const int height = w.in_height;
   const int width = std::max(w.in_width, 0);
-  const std::vector<std::size_t> starts = row_starts(text, std::max(width, 1));
-  const std::size_t rows = starts.size();
+  const RowIndex index(text, std::max(width, 1));
+  const std::size_t rows = index.rows();
   const std::size_t page = static_cast<std::size_t>(std::max(height, 1));
   const std::size_t last_top = rows > page ? rows - page : 0;
 
   std::size_t top = 0;
   std::string cells;
   for (;;) {
+    std::size_t start = top < rows ? index.start(top) : text.size();
     for (int r = 0; r < height; ++r) {
       cells.assign(static_cast<std::size_t>(width), ' ');
-      std::size_t index = top + static_cast<std::size_t>(r);
-      if (index < rows && width > 0) lay_out_row(text, starts[index], width, cells.data());
+      if (top + static_cast<std::size_t>(r) < rows && width > 0)
+        start = lay_out_row(text, start, width, cells.data());
       put_field_text(r, 0, width, cells);
     }
     move_cursor(0, 0);

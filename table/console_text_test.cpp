@@ -1,9 +1,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +125,56 @@ TEST_F(LoadTextFile, ByDefaultFindsTheTextsBesideTheProgram) {
     auto text = t.console.load_text_file(name);
     ASSERT_TRUE(text.has_value());
     EXPECT_FALSE(text->empty());
+  }
+}
+
+// The bytes this process has read from files so far, as the kernel counts them.
+std::size_t bytes_read_so_far() {
+  std::ifstream io("/proc/self/io");
+  for (std::string key; io >> key;) {
+    std::size_t value = 0;
+    io >> value;
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+TEST_F(LoadTextFile, ReadsATextThatFitsItsBudgetAndRefusesOneByteMore) {
+  EXPECT_GT(largest_text(kTextBudget), std::size_t{50} << 20);
+  // Line breaks alone: the most rows a text of that size can have, so the largest index.
+  for (std::size_t budget : {std::size_t{1} << 12, std::size_t{100'000}, kTextBudget}) {
+    SCOPED_TRACE(budget);
+    const std::size_t largest = largest_text(budget);
+    const std::size_t most_index = (largest / 128 + 1) * sizeof(std::size_t);
+    EXPECT_LE(largest + most_index, budget);
+    EXPECT_GT(largest + most_index + 256, budget);  // and the text gets all the rest
+    if (budget == kTextBudget) continue;
+    t.console.set_text_budget(budget);
+    t.console.set_text_directories({});
+    write_file("TAVORN.HLP", std::string(largest, '\n'));
+    EXPECT_EQ(t.console.load_text_file("TAVORN.HLP"), std::string(largest, '\n'));
+    write_file("TAVORN.HLP", std::string(largest + 1, '\n'));
+    EXPECT_EQ(t.console.load_text_file("TAVORN.HLP"), std::nullopt);
+  }
+}
+
+TEST_F(LoadTextFile, ReadsAFileThatReportsNoSizeOnlyUpToTheBudget) {
+  t.console.set_text_directories({});
+  // /proc files report a size of 0: one that is small is read whole.
+  fs::create_symlink("/proc/self/status", "TAVORN.SMB");
+  const std::optional<std::string> status = t.console.load_text_file("TAVORN.SMB");
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->rfind("Name:", 0), 0u) << *status;
+
+  // The page map of the process's whole address space: terabytes behind a size of 0.
+  fs::create_symlink("/proc/self/pagemap", "TAVORN.HLP");
+  for (std::size_t budget : {std::size_t{1} << 20, kTextBudget}) {
+    SCOPED_TRACE(budget);
+    t.console.set_text_budget(budget);
+    const std::size_t before = bytes_read_so_far();
+    EXPECT_EQ(t.console.load_text_file("TAVORN.HLP"), std::nullopt);
+    const std::size_t read = bytes_read_so_far() - before;
+    EXPECT_LE(read, budget);
   }
 }
 
@@ -293,6 +347,120 @@ TEST_F(ViewText, ScrollsAHugeTextToItsEndAndBack) {
   view(text);
   EXPECT_EQ(inside(0).substr(0, 10), "row 599988");
   EXPECT_EQ(inside(12).substr(0, 10), "row 600000");
+}
+
+// The screen rows of a text as the viewer lays them out, each padded to the width, built cell by
+// cell from the whole text: what the viewer must show, however it finds its rows.
+std::vector<std::string> laid_out(std::string_view text, int width) {
+  std::vector<std::string> rows;
+  std::string row;
+  bool open = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      rows.push_back(row);
+      row.clear();
+      open = false;
+      continue;
+    }
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (static_cast<int>(row.size()) >= width) {
+      rows.push_back(row);
+      row.clear();
+    }
+    open = true;
+    if (c == '\t')
+      row.resize(std::min<std::size_t>(static_cast<std::size_t>(width), (row.size() / 8 + 1) * 8),
+                 ' ');
+    else
+      row += c;
+  }
+  if (open) rows.push_back(row);
+  for (std::string& r : rows) r.resize(static_cast<std::size_t>(width), ' ');
+  return rows;
+}
+
+// Random texts of a few thousand rows, made of the bytes that decide the layout.
+std::string random_text(std::mt19937& rng) {
+  const std::string bytes = "abcdefgh  \t\t\n\n\n\r\x01\xFF";
+  std::string text;
+  const std::size_t size = 2000 + rng() % 6000;
+  while (text.size() < size) {
+    if (rng() % 50 == 0)
+      text += std::string(rng() % 300, "xy\n"[rng() % 3]);  // a long line, or many empty ones
+    else
+      text += bytes[rng() % bytes.size()];
+  }
+  return text;
+}
+
+TEST(ViewTextLayout, ShowsEveryRowAsTheWholeTextLaidOutAtOnceWould) {
+  std::mt19937 rng(2718);
+  struct Key {
+    char name;
+    std::uint8_t scan;
+  };
+  const Key keys[] = {{'u', pc::kUp},   {'d', pc::kDown}, {'p', pc::kPgUp},
+                      {'n', pc::kPgDn}, {'h', pc::kHome}, {'e', pc::kEnd}};
+  for (int round = 0; round < 60; ++round) {
+    const std::string text = random_text(rng);
+    const int width = 1 + static_cast<int>(rng() % 38);
+    const int height = 1 + static_cast<int>(rng() % 13);
+    const std::vector<std::string> rows = laid_out(text, width);
+    const std::size_t page = static_cast<std::size_t>(height);
+    const std::size_t last_top = rows.size() > page ? rows.size() - page : 0;
+
+    TestTable t;
+    t.console.open_window(15, 15, 15, "", 0, 0, height + 2, width + 2);
+    std::vector<std::size_t> tops = {0};  // the first row shown before each key
+    std::string trace;
+    for (int k = 0; k < 40; ++k) {
+      const Key key = keys[rng() % std::size(keys)];
+      t.terminal.scan(key.scan);
+      trace += key.name;
+      std::size_t top = tops.back();
+      switch (key.name) {
+        case 'u':
+          top = top > 0 ? top - 1 : 0;
+          break;
+        case 'd':
+          top = std::min(top + 1, last_top);
+          break;
+        case 'p':
+          top = top > page ? top - page : 0;
+          break;
+        case 'n':
+          top = std::min(top + page, last_top);
+          break;
+        case 'h':
+          top = 0;
+          break;
+        default:
+          top = last_top;
+          break;
+      }
+      tops.push_back(top);
+    }
+    t.terminal.esc();
+    t.terminal.keep_frames();
+    t.console.view_text(text);
+
+    std::ostringstream what;
+    what << "round " << round << ", " << rows.size() << " rows of " << width << " in " << height
+         << ", keys " << trace;
+    SCOPED_TRACE(what.str());
+    const std::vector<Screen>& frames = t.terminal.kept_frames();
+    ASSERT_EQ(frames.size(), tops.size());
+    for (std::size_t f = 0; f < frames.size(); ++f)
+      for (int r = 0; r < height; ++r) {
+        const std::size_t index = tops[f] + static_cast<std::size_t>(r);
+        const std::string want =
+            index < rows.size() ? rows[index] : std::string(static_cast<std::size_t>(width), ' ');
+        std::string got;
+        for (int c = 0; c < width; ++c) got += static_cast<char>(frames[f][r + 1][c + 1].ch);
+        ASSERT_EQ(got, want) << "frame " << f << ", row " << r;
+      }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "table/facts.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace tavorn {
@@ -27,14 +30,34 @@ const CardRank* rank_by_value(int value) {
   return nullptr;
 }
 
+namespace {
+
+// Adds to a book of the ledger. A book stops at the edge of its range too, which no run reaches:
+// each entry is below 2^32, so it takes more than 2^31 entries.
+void book(std::int64_t& entry, std::int64_t amount) {
+  if (__builtin_add_overflow(entry, amount, &entry))
+    entry = amount > 0 ? std::numeric_limits<std::int64_t>::max()
+                       : std::numeric_limits<std::int64_t>::min();
+}
+
+// total + delta, stopped at the money limit; what the edge cut off is booked.
+Money limited_sum(Facts& facts, Money total, Money delta) {
+  const std::int64_t sum = std::int64_t{total} + delta;
+  const std::int64_t kept = std::clamp<std::int64_t>(sum, -kMoneyLimit, kMoneyLimit);
+  if (kept != sum) book(facts.ledger.past_limit, sum - kept);
+  return static_cast<Money>(kept);
+}
+
+}  // namespace
+
 void add_to_winnings(Facts& facts, int player, Money delta) {
   if (const Winnings* w =
           facts.winnings.first([&](const Winnings& f) { return f.player == player; })) {
     Winnings old = *w;
     facts.winnings.remove_first_equal(old);
-    facts.winnings.add_front(Winnings{player, old.amount + delta});
+    facts.winnings.add_front(Winnings{player, limited_sum(facts, old.amount, delta)});
   } else {
-    facts.winnings.add_front(Winnings{player, delta});
+    facts.winnings.add_front(Winnings{player, limited_sum(facts, 0, delta)});
   }
 }
 
@@ -43,8 +66,18 @@ bool add_to_bank(Facts& facts, Money delta) {
   if (!d) return false;
   Dealer old = *d;
   facts.dealer.remove_first_equal(old);
-  facts.dealer.add_front(Dealer{old.bank + delta});
+  facts.dealer.add_front(Dealer{limited_sum(facts, old.bank, delta)});
   return true;
+}
+
+Money take_winnings_away(Facts& facts, int player) {
+  // What add_to_winnings(player, -winnings) does, without turning the sign of an amount that
+  // may have none to turn.
+  const Money winnings = winnings_of(facts, player);
+  facts.winnings.remove_first_equal(Winnings{player, winnings});
+  facts.winnings.add_front(Winnings{player, 0});
+  book(facts.ledger.taken_away, winnings);
+  return winnings;
 }
 
 void set_current_player(Facts& facts, int player) {
@@ -174,13 +207,26 @@ std::string check_invariants(const Facts& facts) {
   return "";
 }
 
-Money money_on_table(const Facts& facts) {
-  Money total = 0;
+std::int64_t money_on_table(const Facts& facts) {
+  std::int64_t total = 0;
   for (const Winnings& w : facts.winnings.to_vector()) total += w.amount;
   for (const Dealer& d : facts.dealer.to_vector()) total += d.bank;
   for (const Bet& b : facts.bet.to_vector()) total += b.amount;
   for (const Bet& b : facts.barred_bet.to_vector()) total += b.amount;
   return total;
+}
+
+std::string check_money(const Facts& facts) {
+  const std::int64_t on_table = money_on_table(facts);
+  const MoneyLedger& books = facts.ledger;
+  std::int64_t sum = 0;
+  const bool beyond = __builtin_add_overflow(on_table, books.taken_away, &sum) ||
+                      __builtin_add_overflow(sum, books.past_limit, &sum);
+  if (!beyond && sum == 0) return "";
+  std::string what = "money does not balance: " + std::to_string(on_table) + " on the table, " +
+                     std::to_string(books.taken_away) + " taken away";
+  if (books.past_limit != 0) what += ", " + std::to_string(books.past_limit) + " past the limit";
+  return what;
 }
 
 }  // namespace tavorn

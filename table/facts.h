@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <list>
 #include <string>
 #include <string_view>
@@ -19,6 +20,17 @@ namespace tavorn {
 
 // Dollars. Wider than a single stake needs: winnings and the bank accumulate over a whole run.
 using Money = std::int32_t;
+
+// Winnings and the bank stay within -kMoneyLimit .. kMoneyLimit: a sum beyond stops at the edge.
+// The range is symmetric, so that any winnings can be given back with the sign turned.
+inline constexpr Money kMoneyLimit = std::numeric_limits<Money>::max();
+
+// The books of the money that left the table. Not game state and no fact kind: play never reads
+// them; with them the money on the table can be checked to add up (check_money).
+struct MoneyLedger {
+  std::int64_t taken_away = 0;  // winnings that players took with them when they left
+  std::int64_t past_limit = 0;  // what sums beyond the limit lost at the edge (gained, below it)
+};
 
 enum class Copper : std::uint8_t { normal, coppered };
 enum class Size : std::uint8_t { full, half };
@@ -230,6 +242,7 @@ struct Facts {
   FactList<PlayerBetUnit> player_bet_unit;
   FactList<MenuChoice> menu_choice;
   FactList<MenuWindow> menu_window;
+  MoneyLedger ledger;
 };
 
 // One row of the fixed rank table: how a rank is named and where its cue line sits in the cue
@@ -254,9 +267,13 @@ inline const std::array<CardRank, 13>& each_rank() {
 const CardRank* rank_by_value(int value);
 
 // Adds delta to the player's winnings, creating the fact when missing; the fact ends up in front.
+// The sum stops at the money limit.
 void add_to_winnings(Facts& facts, int player, Money delta);
-// Adds delta to the dealer's bank; false when there is no dealer fact.
+// Adds delta to the dealer's bank, stopping at the money limit; false when there is no dealer
+// fact.
 bool add_to_bank(Facts& facts, Money delta);
+// Brings the player's winnings back to 0 and books them as taken away from the table; gives them.
+Money take_winnings_away(Facts& facts, int player);
 void set_current_player(Facts& facts, int player);
 void set_player_bet_unit(Facts& facts, int player, int unit);
 // The player's betting unit, 2 when none was chosen.
@@ -269,7 +286,12 @@ Money winnings_of(const Facts& facts, int player);
 std::string check_invariants(const Facts& facts);
 
 // All winnings plus the bank plus every stake and barred stake on the layout. Money is only ever
-// moved, so this stays 0 for as long as no player takes winnings away from the table.
-Money money_on_table(const Facts& facts);
+// moved, so this stays 0 for as long as no player takes winnings away from the table and no sum
+// reaches the money limit.
+std::int64_t money_on_table(const Facts& facts);
+
+// Checks that the money on the table and the ledger's books add up to 0. Gives an empty string
+// when they do, otherwise the sums.
+std::string check_money(const Facts& facts);
 
 }  // namespace tavorn

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace tavorn {
@@ -140,6 +142,77 @@ TEST(Invariants, MoneyOnTableCountsWinningsBankAndStakes) {
   facts.bet.add_front(Bet{1, 2, 4, Copper::normal, Size::full, 1});
   facts.barred_bet.add_front(Bet{2, 2, 6, Copper::normal, Size::full, 0});
   EXPECT_EQ(money_on_table(facts), 0);
+}
+
+TEST(Money, SumsStopAtTheLimitAndTheLedgerBooksWhatTheEdgeCutOff) {
+  constexpr Money kMin = std::numeric_limits<Money>::min();
+  struct Case {
+    const char* what;
+    Money start;  // the total before, on a fact that exists
+    Money delta;
+    Money total;       // after
+    std::int64_t cut;  // booked past the limit
+  };
+  const Case cases[] = {
+      {"up to the limit", kMoneyLimit - 5, 5, kMoneyLimit, 0},
+      {"past the limit", kMoneyLimit - 5, 10, kMoneyLimit, 5},
+      {"at the limit and further", kMoneyLimit, kMoneyLimit, kMoneyLimit, kMoneyLimit},
+      {"down to the limit", -kMoneyLimit + 3, -3, -kMoneyLimit, 0},
+      {"below the limit", -kMoneyLimit + 3, -10, -kMoneyLimit, -7},
+      {"the most negative delta", -kMoneyLimit, kMin, -kMoneyLimit, kMin},
+      {"back from the limit", kMoneyLimit, kMin, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Facts facts;
+    facts.winnings.add_front(Winnings{3, c.start});
+    facts.dealer.add_front(Dealer{c.start});
+    add_to_winnings(facts, 3, c.delta);
+    EXPECT_TRUE(add_to_bank(facts, c.delta));
+    EXPECT_EQ(facts.winnings.to_vector(), (std::vector<Winnings>{{3, c.total}}));
+    EXPECT_EQ(facts.dealer.to_vector(), (std::vector<Dealer>{{c.total}}));
+    EXPECT_EQ(facts.ledger.past_limit, 2 * c.cut);
+  }
+  // A player without winnings starts from 0, and stops at the limit the same way.
+  Facts facts;
+  add_to_winnings(facts, 2, kMin);
+  EXPECT_EQ(winnings_of(facts, 2), -kMoneyLimit);
+  EXPECT_EQ(facts.ledger.past_limit, -1);
+}
+
+TEST(Money, TakingWinningsAwayLeavesZeroWhateverTheyWere) {
+  for (Money winnings : {Money{35}, -kMoneyLimit, kMoneyLimit, std::numeric_limits<Money>::min()}) {
+    SCOPED_TRACE(winnings);
+    Facts facts;
+    facts.winnings.add_front(Winnings{5, 7});
+    facts.winnings.add_front(Winnings{4, winnings});
+    EXPECT_EQ(take_winnings_away(facts, 4), winnings);
+    EXPECT_EQ(facts.winnings.to_vector(), (std::vector<Winnings>{{4, 0}, {5, 7}}));
+    EXPECT_EQ(facts.ledger.taken_away, winnings);
+  }
+  Facts never_bet;
+  EXPECT_EQ(take_winnings_away(never_bet, 1), 0);
+  EXPECT_EQ(never_bet.winnings.to_vector(), (std::vector<Winnings>{{1, 0}}));
+}
+
+TEST(Money, TheBalanceCountsWhatLeftAndWhatTheLimitCutOff) {
+  Facts facts;
+  facts.dealer.add_front(Dealer{0});
+  EXPECT_EQ(check_money(facts), "");
+  add_to_bank(facts, kMoneyLimit);
+  add_to_winnings(facts, 1, -kMoneyLimit);
+  // A stake placed at the limit: the winnings cannot go lower, the stake is on the table all the
+  // same.
+  add_to_winnings(facts, 1, -100);
+  facts.bet.add_front(Bet{1, 3, 100, Copper::normal, Size::full, 0});
+  EXPECT_EQ(facts.ledger.past_limit, -100);
+  EXPECT_EQ(check_money(facts), "");
+  take_winnings_away(facts, 1);
+  EXPECT_EQ(check_money(facts), "");
+  facts.bet.add_front(Bet{2, 4, 10, Copper::normal, Size::full, 0});
+  EXPECT_EQ(check_money(facts),
+            "money does not balance: 2147483757 on the table, -2147483647 taken away, -100 past "
+            "the limit");
 }
 
 }  // namespace

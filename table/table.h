@@ -32,9 +32,6 @@ void open_full_window(Console& console, std::string_view title);
 struct Table {
   Console& console;
   Facts& facts;
-  // Winnings that players took with them when they left the table. Not game state: a ledger, so
-  // that the money on the table and what left it can be checked to add up to zero.
-  Money taken_away = 0;
 };
 
 }  // namespace tavorn

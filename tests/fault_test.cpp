@@ -381,6 +381,30 @@ TEST(HostileTextFile, AFileTooLargeToHoldIsUnreadableNotTheEndOfTheTable) {
   EXPECT_EQ(t.console.load_text_file((dir.path() / "TAVORN.HLP").string()), std::nullopt);
 }
 
+TEST_F(FaultInTmux, AHugeHelpFileUnderAMemoryLimitGivesTheMessageAndTheGameGoesOn) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
+  // 256 MB of line breaks: a row for every byte. Under a limit of 1.5 GB of address space the
+  // program must neither run out of memory nor read the whole file.
+  ScratchDir run_dir;
+  write_bytes(run_dir.path() / "TAVORN.HLP", std::string(std::size_t{256} << 20, '\n'));
+  TmuxPane pane(run_dir.path(), 80, 25, "ulimit -v 1500000 && " + shell_quoted(kBinary));
+  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
+  pane.keys("Enter");
+  ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
+  pane.keys("F1");
+  ASSERT_TRUE(pane.wait_for_text("TAVORN.HLP not found, press Enter")) << pane.screen();
+  pane.keys("Enter");
+  ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
+  // The game goes on: a deal, then the quit.
+  pane.keys("Up Enter");
+  ASSERT_TRUE(pane.wait_for_text("Winner:")) << pane.screen();
+  pane.keys("Escape");
+  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
+  pane.keys("y");
+  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
+  EXPECT_EQ(pane.exit_status(), 0);
+}
+
 TEST_F(FaultInTmux, HostileTextFilesGiveAMessageOrAViewAndNeverGarbage) {
   const std::vector<HostileFile> files = {
       {"a directory", "TAVORN.SMB", [](const fs::path& p) { fs::create_directory(p); },

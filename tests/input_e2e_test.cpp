@@ -189,7 +189,7 @@ class TableInPane {
 
   // What the pane shows, and how the program ended if it did: for failure messages.
   std::string report() const {
-    std::string out = pane_.screen();
+    std::string out = pane_.screen() + "\nhighlighted item: '" + highlight() + "'";
     if (ended())
       out += "\nthe program ended with exit status " + std::to_string(pane_.exit_status());
     return out;
@@ -301,8 +301,6 @@ const std::vector<HostileBytes>& hostile_bytes() {
   return cases;
 }
 
-const char* const kLocales[] = {"C", "C.UTF-8"};
-
 // Starts the table under `settings`, pastes `bytes` into the main menu, and plays on.
 void paste_then_play_on(const std::string& settings, const std::string& bytes) {
   TableInPane table(settings);
@@ -312,50 +310,54 @@ void paste_then_play_on(const std::string& settings, const std::string& bytes) {
   ASSERT_NO_FATAL_FAILURE(table.play_on_and_quit("Player 1", "Player 2"));
 }
 
-TEST_F(InputEndToEnd, HostileBytesPastedIntoTheMainMenuDoNotEndTheTable) {
-  for (const char* locale : kLocales) {
-    for (const HostileBytes& c : hostile_bytes()) {
-      SCOPED_TRACE(std::string("LC_ALL=") + locale + ", " + c.what);
-      paste_then_play_on(std::string("LC_ALL=") + locale, c.bytes);
-    }
+// Each locale's character set on a test of its own: C, where every byte is a character, and UTF-8.
+class InputInLocale : public InputEndToEnd, public ::testing::WithParamInterface<const char*> {
+ protected:
+  const std::string locale = GetParam();
+  const std::string settings = "LC_ALL=" + locale;
+  const bool utf8 = locale != "C";
+};
+
+TEST_P(InputInLocale, HostileBytesPastedIntoTheMainMenuDoNotEndTheTable) {
+  for (const HostileBytes& c : hostile_bytes()) {
+    SCOPED_TRACE(settings + ", " + c.what);
+    paste_then_play_on(settings, c.bytes);
   }
 }
 
-TEST_F(InputEndToEnd, EveryUnusableKeystrokeRingsTheBellOnceAndChangesNothing) {
+TEST_P(InputInLocale, EveryUnusableKeystrokeRingsTheBellOnceAndChangesNothing) {
   std::vector<HostileBytes> cases = hostile_bytes();
   cases.push_back({"e acute typed (C3 A9)", "\xc3\xa9", 2, 1});
-  cases.push_back({"Alt-a (ESC a)",
-                   "\x1b"
-                   "a",
-                   1, 1});
-  for (const char* locale : kLocales) {
-    SCOPED_TRACE(std::string("LC_ALL=") + locale);
-    const bool utf8 = std::string(locale) != "C";
-    TableInPane table(std::string("LC_ALL=") + locale);
-    ASSERT_NO_FATAL_FAILURE(table.start());
-    for (const HostileBytes& c : cases) {
-      SCOPED_TRACE(c.what);
-      const int keys = utf8 ? c.keys_in_utf8 : c.keys_in_c;
-      const std::string before = table.look();
-      const std::size_t mark = table.output_size();
-      table.pane().paste(c.bytes);
-      table.wait_for_bells(mark, keys);
-      ASSERT_TRUE(table.settle()) << table.report();
-      EXPECT_EQ(table.bells_since(mark), keys) << table.report();
-      // The highlight stays, and nothing left of the bytes acts as a key of its own.
-      EXPECT_EQ(table.look(), before) << table.report();
-      EXPECT_EQ(table.pane().cursor(), std::make_pair(kTop + 2, kLeft + 1));
-      ASSERT_FALSE(table.ended()) << table.report();
-    }
-    // A key that is acted on rings no bell: the count above is of bells alone.
+  cases.push_back({"Alt-a (ESC a)", std::string("\x1b") + "a", 1, 1});
+  TableInPane table(settings);
+  ASSERT_NO_FATAL_FAILURE(table.start());
+  for (const HostileBytes& c : cases) {
+    SCOPED_TRACE(settings + ", " + c.what);
+    const int keys = utf8 ? c.keys_in_utf8 : c.keys_in_c;
+    const std::string before = table.look();
     const std::size_t mark = table.output_size();
-    table.pane().keys("Down");
-    ASSERT_TRUE(table.wait_for_highlight("Player 2")) << table.report();
+    table.pane().paste(c.bytes);
+    table.wait_for_bells(mark, keys);
     ASSERT_TRUE(table.settle()) << table.report();
-    EXPECT_EQ(table.bells_since(mark), 0);
-    ASSERT_NO_FATAL_FAILURE(table.play_on_and_quit("Player 2", "Player 3"));
+    EXPECT_EQ(table.bells_since(mark), keys) << table.report();
+    // The highlight stays, and nothing left of the bytes acts as a key of its own.
+    EXPECT_EQ(table.look(), before) << table.report();
+    EXPECT_EQ(table.pane().cursor(), std::make_pair(kTop + 2, kLeft + 1));
+    ASSERT_FALSE(table.ended()) << table.report();
   }
+  // A key that is acted on rings no bell: the count above is of bells alone.
+  const std::size_t mark = table.output_size();
+  table.pane().keys("Down");
+  ASSERT_TRUE(table.wait_for_highlight("Player 2")) << table.report();
+  ASSERT_TRUE(table.settle()) << table.report();
+  EXPECT_EQ(table.bells_since(mark), 0);
+  ASSERT_NO_FATAL_FAILURE(table.play_on_and_quit("Player 2", "Player 3"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, InputInLocale, ::testing::Values("C", "C.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "C" ? "C" : "Utf8";
+                         });
 
 // `size` random bytes from `seed`, none of them in `left_out`.
 std::string random_burst(std::uint32_t seed, std::size_t size, const std::string& left_out) {
@@ -436,7 +438,10 @@ void keys_while_hidden(const std::string& settings) {
   table.pane().resize(39, 15);
   ASSERT_TRUE(table.pane().wait_for_text("at least 40 x 16")) << table.report();
   ASSERT_TRUE(table.settle()) << table.report();
-  table.pane().keys("Down Enter Escape y");
+  // Esc and y as two keystrokes, not Alt-y: y comes well after the Esc delay.
+  table.pane().keys("Down Enter Escape");
+  std::this_thread::sleep_for(200ms);
+  table.pane().keys("y");
   ASSERT_TRUE(table.settle()) << table.report();
   ASSERT_FALSE(table.ended()) << table.report();
 
@@ -454,18 +459,29 @@ TEST_F(InputEndToEnd, KeysAreNotActedOnWhileTheWindowIsTooSmallForTheTable) {
   keys_while_hidden("TERM=xterm-256color");
 }
 
-const char* const kTerminalTypes[] = {"xterm-256color", "linux", "vt100"};
+// The tests above run under xterm-256color; the others most often met, and the plainest.
+class InputUnderTerminal : public InputEndToEnd, public ::testing::WithParamInterface<const char*> {
+ protected:
+  const std::string term = std::string("TERM=") + GetParam();
+};
 
-TEST_F(InputEndToEnd, UnderEachTerminalTypeAStrayByteAndHiddenKeysChangeNothing) {
-  for (const char* type : kTerminalTypes) {
-    for (const char* locale : kLocales) {
-      SCOPED_TRACE(std::string("TERM=") + type + " LC_ALL=" + locale + ", the byte E9");
-      paste_then_play_on(std::string("TERM=") + type + " LC_ALL=" + locale, "\xe9");
-    }
-    SCOPED_TRACE(std::string("TERM=") + type + ", keys while the window is too small");
-    keys_while_hidden(std::string("TERM=") + type);
+TEST_P(InputUnderTerminal, AStrayByteAndKeysWhileTheTableIsHiddenChangeNothing) {
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(term + " LC_ALL=" + locale + ", the byte E9");
+    paste_then_play_on(term + " LC_ALL=" + locale, "\xe9");
   }
+  SCOPED_TRACE(term + ", keys while the window is too small");
+  keys_while_hidden(term);
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminalTypes, InputUnderTerminal,
+                         ::testing::Values("linux", "vt100", "tmux-256color", "rxvt-unicode"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace tavorn

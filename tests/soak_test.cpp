@@ -18,29 +18,19 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/run_table.h"
 #include "table/console.h"
 #include "table/facts.h"
 #include "table/random_source.h"
-#include "app/run_table.h"
 #include "tests/support/full_game.h"
 #include "tests/support/table_watch.h"
+#include "tests/support/test_support.h"
 
 namespace tavorn {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 constexpr std::uint64_t kDefaultSeed = 1851;
 constexpr std::size_t kDefaultKeys = kSanitized ? 200'000 : 1'000'000;
@@ -61,20 +51,21 @@ constexpr std::uint8_t kOtherScans[] = {
 // Codes no key of the table's keyboard gives.
 constexpr std::uint8_t kUnknownScans[] = {0, 1, 14, 16, 57, 70, 74, 76, 114, 150, 200, 255};
 
-// A random keystroke stream weighted towards the keys the menus use. A y or Y right after Esc
-// becomes n, except now and then, when it lets the table quit so that the run starts a new one.
+// A random keystroke stream weighted towards the keys the menus use. While the table asks whether
+// to quit, the answer is no but for one time in kQuitOdds, so that a run of any seed quits now and
+// then and starts a new table, yet most tables live long enough to deal out their deck.
 class KeyStream {
  public:
+  static constexpr unsigned kQuitOdds = 200;
+
   KeyStream(std::uint64_t seed, std::size_t keys) : rng_(seed ^ 0x5eed5eed5eedULL), left_(keys) {}
 
-  std::optional<PcKey> next() {
+  std::optional<PcKey> next(bool asked_to_quit) {
     if (left_ == 0) return std::nullopt;
     --left_;
     PcKey key = draw();
-    if (previous_ == PcKey{kEsc, 0} && (key.ch == 'y' || key.ch == 'Y') && key.scan == 0 &&
-        uniform(40) != 0)
-      key.ch = 'n';
-    previous_ = key;
+    if (asked_to_quit && key.scan == 0 && (key.ch == 'y' || key.ch == 'Y')) key.ch = 'n';
+    if (asked_to_quit && uniform(kQuitOdds) == 0) key = ch('y');
     recent_.push_back(key);
     if (recent_.size() > 24) recent_.pop_front();
     return key;
@@ -113,9 +104,17 @@ class KeyStream {
 
   std::mt19937_64 rng_;
   std::size_t left_;
-  PcKey previous_{};
   std::deque<PcKey> recent_;
 };
+
+// True when the quit question waits for its answer on the status line.
+bool quit_question_waiting(const Frame& frame) {
+  constexpr std::string_view kQuestion = " Do you want to quit? (y,n): ";
+  const auto& status = frame.screen[kTableRows - 1];
+  for (std::size_t c = 0; c < kQuestion.size(); ++c)
+    if (status[static_cast<int>(c)].ch != static_cast<std::uint8_t>(kQuestion[c])) return false;
+  return true;
+}
 
 std::string describe(PcKey k) {
   return k.ch != 0 ? std::to_string(k.ch) : "0," + std::to_string(k.scan);
@@ -154,6 +153,7 @@ SoakRun soak(std::uint64_t seed, std::size_t keys) {
   SoakRun run;
   KeyStream stream(seed, keys);
   const Table* current = nullptr;
+  const WatchingTerminal* watching = nullptr;
   std::size_t main_pile = 0;
   auto source = [&]() -> std::optional<PcKey> {
     if (current != nullptr) {
@@ -164,9 +164,10 @@ SoakRun soak(std::uint64_t seed, std::size_t keys) {
       main_pile = pile;
       run.most_stakes = std::max(run.most_stakes, f.bet.size() + f.barred_bet.size());
     }
-    return stream.next();
+    return stream.next(quit_question_waiting(watching->last_frame()));
   };
   WatchingTerminal terminal(source);
+  watching = &terminal;
   MersenneSource random(seed);
 
   auto fail = [&](const std::string& what) {

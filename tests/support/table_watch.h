@@ -51,10 +51,7 @@ inline std::string window_list(const std::vector<int>& windows) {
 // terminal was shown. Gives "" when all of it holds, else what broke.
 inline std::string check_table(const Table& table, const Frame& frame) {
   if (std::string broken = check_invariants(table.facts); !broken.empty()) return broken;
-  const Money on_table = money_on_table(table.facts);
-  if (on_table + table.taken_away != 0)
-    return "money does not balance: " + std::to_string(on_table) + " on the table, " +
-           std::to_string(table.taken_away) + " taken away";
+  if (std::string broken = check_money(table.facts); !broken.empty()) return broken;
   for (int r = 0; r < kScreenRows; ++r)
     for (int c = r < kTableRows ? kTableCols : 0; c < kScreenCols; ++c)
       if (frame.screen[r][c].ch != ' ')

@@ -5,10 +5,24 @@
 
 #include "table/console.h"
 #include "table/facts.h"
-#include "tests/support/scripted_terminal.h"
 #include "table/table.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace tavorn {
+
+// True in a build with AddressSanitizer, whose shadow memory rules out a limit on the address
+// space and which runs everything several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
 
 struct TestTable {
   ScriptedTerminal terminal;

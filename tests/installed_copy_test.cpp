@@ -1,0 +1,60 @@
+// The built program copied under a prefix of its own, laid out as `cmake --install --prefix`
+// lays it out (bin/tavorn, share/tavorn/TAVORN.HLP): its --help names the places beside the copy,
+// and the copy finds its help text there from any working directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/tmux_pane.h"
+#include "tests/support/usage_places.h"
+
+namespace tavorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(InstalledCopy, HelpNamesThePlacesBesideTheCopyAndTheCopyFindsItsTextThere) {
+  ScratchDir dir;
+  const fs::path prefix = fs::canonical(dir.path()) / "prefix";
+  const fs::path copy = prefix / "bin" / "tavorn";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share" / "tavorn");
+  fs::create_directories(dir.path() / "elsewhere");
+  fs::copy_file(TAVORN_BINARY, copy);
+  std::ofstream(prefix / "share" / "tavorn" / "TAVORN.HLP") << "The help of the copy\n";
+
+  int status = -1;
+  const std::string usage = shell(shell_quoted(copy.string()) + " --help", &status);
+  EXPECT_EQ(status, 0);
+  const std::vector<std::string> places = places_in_usage(usage);
+  // The current directory, the data directory the build was configured with, then beside the
+  // copy, not beside the program it was copied from.
+  ASSERT_EQ(places.size(), 4u) << usage;
+  EXPECT_EQ(places[0], "  the current directory");
+  EXPECT_EQ(places[2], "  " + (prefix / "bin").string());
+  EXPECT_EQ(places[3], "  " + (prefix / "share" / "tavorn").string());
+
+  if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+  if (fs::exists(fs::path(places[1].substr(2)) / "TAVORN.HLP"))
+    GTEST_SKIP() << "a help text installed in " << places[1] << " would be found first";
+  TmuxPane pane(dir.path() / "elsewhere", 80, 25, shell_quoted(copy.string()));
+  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
+  pane.keys("Enter");
+  ASSERT_TRUE(pane.wait_for_text("Arrows/Enter=Pick")) << pane.screen();
+  pane.keys("F1");
+  ASSERT_TRUE(pane.wait_for_text("The help of the copy")) << pane.screen();
+  pane.keys("Escape");
+  ASSERT_TRUE(pane.wait_for_text("Arrows/Enter=Pick")) << pane.screen();
+  pane.keys("Escape");
+  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
+  pane.type("y");
+  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
+  EXPECT_EQ(pane.exit_status(), 0);
+}
+
+}  // namespace
+}  // namespace tavorn
