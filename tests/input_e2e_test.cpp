@@ -5,6 +5,7 @@
 // and every byte the program writes is recorded, so that bells can be counted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -221,7 +222,8 @@ class TableInPane {
     return true;
   }
 
-  // The main menu waits for a key: its status line, and nothing over the table.
+  // The main menu waits for a key: its status line shows, and its frame's top edge stands left of
+  // the table window's, with no other menu over either.
   bool at_main_menu() const {
     const auto lines = pane_.lines();
     if (lines.size() <= static_cast<std::size_t>(kTop + 15)) return false;
