@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "app/run_table.h"
 #include "betting/settle.h"
 #include "deck/deal.h"
 #include "deck/deck.h"
@@ -21,7 +22,8 @@
 #include "menu/menu_hdr.h"
 #include "table/console.h"
 #include "table/facts.h"
-#include "app/run_table.h"
+#include "table/terminal/screen_writer.h"
+#include "table/terminal/terminal_caps.h"
 #include "tests/support/scripted_terminal.h"
 
 namespace {
@@ -207,6 +209,39 @@ void BM_MenuHighlightMove(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MenuHighlightMove);
+
+// The real terminal's writer on one highlight move of the main menu: the two frames of a move
+// back and forth, each turned into the bytes for an xterm.
+void BM_WriterHighlightMove(benchmark::State& state) {
+  const std::optional<TerminalCaps> caps = read_terminfo("xterm-256color");
+  if (!caps) {
+    state.SkipWithError("no terminfo description of xterm-256color");
+    return;
+  }
+  ScriptedTerminal terminal;
+  terminal.enter();
+  BenchTable t(terminal);
+  t.start_up();
+  t.console.open_window(100, 15, 7, " Menu ", 0, 0, 15, 10);
+  write_menu_items(t.console, 0, 8, kMainItems);
+  std::array<Screen, 2> frames;
+  for (int i = 0; i < 2; ++i) {
+    t.console.paint_field(1 + i, 0, 8, 112);
+    t.console.paint_field(2 - i, 0, 8, 15);
+    frames[static_cast<std::size_t>(i)] = t.console.compose();
+  }
+  ScreenWriter writer(*caps, true, ColourMode::sixteen);
+  writer.frame(frames[1], 2, 1, 25, 80);
+  long bytes = 0;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const std::string out = writer.frame(frames[next], static_cast<int>(next) + 1, 1, 25, 80);
+    bytes += static_cast<long>(out.size());
+    next ^= 1;
+  }
+  state.counters["bytes/frame"] = static_cast<double>(bytes) / state.iterations();
+}
+BENCHMARK(BM_WriterHighlightMove);
 
 // The screen composed from the table's windows with the main menu open, alone.
 void BM_Compose(benchmark::State& state) {

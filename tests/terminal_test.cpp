@@ -15,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "table/terminal/terminal_caps.h"
@@ -209,6 +210,19 @@ TEST_F(MadeUpTypes, LongRestoreStringsAreSentWhole) {
   }
 }
 
+// Leaves the welcome, asks to quit and says yes; false when the pane never gets there.
+::testing::AssertionResult play_and_quit(const TmuxPane& pane) {
+  const std::pair<const char*, const char*> steps[] = {
+      {"Done shuffling", "Enter"}, {"F1=Help", "Escape"}, {"Do you want to quit?", "y"}};
+  for (auto [text, key] : steps) {
+    if (!pane.wait_for_text(text))
+      return ::testing::AssertionFailure() << text << "\n" << pane.screen();
+    pane.keys(key);
+  }
+  if (!pane.wait_for_end()) return ::testing::AssertionFailure() << pane.screen();
+  return ::testing::AssertionSuccess();
+}
+
 // What the user finds after the end, on terminals without a screen of their own for the table
 // (linux, vt100) and with one.
 class CleanScreen : public ::testing::TestWithParam<const char*> {
@@ -230,13 +244,7 @@ TEST_P(CleanScreen, QuittingLeavesAnEmptyScreenWithTheCursorAtTheTop) {
   ScratchDir dir;
   TmuxPane pane(dir.path(), 80, 25,
                 std::string("TERM=") + GetParam() + " " + shell_quoted(kBinary));
-  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
-  pane.keys("Enter");
-  ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
-  pane.keys("Escape");
-  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
-  pane.keys("y");
-  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
+  ASSERT_TRUE(play_and_quit(pane));
   EXPECT_EQ(pane.exit_status(), 0);
   EXPECT_TRUE(empty_but_the_end_line(pane.lines())) << pane.screen();
 }
@@ -263,6 +271,90 @@ INSTANTIATE_TEST_SUITE_P(InTmux, CleanScreen, ::testing::Values("linux", "vt100"
                            return name;
                          });
 
+TEST(RawSettings, KeysComeAsTheyAreTypedAndCtrlZStillSuspends) {
+  ScratchDir dir;
+  PtyProgram program(kBinary, dir.path().string(), environment("xterm-256color", "C.UTF-8"));
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
+  const std::optional<termios> playing = program.settings();
+  ASSERT_TRUE(playing);
+  EXPECT_FALSE(playing->c_lflag & (ICANON | ECHO | IEXTEN));
+  EXPECT_FALSE(playing->c_iflag & (IXON | ICRNL));  // Ctrl-S, Ctrl-Q and Enter as typed
+  EXPECT_FALSE(playing->c_oflag & OPOST);           // a line feed only moves down
+  EXPECT_TRUE(playing->c_lflag & ISIG);
+  EXPECT_EQ(playing->c_cc[VINTR], _POSIX_VDISABLE);  // Ctrl-C and Ctrl-\ are keys
+  EXPECT_EQ(playing->c_cc[VQUIT], _POSIX_VDISABLE);
+  EXPECT_EQ(playing->c_cc[VSUSP], program.settings_before().c_cc[VSUSP]);
+}
+
+// A terminal type and a locale to run it in.
+struct TypeAndLocale {
+  const char* type;
+  const char* locale;
+};
+
+class FramesInTmux : public ::testing::TestWithParam<TypeAndLocale> {
+ protected:
+  void SetUp() override {
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+  }
+  // The pane with its attributes and its cursor, once it has stopped changing.
+  static std::string settled(const TmuxPane& pane) {
+    std::string last;
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(100ms);
+      const std::string now =
+          pane.screen_with_attributes() + pane.format("#{cursor_y},#{cursor_x}");
+      if (now == last) return now;
+      last = now;
+    }
+    return last;
+  }
+};
+
+TEST_P(FramesInTmux, WhatTheChangedCellsBuildUpIsWhatAWholeRedrawShows) {
+  ScratchDir dir;
+  TmuxPane pane(dir.path(), 80, 25,
+                std::string("TERM=") + GetParam().type + " LC_ALL=" + GetParam().locale + " " +
+                    shell_quoted(kBinary) + " --seed=7");
+  ASSERT_TRUE(pane.wait_for_text("shuffling")) << pane.screen();
+  pane.keys("Enter");
+  ASSERT_TRUE(pane.wait_for_text("Arrows/Enter=Pick")) << pane.screen();
+  // A long walk through the table's menus and views: every key but the one that quits.
+  const char* kKeys[] = {"Up",  "Down", "Down",  "Enter", "Escape", "Left",     "Right", "Home",
+                         "End", "n",    "Enter", "Down",  "PageUp", "PageDown", "F1",    "Escape"};
+  unsigned seed = 12345;
+  for (int batch = 0; batch < 8; ++batch) {
+    std::string keys;
+    for (int k = 0; k < 25; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      keys += std::string(" ") + kKeys[(seed >> 16) % std::size(kKeys)];
+    }
+    pane.keys(keys);
+    std::this_thread::sleep_for(50ms);
+  }
+  const std::string built_up = settled(pane);
+  ASSERT_EQ(pane.format("#{pane_dead}"), "0");
+  ASSERT_EQ(pane.screen().find("-- ended --"), std::string::npos) << pane.screen();
+  // A resize and back: the terminal is drawn whole from what the writer holds.
+  pane.resize(100, 30);
+  settled(pane);
+  pane.resize(80, 25);
+  EXPECT_EQ(settled(pane), built_up);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, FramesInTmux,
+    ::testing::Values(TypeAndLocale{"xterm-256color", "C.UTF-8"},
+                      TypeAndLocale{"screen", "C.UTF-8"}, TypeAndLocale{"linux", "C"},
+                      TypeAndLocale{"xterm-mono", "C.UTF-8"}, TypeAndLocale{"vt100", "C"}),
+    [](const auto& info) {
+      std::string name = std::string(info.param.type) + "_" + info.param.locale;
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
+
 class MouseInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -282,12 +374,7 @@ TEST_F(MouseInTmux, ReportingIsOnWhileTheTableRunsAndOffAfterIt) {
   TmuxPane pane(dir.path(), 80, 25, shell_quoted(kBinary));
   ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
   EXPECT_TRUE(reporting(pane));
-  pane.keys("Enter");
-  ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
-  pane.keys("Escape");
-  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
-  pane.keys("y");
-  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
+  ASSERT_TRUE(play_and_quit(pane));
   EXPECT_TRUE(reporting_off(pane));
 }
 

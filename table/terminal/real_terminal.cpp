@@ -80,13 +80,13 @@ class RealTerminal : public Terminal {
     }
   }
 
-  void bell() override {
-    pending_ += bel_;
-    flush();
-  }
+  // The bell goes out with the next frame, or before the next wait for a key, whichever comes
+  // first: in the same write as what it rings for.
+  void bell() override { pending_ += bel_; }
 
  private:
   void wait_for_input() {
+    flush();
     pollfd fd{STDIN_FILENO, POLLIN, 0};
     const timespec delay{0, kEscapeDelayNs};
     const int ready = ::ppoll(&fd, 1, decoder_.waiting() ? &delay : nullptr, wait_mask());
@@ -216,7 +216,8 @@ std::unique_ptr<Terminal> open_real_terminal(bool mouse, std::string& error) {
     return nullptr;
   }
 
-  std::setlocale(LC_ALL, "");
+  // Of the locale only the character set matters: the table writes its own numbers and texts.
+  std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   const char* no_color = std::getenv("NO_COLOR");
   const ColourMode colours = colour_mode(*caps, no_color != nullptr && *no_color != '\0');

@@ -94,7 +94,7 @@ void keep_shorter(std::optional<std::string>& best, std::optional<std::string> w
   if (way && (!best || way->size() < best->size())) best = std::move(way);
 }
 
-// Cells sent again rather than jumped over, at most: beyond this a move is always shorter.
+// Cells sent again rather than jumped over, at most: more are never shorter than a move.
 constexpr int kMostResent = 8;
 
 }  // namespace
@@ -145,6 +145,8 @@ std::string ScreenWriter::redraw(int rows, int cols) {
 
 std::string ScreenWriter::draw(int rows, int cols) {
   std::string out;
+  // Moves on a terminal of another size are for other places: the old ones are dropped.
+  if (rows != rows_ || cols != cols_) expansions_.clear();
   rows_ = rows;
   cols_ = cols;
   drawn_ = false;
@@ -216,7 +218,7 @@ void ScreenWriter::put_cell(std::string& out, int row, int col, const Cell& cell
 
 void ScreenWriter::move_to(std::string& out, int row, int col) {
   if (cursor_ && cursor_->row == row && cursor_->col == col) return;
-  std::optional<std::string> best = expand_capability(caps_.cup, row, col);
+  std::optional<std::string> best = expand(caps_.cup, row, col);
   std::optional<std::string> again;
   if (cursor_) {
     keep_shorter(best, relative_move(*cursor_, row, col));
@@ -236,13 +238,13 @@ void ScreenWriter::move_to(std::string& out, int row, int col) {
 
 std::optional<std::string> ScreenWriter::relative_move(Cursor from, int row, int col) const {
   // The cheapest way along one axis: single steps, a counted step, or an absolute position.
-  auto axis = [](int delta, const std::string& one, const std::string& counted,
-                 const std::string& absolute, int to) -> std::optional<std::string> {
+  auto axis = [this](int delta, const std::string& one, const std::string& counted,
+                     const std::string& absolute, int to) -> std::optional<std::string> {
     if (delta == 0) return std::string();
     std::optional<std::string> best;
     if (!one.empty()) best = repeated(one, delta);
-    if (!counted.empty()) keep_shorter(best, expand_capability(counted, delta));
-    if (!absolute.empty()) keep_shorter(best, expand_capability(absolute, to));
+    if (!counted.empty()) keep_shorter(best, expand(counted, delta));
+    if (!absolute.empty()) keep_shorter(best, expand(absolute, to));
     return best;
   };
   const int dr = row - from.row;
@@ -298,6 +300,22 @@ void ScreenWriter::glyph(std::string& out, std::uint8_t ch, std::optional<CellSt
     acs = false;
   }
   out += g.ascii;
+}
+
+const std::string& ScreenWriter::expand(const std::string& capability, int p1, int p2) const {
+  // The capabilities are the writer's own copies: where one lives names it.
+  const Expansion key{&capability, p1, p2};
+  auto it = expansions_.find(key);
+  if (it == expansions_.end()) {
+    it = expansions_.emplace(key, expand_capability(capability, p1, p2)).first;
+  }
+  return it->second;
+}
+
+std::size_t ScreenWriter::ExpansionHash::operator()(const Expansion& e) const {
+  const std::size_t h = std::hash<const void*>()(e.capability);
+  return h ^ (static_cast<std::size_t>(e.p1) * 0x9E3779B97F4A7C15u) ^
+         (static_cast<std::size_t>(e.p2) << 32);
 }
 
 void ScreenWriter::show_cursor(std::string& out, bool visible) {

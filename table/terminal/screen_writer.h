@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "table/terminal.h"
 #include "table/terminal/cell_style.h"
@@ -23,6 +24,9 @@ class ScreenWriter {
  public:
   // `utf8`: code page 437 as UTF-8; otherwise the terminal's line-drawing set and ASCII.
   ScreenWriter(const TerminalCaps& caps, bool utf8, ColourMode colours);
+  // Not copied: its expansions are keyed by where its own capabilities live.
+  ScreenWriter(const ScreenWriter&) = delete;
+  ScreenWriter& operator=(const ScreenWriter&) = delete;
 
   // The bytes that show rows 0-15, columns 0-39 of `screen` with the cursor at (cursor_row,
   // cursor_col) of the table, on a terminal of rows x cols.
@@ -30,10 +34,13 @@ class ScreenWriter {
   // The bytes that draw the last frame again whole on a terminal of rows x cols, whatever it
   // shows now (after a resize or a return from a suspension).
   std::string redraw(int rows, int cols);
-  // Forgets what the terminal shows: the next frame is drawn whole.
+  // Forgets what the terminal shows and how it is set (another program may have had it
+  // meanwhile): the next frame is drawn whole.
   void forget() {
     drawn_ = false;
     notice_ = false;
+    acs_.reset();
+    cursor_visible_.reset();
   }
 
   // Whether a terminal of rows x cols is too small for the table.
@@ -58,12 +65,24 @@ class ScreenWriter {
   void glyph(std::string& out, std::uint8_t ch, std::optional<CellStyle>& style,
              std::optional<bool>& acs, const CellStyle& want) const;
   void show_cursor(std::string& out, bool visible);
+  // A capability with parameters, as expand_capability gives it, expanded once for each set of
+  // parameters: the moves are weighed many times a frame.
+  const std::string& expand(const std::string& capability, int p1, int p2 = 0) const;
 
   TerminalCaps caps_;
   bool utf8_;
   ColourMode colours_;
   StyleSetter styles_;
   std::array<char, 128> acs_map_{};  // VT100 line-drawing character -> the terminal's
+  struct Expansion {
+    const std::string* capability;
+    int p1, p2;
+    bool operator==(const Expansion&) const = default;
+  };
+  struct ExpansionHash {
+    std::size_t operator()(const Expansion& e) const;
+  };
+  mutable std::unordered_map<Expansion, std::string, ExpansionHash> expansions_;
 
   std::array<std::array<Cell, kTableCols>, kTableRows> table_{};  // the last frame's cells
   int cursor_row_ = 0, cursor_col_ = 0;                           // the last frame's cursor

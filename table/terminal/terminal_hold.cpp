@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iterator>
 
 namespace tavorn {
 namespace {
@@ -23,7 +22,6 @@ struct Hold {
   char* bytes = nullptr;  // the restore bytes, however long
   std::size_t length = 0;
   sigset_t handled{};  // every signal with a handler of ours: blocked while one runs
-  sigset_t deferred{};
   sigset_t wait{};
   struct sigaction previous[NSIG] = {};
   bool replaced[NSIG] = {};
@@ -117,14 +115,18 @@ extern "C" void on_flag_signal(int sig) {
 }
 
 void install(int sig, void (*handler)(int)) {
-  if (::sigaction(sig, nullptr, &hold.previous[sig]) != 0) return;
-  // A signal ignored from the start (nohup, a background job) stays ignored.
-  if (hold.previous[sig].sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_mask = hold.handled;
   action.sa_flags = SA_ONSTACK;
-  if (::sigaction(sig, &action, nullptr) == 0) hold.replaced[sig] = true;
+  if (::sigaction(sig, &action, &hold.previous[sig]) != 0) return;
+  // A signal ignored from the start (nohup, a background job) stays ignored; putting SIG_IGN back
+  // also drops it if it came meanwhile.
+  if (hold.previous[sig].sa_handler == SIG_IGN) {
+    ::sigaction(sig, &hold.previous[sig], nullptr);
+    return;
+  }
+  hold.replaced[sig] = true;
 }
 
 // A stack for the handlers, so that a crash from a stack overflow still gives the terminal back;
@@ -145,11 +147,11 @@ void install_handlers() {
   for (int sig : kCrashSignals) sigaddset(&hold.handled, sig);
   for (int sig : kOtherEndingSignals) sigaddset(&hold.handled, sig);
   for (int sig : kDeferredSignals) sigaddset(&hold.handled, sig);
-  sigemptyset(&hold.deferred);
-  for (int sig : kDeferredSignals) sigaddset(&hold.deferred, sig);
 
+  // Everything is held back while the handlers go in, so that a signal ignored from the start
+  // and given a handler for a moment (install) is still ignored when it comes.
   sigset_t before{};
-  ::sigprocmask(SIG_BLOCK, &hold.deferred, &before);
+  ::sigprocmask(SIG_BLOCK, &hold.handled, &before);
   hold.wait = before;
   for (int sig : kDeferredSignals) sigdelset(&hold.wait, sig);
 
@@ -160,14 +162,16 @@ void install_handlers() {
   install(SIGWINCH, on_flag_signal);
   install(SIGCONT, on_flag_signal);
   for (int sig : kCrashSignals) {
-    if (::sigaction(sig, nullptr, &hold.previous[sig]) != 0) continue;
     struct sigaction action {};
     action.sa_sigaction = on_crash_signal;
     action.sa_mask = hold.handled;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    if (::sigaction(sig, &action, nullptr) == 0) hold.replaced[sig] = true;
+    if (::sigaction(sig, &action, &hold.previous[sig]) == 0) hold.replaced[sig] = true;
   }
   hold.installed = true;
+  sigset_t deferred = before;
+  for (int sig : kDeferredSignals) sigaddset(&deferred, sig);
+  ::sigprocmask(SIG_SETMASK, &deferred, nullptr);
 }
 
 void remove_handlers() {
@@ -176,7 +180,6 @@ void remove_handlers() {
     if (hold.replaced[sig]) ::sigaction(sig, &hold.previous[sig], nullptr);
     hold.replaced[sig] = false;
   }
-  ::sigprocmask(SIG_UNBLOCK, &hold.deferred, nullptr);
   hold.installed = false;
 }
 
@@ -225,10 +228,14 @@ bool hold_terminal(int in, int out, const std::string& restore_bytes) {
 }
 
 void release_terminal() {
-  with_signals_blocked([] {
-    give_back();
-    remove_handlers();
-  });
+  if (!hold.installed) return;
+  sigset_t before{};
+  ::sigprocmask(SIG_BLOCK, &hold.handled, &before);
+  give_back();
+  remove_handlers();
+  // The signals held back are let through again, to what they did before the table.
+  for (int sig : kDeferredSignals) sigdelset(&before, sig);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void hold_terminal_again() {
