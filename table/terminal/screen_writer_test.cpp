@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "table/terminal/cp437.h"
 
@@ -187,6 +191,227 @@ TEST(ScreenWriter, TooSmallANoticeAndTheCursorHiddenThenTheLastFrameWhole) {
   EXPECT_EQ(writer.redraw(25, 80),
             "\x1b[m\x1b[H\x1b[2J\x1b[5;21HTable\n\x1b[5DLater\x1b[5;21H\x1b[?25h");
 }
+
+// A terminal of the kind ansi_terminal() describes, for reading back what the writer sent: it
+// keeps a glyph and the attributes of every cell, and the cursor.
+class ModelTerminal {
+ public:
+  static constexpr char32_t kLineDrawing = 0xE000;
+  struct Look {
+    char32_t glyph = U' ';
+    CellStyle style;
+    bool operator==(const Look&) const = default;
+  };
+
+  ModelTerminal(int rows, int cols) { resize(rows, cols); }
+  void resize(int rows, int cols) {
+    rows_ = rows;
+    cols_ = cols;
+    cells_.assign(static_cast<std::size_t>(rows * cols), Look{});
+    row_ = col_ = 0;
+  }
+
+  void feed(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x1b) {
+        i = escape(bytes, i);
+      } else if (b == '\r') {
+        col_ = 0, ++i;
+      } else if (b == '\n') {
+        row_ = std::min(row_ + 1, rows_ - 1), ++i;
+      } else if (b == '\b') {
+        col_ = std::max(col_ - 1, 0), ++i;
+      } else {
+        i = put(bytes, i);
+      }
+    }
+  }
+  const Look& at(int row, int col) const {
+    return cells_[static_cast<std::size_t>(row * cols_ + col)];
+  }
+  int row() const { return row_; }
+  int col() const { return col_; }
+
+ private:
+  std::size_t escape(const std::string& s, std::size_t i) {
+    EXPECT_LT(i + 1, s.size());
+    if (s[i + 1] == '(') {  // the line-drawing set (0) or ASCII (B)
+      line_drawing_ = s[i + 2] == '0';
+      return i + 3;
+    }
+    EXPECT_EQ(s[i + 1], '[') << "an escape this terminal does not know";
+    std::size_t j = i + 2;
+    const bool private_mode = j < s.size() && s[j] == '?';
+    if (private_mode) ++j;
+    std::vector<int> params{0};
+    for (; j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';'); ++j) {
+      if (s[j] == ';') {
+        params.push_back(0);
+      } else {
+        params.back() = params.back() * 10 + (s[j] - '0');
+      }
+    }
+    const char final = s[j];
+    const int n = std::max(params[0], 1);
+    if (private_mode) return j + 1;  // cursor shown or hidden
+    switch (final) {
+      case 'H':
+        row_ = n - 1;
+        col_ = std::max(params.size() > 1 ? params[1] : 1, 1) - 1;
+        break;
+      case 'A':
+        row_ -= n;
+        break;
+      case 'B':
+        row_ += n;
+        break;
+      case 'C':
+        col_ += n;
+        break;
+      case 'D':
+        col_ -= n;
+        break;
+      case 'G':
+        col_ = n - 1;
+        break;
+      case 'd':
+        row_ = n - 1;
+        break;
+      case 'J':
+        std::fill(cells_.begin(), cells_.end(), Look{});
+        break;
+      case 'm':
+        sgr(params);
+        break;
+      default:
+        ADD_FAILURE() << "an escape this terminal does not know: " << final;
+    }
+    EXPECT_TRUE(row_ >= 0 && row_ < rows_ && col_ >= 0 && col_ < cols_) << row_ << "," << col_;
+    return j + 1;
+  }
+
+  void sgr(const std::vector<int>& params) {
+    for (int p : params) {
+      if (p == 0) style_ = CellStyle{};
+      if (p == 1) style_.bold = true;
+      if (p == 7) style_.reverse = true;
+      if (p == 22) style_.bold = false;
+      if (p == 27) style_.reverse = false;
+      if (p >= 30 && p <= 37) style_.fg = p - 30;
+      if (p >= 40 && p <= 47) style_.bg = p - 40;
+    }
+  }
+
+  std::size_t put(const std::string& s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    EXPECT_LT(col_, cols_) << "a glyph beyond the last column";
+    // A glyph of the line-drawing set is kept as its letter in the private-use area.
+    if (line_drawing_ && c >= 0x60 && c < 0x7F) c += kLineDrawing;
+    if (col_ < cols_) cells_[static_cast<std::size_t>(row_ * cols_ + col_)] = Look{c, style_};
+    // The last column holds the cursor until the next glyph, which the writer never sends.
+    col_ = std::min(col_ + 1, cols_ - 1);
+    return i + static_cast<std::size_t>(extra) + 1;
+  }
+
+  int rows_ = 0, cols_ = 0, row_ = 0, col_ = 0;
+  bool line_drawing_ = false;
+  CellStyle style_;
+  std::vector<Look> cells_;
+};
+
+// How a frame's cell looks on the model terminal: its glyph (a line-drawing letter where the
+// terminal has the glyph in its set, the ASCII look-alike otherwise) and its attributes.
+ModelTerminal::Look expected_look(const Cell& cell, bool utf8, ColourMode mode) {
+  const CellStyle style = cell_style(cell.attr, mode);
+  if (utf8) return {cp437_to_unicode(cell.ch), style};
+  const AsciiGlyph g = cp437_to_ascii(cell.ch);
+  // The set the test's terminal has: the horizontal and vertical lines, the top left corner.
+  if (g.line == LineGlyph::hline) return {ModelTerminal::kLineDrawing + U'q', style};
+  if (g.line == LineGlyph::vline) return {ModelTerminal::kLineDrawing + U'x', style};
+  if (g.line == LineGlyph::ulcorner) return {ModelTerminal::kLineDrawing + U'l', style};
+  return {static_cast<char32_t>(g.ascii), style};
+}
+
+struct ModelCase {
+  const char* what;
+  bool utf8;
+  ColourMode mode;
+  bool colours;  // the terminal has colours; without, attributes are turned off by a reset
+};
+
+class ScreenWriterOnAModel : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(ScreenWriterOnAModel, WhatItSendsBuildsUpEachFrameOnTheTerminal) {
+  const ModelCase& m = GetParam();
+  TerminalCaps caps = ansi_terminal();
+  caps.acsc = "qqxxll";
+  caps.smacs = "\x1b(0";
+  caps.rmacs = "\x1b(B";
+  caps.sgr0 = "\x1b(B\x1b[m";
+  if (!m.colours) {
+    caps.setaf.clear();
+    caps.setab.clear();
+    caps.colours = 0;
+  }
+  const std::uint8_t glyphs[] = {' ', 'A', 'z', 0xC4, 0xB3, 0xDA, 0xC0, 0x03, 0x06, 0xFE};
+  const std::uint8_t attrs[] = {7, 15, 112, 0x1E, 0x70, 0x4F};
+  const std::pair<int, int> sizes[] = {{25, 80}, {16, 40}, {30, 100}, {17, 41}, {10, 30}};
+  ScreenWriter writer(caps, m.utf8, m.mode);
+  ModelTerminal terminal(25, 80);
+  Screen s = blank_screen();
+  unsigned seed = 2024;
+  auto next = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  int rows = 25, cols = 80;
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(step);
+    // Runs of cells changed here and there, as windows and highlights change them.
+    for (unsigned runs = next(4); runs > 0; --runs) {
+      const int row = static_cast<int>(next(kTableRows));
+      const int col = static_cast<int>(next(kTableCols));
+      const std::uint8_t attr = attrs[next(std::size(attrs))];
+      for (int c = col, end = std::min(kTableCols, col + 1 + static_cast<int>(next(12))); c < end;
+           ++c) {
+        s[row][c] = Cell{glyphs[next(std::size(glyphs))], attr};
+      }
+    }
+    std::string bytes;
+    if (next(25) == 0) {
+      std::tie(rows, cols) = sizes[next(std::size(sizes))];
+      terminal.resize(rows, cols);  // the terminal as a resize leaves it: nothing known
+      bytes = writer.redraw(rows, cols);
+    }
+    const int cursor_row = static_cast<int>(next(kTableRows));
+    const int cursor_col = static_cast<int>(next(kTableCols));
+    bytes += writer.frame(s, cursor_row, cursor_col, rows, cols);
+    terminal.feed(bytes);
+    if (ScreenWriter::too_small(rows, cols)) continue;
+    const int top = (rows - kTableRows) / 2, left = (cols - kTableCols) / 2;
+    for (int r = 0; r < kTableRows; ++r) {
+      for (int c = 0; c < kTableCols; ++c) {
+        ASSERT_EQ(terminal.at(top + r, left + c), expected_look(s[r][c], m.utf8, m.mode))
+            << "cell " << r << "," << c;
+      }
+    }
+    ASSERT_EQ(terminal.row(), top + cursor_row);
+    ASSERT_EQ(terminal.col(), left + cursor_col);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ScreenWriterOnAModel,
+    ::testing::Values(ModelCase{"utf8_eight_colours", true, ColourMode::eight, true},
+                      ModelCase{"line_drawing_eight_colours", false, ColourMode::eight, true},
+                      ModelCase{"utf8_no_colour_terminal", true, ColourMode::none, false},
+                      ModelCase{"line_drawing_no_colour", false, ColourMode::none, false},
+                      ModelCase{"no_color_on_a_colour_terminal", false, ColourMode::none, true}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace tavorn
