@@ -83,6 +83,28 @@ TEST_F(ViewerFromTheTable, AMissingTextIsReportedAndTheMenuComesBackOnItsItem) {
   }
 }
 
+TEST_F(ViewerFromTheTable, AClickAcknowledgesAMissingText) {
+  auto back = run([](ScriptedTerminal& k) {
+    k.f1().text("n").wheel_down(15, 20).right_click(15, 20).click(15, 20);
+  });
+  EXPECT_FALSE(back->console.window_exists(15));
+  EXPECT_EQ(back->row(15), padded(" F1=Help  Arrows/Enter=Pick  Esc=Exit"));
+  EXPECT_EQ(highlighted_item(*back), 2);
+  EXPECT_EQ(back->terminal.bells(), 1);  // the message's own
+}
+
+TEST_F(ViewerFromTheTable, TheWheelScrollsATextAndTheRightButtonLeavesIt) {
+  std::ofstream legend("TAVORN.SMB");
+  for (int i = 1; i <= 30; ++i) legend << "legend line " << i << "\n";
+  legend.close();
+  auto scrolled = run([](ScriptedTerminal& k) { k.click(10, 4).wheel_down(7, 20); });
+  EXPECT_EQ(scrolled->row(1), "\xB3" + padded("legend line 4", 38) + "\xB3");
+  auto left = run([](ScriptedTerminal& k) { k.click(10, 4).wheel_down(7, 20).right_click(7, 20); });
+  EXPECT_FALSE(left->console.window_exists(15));
+  EXPECT_EQ(highlighted_item(*left), 10);
+  EXPECT_EQ(left->terminal.bells(), 0);
+}
+
 TEST_F(ViewerFromTheTable, AFoundTextIsShownOverTheTableAndTheTableComesBack) {
   std::ofstream("TAVORN.SMB") << "first line of the legend\n";
   auto before = run([](ScriptedTerminal&) {});

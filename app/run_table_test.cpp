@@ -129,6 +129,97 @@ TEST_F(RunTableTest, LeftAndRightActLikeEnter) {
   EXPECT_EQ(check_invariants(t.facts), "");
 }
 
+TEST_F(RunTableTest, ARightClickAsksTheQuitQuestionWhichAClickDoesNotAnswer) {
+  t.terminal.enter().right_click(5, 5).click(15, 30).right_click(15, 30).wheel_up(0, 0);
+  t.terminal.key('y');
+  t.terminal.keep_frames();
+  EXPECT_TRUE(run());
+  EXPECT_TRUE(t.console.open_windows().empty());
+  EXPECT_EQ(t.terminal.bells(), 0);
+  // The question was shown for the right click and again after each mouse keystroke it passed.
+  const std::vector<Screen>& frames = t.terminal.kept_frames();
+  EXPECT_EQ(std::count_if(frames.begin(), frames.end(),
+                          [](const Screen& s) {
+                            return frame_row(s, 15) == padded(" Do you want to quit? (y,n): ");
+                          }),
+            4);
+}
+
+// A round played with the mouse alone, the cells as the table lies: the main menu's items on
+// rows 1-13 from column 1, the Bet Action menu's on rows 1-7 from column 11, the rank picker's
+// on rows 1-13 from column 1 and the Bet Unit menu's on rows 1-6 from column 18.
+void bet_with_the_mouse(ScriptedTerminal& k) {
+  k.click(8, 20);              // the key after shuffling
+  k.click(4, 2);               // Player 3
+  k.click(1, 15).click(7, 3);  // Normal Bets, the 7
+  k.click(2, 20).click(7, 9);  // Coppered Bets, the 7: the stake turns against it
+  k.click(7, 11);              // Betting Unit
+  k.wheel_down(3, 20).wheel_down(3, 20).click(3, 25);  // $10
+  k.wheel_up(3, 20).click(1, 11);    // Normal Bets, after a turn of the wheel on the menu
+  k.wheel_down(3, 3).click(13, 2);   // the King
+  k.click(5, 15).click(2, 3);        // Collect Bets on the 2: no such bet
+  k.wheel_down(15, 3).click(15, 3);  // the refusal: the wheel passes, a click goes on
+  k.right_click(9, 30);              // done betting
+}
+
+TEST_F(RunTableTest, BetsArePlacedAndChangedWithTheMouseAlone) {
+  bet_with_the_mouse(t.terminal);
+  t.terminal.keep_frames();
+  EXPECT_FALSE(run());
+  EXPECT_EQ(t.terminal.keys_left(), 0u);
+  EXPECT_EQ(t.facts.bet.to_vector(),
+            (std::vector<Bet>{{3, 13, 10, Copper::normal, Size::full, 0},
+                              {3, 7, 2, Copper::coppered, Size::full, 0}}));
+  EXPECT_EQ(winnings_of(t.facts, 3), -12);
+  EXPECT_EQ(unit_of(t.facts, 3), 10);
+  EXPECT_EQ(t.terminal.bells(), 1);  // the refusal's own
+  // The refusal was on the status line while the wheel turned.
+  const std::vector<Screen>& frames = t.terminal.kept_frames();
+  EXPECT_NE(std::find_if(frames.begin(), frames.end(),
+                         [](const Screen& s) {
+                           return frame_row(s, 15) ==
+                                  padded(" No such bet to collect -- press Enter ");
+                         }),
+            frames.end());
+  // Back in the main menu, on Player 3, with the grid redrawn.
+  EXPECT_EQ(highlighted_item(), 4);
+  EXPECT_EQ(t.row(15), padded(kMainPrompt));
+  EXPECT_EQ(sorted(t.console.open_windows()), (std::vector<int>{10, 11, 13, 14, 100}));
+}
+
+TEST_F(RunTableTest, ARoundIsPlayedWithTheMouseAloneAndOnlyTheQuitAnswerTyped) {
+  bet_with_the_mouse(t.terminal);
+  t.terminal.click(1, 3);                                 // Deal
+  t.terminal.click(12, 8).click(3, 3).right_click(3, 3);  // Bet Amts and its two waits
+  t.terminal.click(13, 1);                                // Winnings
+  t.terminal.right_click(20, 60).click(15, 29);  // the quit question; the click is no answer
+  t.terminal.key('y');
+  t.terminal.keep_frames();
+  EXPECT_TRUE(run());
+  EXPECT_EQ(t.terminal.keys_left(), 0u);
+  EXPECT_EQ(t.terminal.bells(), 1);
+  EXPECT_EQ(t.facts.top_cards.size(), 1u);  // one turn dealt
+  std::size_t in_main = 0;
+  for (const CardDeck& c : t.facts.card_deck.to_vector()) in_main += c.pile == Pile::main;
+  EXPECT_EQ(in_main, 48u);
+  EXPECT_EQ(check_invariants(t.facts), "");
+  EXPECT_EQ(check_money(t.facts), "");
+  const std::vector<Screen>& frames = t.terminal.kept_frames();
+  auto shown = [&](int row, const std::string& text) {
+    return std::any_of(frames.begin(), frames.end(), [&](const Screen& s) {
+      return frame_row(s, row).find(text) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(shown(0, " Player Bets "));
+  EXPECT_TRUE(shown(0, " Barred Bets "));
+  // Winnings drew the money into the table window, and it was there at the quit question.
+  ASSERT_GE(frames.size(), 2u);
+  const Screen& at_question = frames[frames.size() - 2];
+  EXPECT_EQ(frame_row(at_question, 15), padded(" Do you want to quit? (y,n): "));
+  EXPECT_EQ(frame_row(at_question, 1).substr(11, 9), "Dealer: $");
+  EXPECT_EQ(frame_row(at_question, 4).substr(11, 26), "$-12      Betting Unit: 10");
+}
+
 TEST_F(RunTableTest, ADebugBuildChecksTheWholeStateAfterEachPassOfTheMainLoop) {
   // A stake from nowhere: nothing took it from the player's winnings. The first pass (Winnings)
   // ends with it on the table.

@@ -155,6 +155,38 @@ TEST(BetMenu, RefusalsKeepTheLoopGoing) {
   EXPECT_TRUE(b.t.facts.barred_bet.empty());
 }
 
+TEST(BetMenu, ARightClickIsEscInEachBettingMenu) {
+  BettingTable b;
+  set_current_player(b.t.facts, 2);
+  set_player_bet_unit(b.t.facts, 2, 25);
+  b.keys().click(1, 15).right_click(7, 3);  // Normal Bets, then out of the rank picker
+  EXPECT_EQ(choose_bet_action(b.t.table), BetAction::none());
+  b.keys().click(7, 15).right_click(3, 20);  // Betting Unit, then out of the unit menu
+  EXPECT_EQ(choose_bet_action(b.t.table), BetAction::none());
+  EXPECT_EQ(unit_of(b.t.facts, 2), 25);
+  b.keys().right_click(1, 15);  // on an item of the Bet Action menu: still Esc
+  EXPECT_EQ(choose_bet_action(b.t.table), BetAction::done());
+  EXPECT_TRUE(b.t.facts.bet.empty());
+  EXPECT_EQ(b.t.terminal.bells(), 0);
+  EXPECT_EQ(recall_choice(b.t.facts, MenuName::bet), 6);  // the last pick, Betting Unit
+}
+
+TEST(BetMenu, AClickDismissesARefusalAndTheWheelDoesNot) {
+  BettingTable waiting;
+  waiting.keys().click(4, 15).click(1, 3);  // Bar on the ace: no such bet
+  waiting.keys().wheel_up(15, 10).wheel_down(15, 10);
+  EXPECT_THROW(player_betting(waiting.t.table, 2), InputEnded);
+  EXPECT_EQ(waiting.shown(15), padded(" No such bet to bar -- press Enter ", 40));
+  EXPECT_EQ(waiting.t.terminal.bells(), 1);
+
+  BettingTable b;
+  b.keys().click(4, 15).click(1, 3).wheel_up(15, 10).click(15, 10).esc();
+  player_betting(b.t.table, 2);
+  EXPECT_EQ(b.t.terminal.bells(), 1);
+  EXPECT_EQ(b.t.terminal.keys_left(), 0u);
+  EXPECT_TRUE(b.t.facts.barred_bet.empty());
+}
+
 TEST(BetMenu, LeavingPlayerWhoNeverBet) {
   BettingTable b;
   b.keys().down(5).enter().key('q');  // Leave Table; any key dismisses the message

@@ -1,6 +1,6 @@
 // The text viewer fed arbitrary file contents and keys, in a window whose size also comes from
-// the input. The viewer must end exactly at the first Esc, leave the text as it was and draw
-// nothing outside its window.
+// the input. The viewer must end exactly at the first Esc or right click, leave the text as it was
+// and draw nothing outside its window.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,7 +22,9 @@ class KeyTerminal : public Terminal {
     std::optional<PcKey> k = keys_.next();
     if (!k) throw InputEnded{};
     ++read_;
-    if (*k == PcKey{27, 0} && !esc_at_) esc_at_ = read_;
+    const bool leaves = *k == PcKey{27, 0} || (k->ch == 0 && k->scan == pc::kMouse &&
+                                               k->mouse.button == MouseEvent::Button::right);
+    if (leaves && !esc_at_) esc_at_ = read_;
     return *k;
   }
   void bell() override {}

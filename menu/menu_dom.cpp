@@ -11,7 +11,7 @@ bool same_key(Key a, Key b) {
   return true;
 }
 
-Key decode_key(int n, int scan) {
+Key decode_key(int n, int scan, MouseEvent mouse) {
   if (n != 0) {
     switch (n) {
       case pc::kCtrlC:
@@ -69,6 +69,8 @@ Key decode_key(int n, int scan) {
       return Key::of(Key::ctrlup);
     case pc::kCtrlDown:
       return Key::of(Key::ctrldown);
+    case pc::kMouse:
+      return Key::of_mouse(mouse);
     default:
       return Key::of(Key::otherspec);
   }
@@ -77,14 +79,18 @@ Key decode_key(int n, int scan) {
 Key read_key(Console& console) {
   int n = console.read_key_char();
   int scan = n == 0 ? console.read_key_char() : 0;
-  return decode_key(n, scan);
+  return decode_key(n, scan, scan == pc::kMouse ? console.last_mouse() : MouseEvent{});
 }
 
 char read_yes_no(Console& console) {
   // Not decoded: an extended key gives its first code 0 here and answers no. Its scan code is
-  // still taken, so that it does not arrive later as a keystroke of its own.
-  int n = console.read_key_char();
-  if (n == 0) console.read_key_char();
+  // still taken, so that it does not arrive later as a keystroke of its own. A mouse keystroke
+  // is no answer at all: quitting takes a deliberate key, not a stray click.
+  int n = 0;
+  for (;;) {
+    n = console.read_key_char();
+    if (n != 0 || console.read_key_char() != pc::kMouse) break;
+  }
   char answer = (n == 'y' || n == 'Y') ? 'y' : 'n';
   console.write_char(static_cast<std::uint8_t>(answer));
   return answer;

@@ -3,12 +3,15 @@
 
 #include <cstdint>
 
+#include "table/terminal.h"
+
 namespace tavorn {
 
 class Console;
 
 struct Key {
-  // In the order of their numbering, 1 to 28. `brk` is Ctrl-C (the word break is taken).
+  // In the order of their numbering, 1 to 28, then `mouse`: a click or a turn of the wheel.
+  // `brk` is Ctrl-C (the word break is taken).
   enum Kind : std::uint8_t {
     null = 1,
     cr,
@@ -37,23 +40,27 @@ struct Key {
     chr,
     fkey,
     altfkey,
-    otherspec
+    otherspec,
+    mouse
   };
   Kind kind = null;
-  int arg = 0;  // the character for chr, the number 1-10 for fkey and altfkey, else 0
+  int arg = 0;         // the character for chr, the number 1-10 for fkey and altfkey, else 0
+  MouseEvent event{};  // the button and the cell, for mouse
 
   static constexpr Key of(Kind kind) { return Key{kind, 0}; }
   static constexpr Key character(std::uint8_t ch) { return Key{chr, ch}; }
   static constexpr Key function(int n) { return Key{fkey, n}; }
   static constexpr Key alt_function(int n) { return Key{altfkey, n}; }
+  static constexpr Key of_mouse(MouseEvent e) { return Key{mouse, 0, e}; }
 };
 
-// The same alternative and, for chr, fkey and altfkey, the same argument.
+// The same alternative and, for chr, fkey and altfkey, the same argument. Two mouse keys are the
+// same whatever their buttons and cells: a listed mouse key stands for the mouse as a whole.
 bool same_key(Key a, Key b);
 
 // Decodes a keystroke: n is the character code; when n is 0 the key has none and scan is its
-// scan code. A pure function of the two codes.
-Key decode_key(int n, int scan);
+// scan code; for the scan code pc::kMouse, `mouse` is the report. A pure function of these.
+Key decode_key(int n, int scan, MouseEvent mouse = {});
 
 // Waits for one keystroke and decodes it.
 Key read_key(Console& console);

@@ -33,8 +33,35 @@ struct LoopEnd {
   Key key;
 };
 
-// Moves the highlight over n items of len cells until a key ends the menu.
-LoopEnd menu_loop(Console& console, int p, int n, int len, std::span<const Key> exit_keys) {
+// Where the menu lies on the screen: its inside starts one cell in from the corner (row, col),
+// n rows of len cells.
+struct MenuPlace {
+  int row, col, n, len;
+  // The item under a cell of the screen, -1 for a cell that holds none.
+  int item_at(int r, int c) const {
+    if (r <= row || r > row + n || c <= col || c > col + len) return -1;
+    return r - row - 1;
+  }
+};
+
+// The key a mouse keystroke stands for in a menu: the wheel for Up and Down, the right button
+// for Esc. A left click is kept as it is (it names its item); nothing else has a meaning there.
+Key menu_key_of_mouse(Key k) {
+  switch (k.event.button) {
+    case MouseEvent::Button::wheel_up:
+      return Key::of(Key::up);
+    case MouseEvent::Button::wheel_down:
+      return Key::of(Key::down);
+    case MouseEvent::Button::right:
+      return Key::of(Key::esc);
+    default:
+      return k;
+  }
+}
+
+// Moves the highlight over the items until a key ends the menu.
+LoopEnd menu_loop(Console& console, int p, MenuPlace place, std::span<const Key> exit_keys) {
+  const int n = place.n, len = place.len;
   auto unhighlight = [&] { console.paint_field(p, 0, len, menu_attribute(ColourRole::normal)); };
   for (;;) {
     // A remembered index beyond the end of a shorter list lands on the last item.
@@ -42,6 +69,22 @@ LoopEnd menu_loop(Console& console, int p, int n, int len, std::span<const Key> 
     console.paint_field(p, 0, len, menu_attribute(ColourRole::select));
     console.move_cursor(p, 0);
     Key k = read_key(console);
+    if (k.kind == Key::mouse) {
+      k = menu_key_of_mouse(k);
+      if (k.kind == Key::mouse) {
+        // A left click on an item moves the highlight there and picks it, as Enter would; a
+        // click anywhere else is a miss, not a wrong key, and passes without a bell.
+        const int item = k.event.button == MouseEvent::Button::left
+                             ? place.item_at(k.event.row, k.event.col)
+                             : -1;
+        if (item < 0) continue;
+        unhighlight();
+        p = item;
+        console.paint_field(p, 0, len, menu_attribute(ColourRole::select));
+        console.move_cursor(p, 0);
+        return {p, Key::of(Key::cr)};
+      }
+    }
     if (k.kind == Key::esc) return {-1, k};
     if (same_key(k, Key::function(1))) return {p, k};
     if (k.kind == Key::cr) return {p, k};
@@ -89,7 +132,7 @@ std::optional<MenuResult> show_menu(Table& table, MenuName name, int row, int co
   write_menu_items(console, 0, len, items);
   int p = recall_choice(table.facts, name);
   console.select_window(w);
-  LoopEnd end = menu_loop(console, p, n, len, exit_keys);
+  LoopEnd end = menu_loop(console, p, MenuPlace{row, col, n, len}, exit_keys);
   remember_choice(table.facts, name, end.picked);
   return MenuResult{end.picked + 1, end.key};
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,21 @@ TEST(DecodeKey, BothTables) {
   }
 }
 
+TEST(DecodeKey, MouseKeystrokesCarryTheirReport) {
+  const MouseEvent click{MouseEvent::Button::left, 4, 7};
+  Key got = decode_key(0, pc::kMouse, click);
+  EXPECT_EQ(got.kind, Key::mouse);
+  EXPECT_EQ(got.event, click);
+  // Read through the console: 0, then the mouse code, and the report kept for the reader.
+  TestTable t;
+  t.terminal.wheel_down(15, 39).scan(pc::kUp);
+  got = read_key(t.console);
+  EXPECT_EQ(got.kind, Key::mouse);
+  EXPECT_EQ(got.event, (MouseEvent{MouseEvent::Button::wheel_down, 15, 39}));
+  EXPECT_EQ(read_key(t.console).kind, Key::up);
+  EXPECT_EQ(t.console.last_mouse(), (MouseEvent{MouseEvent::Button::wheel_down, 15, 39}));
+}
+
 TEST(SameKey, ComparesArgumentsOnlyWhereThereAreSome) {
   EXPECT_FALSE(same_key(Key::function(1), Key::function(2)));
   EXPECT_TRUE(same_key(Key::character('a'), Key::character('a')));
@@ -55,6 +71,9 @@ TEST(SameKey, ComparesArgumentsOnlyWhereThereAreSome) {
   EXPECT_FALSE(same_key(Key::of(Key::lft), Key::of(Key::rgt)));
   EXPECT_FALSE(same_key(Key::function(1), Key::alt_function(1)));
   EXPECT_TRUE(same_key(Key::of(Key::up), Key::of(Key::up)));
+  EXPECT_TRUE(same_key(Key::of_mouse({MouseEvent::Button::left, 1, 1}),
+                       Key::of_mouse({MouseEvent::Button::wheel_up, 9, 30})));
+  EXPECT_FALSE(same_key(Key::of_mouse({MouseEvent::Button::left, 1, 1}), Key::of(Key::cr)));
 }
 
 TEST(ReadYesNo, EchoesTheAnswer) {
@@ -75,6 +94,21 @@ TEST(ReadYesNo, EchoesTheAnswer) {
   t.terminal.up();
   EXPECT_EQ(read_yes_no(t.console), 'n');
   EXPECT_EQ(t.terminal.keys_left(), 0u);
+}
+
+TEST(ReadYesNo, AMouseKeystrokeIsNoAnswer) {
+  TestTable t;
+  t.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+  t.terminal.click(15, 5).right_click(3, 3).wheel_up(0, 0).key('y');
+  EXPECT_EQ(read_yes_no(t.console), 'y');
+  EXPECT_EQ(t.row(15, 0, 2), "y ");
+  EXPECT_EQ(t.terminal.bells(), 0);
+  // And with nothing after the clicks the question is still waiting.
+  TestTable waiting;
+  waiting.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+  waiting.terminal.click(15, 5);
+  EXPECT_THROW(read_yes_no(waiting.console), InputEnded);
+  EXPECT_EQ(waiting.row(15, 0, 1), " ");
 }
 
 TEST(MenuWindows, NumbersNestAndCloseNewestFirst) {
@@ -257,6 +291,87 @@ TEST_F(MenuTest, EmptyListOpensNothing) {
   EXPECT_FALSE(show_menu(t.table, MenuName::bet, 0, 0, "", kLeftRight, none));
   EXPECT_TRUE(t.console.open_windows().empty());
   EXPECT_TRUE(t.facts.menu_window.empty());
+}
+
+// The menu of MenuTest lies at (2, 3): its items One to Four on screen rows 3-6, columns 4-8.
+struct MouseCase {
+  const char* name;
+  std::function<void(ScriptedTerminal&)> script;
+  int choice;
+  Key::Kind key;
+};
+
+TEST_F(MenuTest, TheMouseWorksEveryMenuAsTheKeysDo) {
+  using Button = MouseEvent::Button;
+  const MouseCase cases[] = {
+      {"a click picks its item", [](ScriptedTerminal& k) { k.click(5, 6); }, 3, Key::cr},
+      {"anywhere on the item's row", [](ScriptedTerminal& k) { k.click(6, 8); }, 4, Key::cr},
+      {"a click on the highlighted item", [](ScriptedTerminal& k) { k.click(3, 4); }, 1, Key::cr},
+      {"the frame, beside the table, outside the menu and nowhere are passed over",
+       [](ScriptedTerminal& k) {
+         k.click(2, 5).click(7, 5).click(4, 3).click(4, 9).click(4, 45).click(20, 6);
+         k.click(3, 20).click(-1, -1).mouse(Button::none, 4, 5).down().enter();
+       },
+       2, Key::cr},
+      {"the wheel moves and wraps",
+       [](ScriptedTerminal& k) { k.wheel_up(0, 30).wheel_up(0, 30).wheel_down(4, 5).enter(); }, 4,
+       Key::cr},
+      {"a right click is Esc, anywhere", [](ScriptedTerminal& k) { k.down().right_click(30, 70); },
+       0, Key::esc},
+      {"a right click on an item is Esc too", [](ScriptedTerminal& k) { k.right_click(5, 6); }, 0,
+       Key::esc},
+  };
+  for (const MouseCase& c : cases) {
+    TestTable fresh;
+    c.script(fresh.terminal);
+    std::optional<MenuResult> r =
+        show_menu(fresh.table, MenuName::bet, 2, 3, " T ", kLeftRight, kFour);
+    ASSERT_TRUE(r) << c.name;
+    EXPECT_EQ(r->choice, c.choice) << c.name;
+    EXPECT_EQ(r->key.kind, c.key) << c.name;
+    EXPECT_EQ(fresh.terminal.bells(), 0) << c.name;
+    EXPECT_EQ(fresh.terminal.keys_left(), 0u) << c.name;
+  }
+}
+
+TEST_F(MenuTest, AClickedItemIsHighlightedAndRememberedAsEnters) {
+  t.terminal.click(5, 4);
+  MenuResult r = run();
+  EXPECT_EQ(r.choice, 3);
+  EXPECT_EQ(highlighted_row(4), 2);
+  EXPECT_EQ(t.terminal.cursor_row(), 3);  // the frame shown before the click: on One
+  EXPECT_EQ(t.console.cursor_row(), 2);
+  close_menu_window(t.table);
+  t.terminal.right_click(5, 4);  // Esc keeps the choice remembered from the click
+  EXPECT_EQ(run().choice, 0);
+  close_menu_window(t.table);
+  t.terminal.enter();
+  EXPECT_EQ(run().choice, 3);
+  close_menu_window(t.table);
+  std::vector<std::string> blanks = {"A", "", "B"};
+  t.terminal.click(4, 4);  // the blank item
+  EXPECT_EQ(run(blanks).choice, 2);
+}
+
+TEST_F(MenuTest, TheWheelEndsTheMenuWhereUpAndDownWould) {
+  const std::array<Key, 2> up_down = {Key::of(Key::up), Key::of(Key::down)};
+  t.terminal.wheel_up(4, 5);
+  MenuResult r = run(kFour, up_down);
+  EXPECT_EQ(r.choice, 1);
+  EXPECT_EQ(r.key.kind, Key::up);
+  close_menu_window(t.table);
+  t.terminal.wheel_down(4, 5).wheel_down(4, 5).wheel_down(4, 5).wheel_down(4, 5);
+  r = run(kFour, up_down);
+  EXPECT_EQ(r.choice, 4);
+  EXPECT_EQ(r.key.kind, Key::down);
+}
+
+TEST_F(MenuTest, AClickOnAnotherWindowIsPassedOver) {
+  t.console.open_window(10, 15, 15, "", 0, 10, 8, 30);
+  t.terminal.click(3, 20).click(0, 10).enter();
+  MenuResult r = run();
+  EXPECT_EQ(r.choice, 1);
+  EXPECT_EQ(t.terminal.bells(), 0);
 }
 
 TEST_F(MenuTest, CursorStandsOnTheHighlightedRow) {

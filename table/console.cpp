@@ -158,6 +158,7 @@ int Console::read_key_char() {
   present();
   PcKey k = terminal_.read_key();
   if (k.ch == 0) {
+    if (k.scan == pc::kMouse) last_mouse_ = k.mouse;
     pending_scan_ = k.scan;
     return 0;
   }
@@ -165,7 +166,11 @@ int Console::read_key_char() {
 }
 
 void Console::wait_for_key() {
-  if (read_key_char() == 0) read_key_char();
+  for (;;) {
+    if (read_key_char() != 0 || read_key_char() != pc::kMouse) return;
+    const MouseEvent::Button b = last_mouse_.button;
+    if (b == MouseEvent::Button::left || b == MouseEvent::Button::right) return;
+  }
 }
 
 std::string Console::read_line() {
@@ -173,7 +178,10 @@ std::string Console::read_line() {
   for (;;) {
     int ch = read_key_char();
     if (ch == 0) {
-      read_key_char();  // an extended key: its scan code is not part of a line
+      // An extended key: its scan code is not part of a line. A left click ends the line as
+      // Enter does; the other mouse keystrokes are passed over.
+      if (read_key_char() == pc::kMouse && last_mouse_.button == MouseEvent::Button::left)
+        return line;
       continue;
     }
     if (ch == 13) return line;

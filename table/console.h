@@ -71,20 +71,25 @@ class Console {
   void write_int(long value);
 
   // Waits for one keystroke and gives its character code; a key without one gives 0, and the
-  // next call gives the key's scan code.
+  // next call gives the key's scan code. A mouse keystroke gives 0 and then pc::kMouse, and
+  // last_mouse() tells which button and where.
   int read_key_char();
-  // Waits for one keystroke, whatever it is, and takes all of it: a key without a character
-  // leaves no scan code behind to be read as a keystroke of its own.
+  // The mouse keystroke read last, kept until the next one arrives.
+  MouseEvent last_mouse() const { return last_mouse_; }
+  // Waits for an answer to a "press Enter" prompt and takes all of it: any key, or a click of
+  // either button; a key without a character leaves no scan code behind to be read as a
+  // keystroke of its own. A turn of the wheel is not an answer and is passed over.
   void wait_for_key();
-  // Reads a line ended by Enter, echoed at the cursor; Backspace takes back the last character.
+  // Reads a line ended by Enter or a left click, echoed at the cursor; Backspace takes back the
+  // last character.
   std::string read_line();
 
   // The whole content of a text file, or nothing when it cannot be read or is larger than
   // largest_text() of the text budget. A bare name is looked for in the current directory first,
   // then in the directories the table's texts live in.
   std::optional<std::string> load_text_file(std::string_view name);
-  // Shows text in the current window, scrolled with Up and Down (and PgUp, PgDn, Home, End);
-  // returns when Esc is pressed.
+  // Shows text in the current window, scrolled with Up and Down (and PgUp, PgDn, Home, End) and
+  // three rows a turn of the wheel; returns when Esc is pressed or the right button clicked.
   void view_text(std::string_view text);
   // Where a bare name is looked for after the current directory, in order; by default
   // default_text_directories(). A test sets its own (an empty list: the current directory only).
@@ -141,6 +146,7 @@ class Console {
   Screen background_{};        // what shows where no window lies
   int current_ = 0;
   std::optional<int> pending_scan_;
+  MouseEvent last_mouse_{};
   std::optional<std::vector<std::string>> text_dirs_;  // unset: the default directories
   std::size_t text_budget_ = kTextBudget;
 };

@@ -127,6 +127,42 @@ TEST_F(ConsoleTest, KeysWithoutACharacterComeAsZeroThenScan) {
   EXPECT_THROW(c.read_key_char(), InputEnded);
 }
 
+TEST_F(ConsoleTest, AMouseKeystrokeComesAsZeroThenTheMouseCodeWithItsReport) {
+  t.terminal.click(3, 12).key('a');
+  c.open_window(1, 15, 15, "", 0, 0, 3, 10);
+  EXPECT_EQ(c.read_key_char(), 0);
+  EXPECT_EQ(c.read_key_char(), pc::kMouse);
+  EXPECT_EQ(c.last_mouse(), (MouseEvent{MouseEvent::Button::left, 3, 12}));
+  EXPECT_EQ(c.read_key_char(), 'a');
+  EXPECT_EQ(c.last_mouse(), (MouseEvent{MouseEvent::Button::left, 3, 12}));  // kept
+}
+
+TEST_F(ConsoleTest, WaitForKeyTakesAClickOfEitherButtonButNotTheWheel) {
+  using Button = MouseEvent::Button;
+  for (Button b : {Button::left, Button::right}) {
+    TestTable fresh;
+    fresh.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+    fresh.terminal.wheel_up(15, 1).wheel_down(20, 70).mouse(b, 15, 1).key('a');
+    fresh.console.wait_for_key();
+    EXPECT_EQ(fresh.terminal.keys_left(), 1u);
+    EXPECT_EQ(fresh.terminal.bells(), 0);
+    EXPECT_EQ(fresh.console.read_key_char(), 'a');  // nothing of the click left behind
+  }
+  // The wheel alone leaves the prompt waiting.
+  t.terminal.wheel_down(15, 1);
+  c.open_window(14, 15, 0, "", 15, 0, 1, 40);
+  EXPECT_THROW(c.wait_for_key(), InputEnded);
+  EXPECT_EQ(t.terminal.bells(), 0);
+}
+
+TEST_F(ConsoleTest, ALeftClickEndsALineAndTheOtherMouseKeystrokesAreNotText) {
+  c.open_window(14, 15, 0, "", 15, 0, 1, 40);
+  t.terminal.text("ab").right_click(15, 3).wheel_up(15, 3).text("c").click(0, 0).key('z');
+  EXPECT_EQ(c.read_line(), "abc");
+  EXPECT_EQ(t.row(15, 0, 4), "abc ");
+  EXPECT_EQ(t.terminal.keys_left(), 1u);
+}
+
 TEST_F(ConsoleTest, ReadLineEchoesAndEditsAndTheCursorIsShown) {
   c.open_window(14, 15, 0, "", 15, 0, 1, 40);
   c.write("\nName: ");

@@ -29,6 +29,8 @@ namespace tavorn {
 namespace {
 
 constexpr int kTabWidth = 8;
+// Rows scrolled by one turn of the mouse wheel.
+constexpr std::size_t kWheelRows = 3;
 
 // One row offset is kept for this many rows. Every row holds at least one byte of the text, so
 // the index takes at most one offset per this many bytes.
@@ -283,6 +285,20 @@ void Console::view_text(std::string_view text) {
         break;
       case pc::kEnd:
         top = last_top;
+        break;
+      case pc::kMouse:
+        switch (last_mouse_.button) {
+          case MouseEvent::Button::right:
+            return;
+          case MouseEvent::Button::wheel_up:
+            top = top > kWheelRows ? top - kWheelRows : 0;
+            break;
+          case MouseEvent::Button::wheel_down:
+            top = std::min(top + kWheelRows, last_top);
+            break;
+          default:
+            break;  // a left click does nothing
+        }
         break;
       default:
         break;

@@ -213,12 +213,16 @@ std::string numbered_lines(int count) {
 
 TEST_F(ViewText, ScrollsALongTextWithTheKeys) {
   struct Case {
-    const char* keys;  // u d p(gup) n (pgdn) h(ome) e(nd), x a character key, f F1
-    int top;           // the line shown in the first row
+    // u d p(gup) n (pgdn) h(ome) e(nd), x a character key, f F1; the mouse: w and W the wheel
+    // down and up, l a left click
+    const char* keys;
+    int top;  // the line shown in the first row
   };
   const std::vector<Case> cases = {
-      {"", 1},   {"dd", 3},  {"ddu", 2}, {"u", 1},  {"n", 14},  {"nnn", 18},
-      {"e", 18}, {"ed", 18}, {"eh", 1},  {"ep", 5}, {"dnp", 2}, {"xf", 1},
+      {"", 1},     {"dd", 3},  {"ddu", 2}, {"u", 1},   {"n", 14},    {"nnn", 18},
+      {"e", 18},   {"ed", 18}, {"eh", 1},  {"ep", 5},  {"dnp", 2},   {"xf", 1},
+      {"w", 4},    {"ww", 7},  {"wwW", 4}, {"ddW", 1}, {"ddddW", 2}, {"wwwwwww", 18},
+      {"ewW", 15}, {"W", 1},   {"dl", 2},  {"wlw", 7},
   };
   const std::string text = numbered_lines(30);
   for (const Case& c : cases) {
@@ -248,6 +252,15 @@ TEST_F(ViewText, ScrollsALongTextWithTheKeys) {
         case 'f':
           fresh.terminal.f1();
           break;
+        case 'w':
+          fresh.terminal.wheel_down(5, 5);
+          break;
+        case 'W':
+          fresh.terminal.wheel_up(5, 5);
+          break;
+        case 'l':
+          fresh.terminal.click(5, 5);
+          break;
         default:
           fresh.terminal.key(static_cast<std::uint8_t>(*k));
           break;
@@ -259,6 +272,14 @@ TEST_F(ViewText, ScrollsALongTextWithTheKeys) {
     EXPECT_EQ(fresh.row(1, 1, kCols), padded(line_text(c.top)));
     EXPECT_EQ(fresh.row(kRows, 1, kCols), padded(line_text(c.top + kRows - 1)));
   }
+}
+
+TEST_F(ViewText, ARightClickLeavesAsEscDoes) {
+  t.terminal.down().right_click(3, 3).key('x');
+  view(numbered_lines(30));  // with an Esc after the x
+  EXPECT_EQ(t.terminal.keys_left(), 2u);
+  EXPECT_EQ(inside(0), padded(line_text(2)));
+  EXPECT_EQ(t.terminal.bells(), 0);
 }
 
 TEST_F(ViewText, AnEmptyTextShowsNothingAndEscReturns) {

@@ -51,9 +51,14 @@ constexpr std::uint8_t kOtherScans[] = {
 // Codes no key of the table's keyboard gives.
 constexpr std::uint8_t kUnknownScans[] = {0, 1, 14, 16, 57, 70, 74, 76, 114, 150, 200, 255};
 
-// A random keystroke stream weighted towards the keys the menus use. While the table asks whether
-// to quit, the answer is no but for one time in kQuitOdds, so that a run of any seed quits now and
-// then and starts a new table, yet most tables live long enough to deal out their deck.
+bool is_mouse(PcKey k) {
+  return k.ch == 0 && k.scan == pc::kMouse;
+}
+
+// A random keystroke stream weighted towards the keys the menus use, with mouse keystrokes among
+// them. While the table asks whether to quit, the answer is no but for one time in kQuitOdds, so
+// that a run of any seed quits now and then and starts a new table, yet most tables live long
+// enough to deal out their deck. (The mouse does not answer the question; it is passed over.)
 class KeyStream {
  public:
   static constexpr unsigned kQuitOdds = 200;
@@ -79,6 +84,7 @@ class KeyStream {
   static PcKey ch(std::uint8_t c) { return PcKey{c, 0}; }
 
   PcKey draw() {
+    if (uniform(100) < 8) return mouse();
     unsigned w = uniform(100);
     if (w < 14) return scan(72);          // Up
     if ((w -= 14) < 16) return scan(80);  // Down
@@ -102,6 +108,33 @@ class KeyStream {
     return ch(static_cast<std::uint8_t>(128 + uniform(128)));                 // code page 437
   }
 
+  // A press or a turn of the wheel: mostly on the menus' items, the rest anywhere on the table
+  // and now and then beside it.
+  PcKey mouse() {
+    using Button = MouseEvent::Button;
+    unsigned b = uniform(20);
+    const Button button = b < 10   ? Button::left
+                          : b < 13 ? Button::right
+                          : b < 16 ? Button::wheel_up
+                                   : Button::wheel_down;
+    int row = 0, col = 0;
+    unsigned where = uniform(10);
+    if (where < 4) {  // the main menu and the rank picker
+      row = 1 + static_cast<int>(uniform(13));
+      col = 1 + static_cast<int>(uniform(9));
+    } else if (where < 6) {  // the Bet Action menu
+      row = 1 + static_cast<int>(uniform(7));
+      col = 11 + static_cast<int>(uniform(13));
+    } else if (where < 9) {
+      row = static_cast<int>(uniform(kTableRows));
+      col = static_cast<int>(uniform(kTableCols));
+    } else {
+      row = static_cast<int>(uniform(kScreenRows + 2)) - 1;
+      col = static_cast<int>(uniform(kScreenCols + 2)) - 1;
+    }
+    return PcKey{0, pc::kMouse, MouseEvent{button, row, col}};
+  }
+
   std::mt19937_64 rng_;
   std::size_t left_;
   std::deque<PcKey> recent_;
@@ -117,6 +150,9 @@ bool quit_question_waiting(const Frame& frame) {
 }
 
 std::string describe(PcKey k) {
+  if (is_mouse(k))
+    return "mouse" + std::to_string(static_cast<int>(k.mouse.button)) + "@" +
+           std::to_string(k.mouse.row) + "," + std::to_string(k.mouse.col);
   return k.ch != 0 ? std::to_string(k.ch) : "0," + std::to_string(k.scan);
 }
 

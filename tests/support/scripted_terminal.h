@@ -44,6 +44,21 @@ class ScriptedTerminal : public Terminal {
   ScriptedTerminal& pgup() { return scan(pc::kPgUp); }
   ScriptedTerminal& pgdn() { return scan(pc::kPgDn); }
   ScriptedTerminal& f1() { return scan(pc::kF1); }
+  // Mouse keystrokes at a cell of the table (row 0-15, column 0-39; outside: beside it).
+  ScriptedTerminal& mouse(MouseEvent::Button button, int row, int col) {
+    script_.push_back(PcKey{0, pc::kMouse, MouseEvent{button, row, col}});
+    return *this;
+  }
+  ScriptedTerminal& click(int row, int col) { return mouse(MouseEvent::Button::left, row, col); }
+  ScriptedTerminal& right_click(int row, int col) {
+    return mouse(MouseEvent::Button::right, row, col);
+  }
+  ScriptedTerminal& wheel_up(int row, int col) {
+    return mouse(MouseEvent::Button::wheel_up, row, col);
+  }
+  ScriptedTerminal& wheel_down(int row, int col) {
+    return mouse(MouseEvent::Button::wheel_down, row, col);
+  }
   ScriptedTerminal& down(int times) {
     for (int i = 0; i < times; ++i) down();
     return *this;
