@@ -196,6 +196,15 @@ class TmuxPane {
       return false;
     });
   }
+  // Waits for the cue sheet to name a turn's winner, or the rank of a split.
+  bool wait_for_turn() const {
+    return wait_for([](const std::vector<std::string>& lines) {
+      for (const std::string& line : lines)
+        if (line.find("Winner: ") != std::string::npos || line.find("Split: ") != std::string::npos)
+          return true;
+      return false;
+    });
+  }
   // Waits for the script to get past the program; false if it never does.
   bool wait_for_end() const { return wait_for_text("-- ended --"); }
 
