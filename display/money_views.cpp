@@ -64,7 +64,8 @@ void draw_rows(Console& console, const std::vector<std::string>& rows, std::size
 }
 
 // Waits for a key with the list in the window. A list taller than the window scrolls with Up,
-// Down, PgUp and PgDn; any other key, and every key under a list that fits, moves on.
+// Down, PgUp, PgDn and the mouse wheel; any other key, and every key under a list that fits,
+// moves on.
 void wait_on_rows(Console& console, const std::vector<std::string>& rows) {
   const std::size_t page = kListRows;
   const std::size_t last_top = rows.size() > page ? rows.size() - page : 0;
@@ -76,22 +77,9 @@ void wait_on_rows(Console& console, const std::vector<std::string>& rows) {
       return;
     }
     if (console.read_key_char() != 0) return;
-    switch (console.read_key_char()) {
-      case pc::kUp:
-        if (top > 0) --top;
-        break;
-      case pc::kDown:
-        if (top < last_top) ++top;
-        break;
-      case pc::kPgUp:
-        top = top > page ? top - page : 0;
-        break;
-      case pc::kPgDn:
-        top = std::min(top + page, last_top);
-        break;
-      default:
-        return;
-    }
+    auto scrolled = console.scroll_step(console.read_key_char(), top, page, rows.size());
+    if (!scrolled) return;
+    top = *scrolled;
   }
 }
 

@@ -265,5 +265,20 @@ TEST(MoneyViews, AnyKeyButTheScrollKeysMovesOnFromATallList) {
   }
 }
 
+// The wheel scrolls a tall list three rows at a time; a click moves on, as a key would.
+TEST(MoneyViews, TheWheelScrollsATallListAndAClickMovesOn) {
+  MoneyTable m;
+  lay_full_layout(m.t.facts.bet);
+  m.t.terminal.keep_frames();
+  m.t.terminal.wheel_down(5, 20).wheel_down(5, 20).wheel_up(5, 20).click(5, 20);
+  EXPECT_THROW(show_bets(m.t.table, BetView::amts), InputEnded);
+  const std::vector<std::vector<std::string>> views = list_views(m.t, " Player Bets ");
+  ASSERT_EQ(views.size(), 4u);
+  for (std::size_t i = 0; i + 3 < views[0].size(); ++i) EXPECT_EQ(views[1][i], views[0][i + 3]);
+  for (std::size_t i = 0; i + 3 < views[1].size(); ++i) EXPECT_EQ(views[2][i], views[1][i + 3]);
+  EXPECT_EQ(views[3], views[1]);
+  EXPECT_NE(shown_row(m.t, 0).find(" Barred Bets "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tavorn

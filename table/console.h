@@ -91,6 +91,11 @@ class Console {
   // Shows text in the current window, scrolled with Up and Down (and PgUp, PgDn, Home, End) and
   // three rows a turn of the wheel; returns when Esc is pressed or the right button clicked.
   void view_text(std::string_view text);
+  // Where a view showing `page` of its `rows` rows from row `top` stands after the scan code
+  // `scan` just read: Up and Down move a row, PgUp and PgDn a page, the mouse wheel three rows,
+  // never past either end. Nothing for a key that does not scroll.
+  std::optional<std::size_t> scroll_step(int scan, std::size_t top, std::size_t page,
+                                         std::size_t rows) const;
   // Where a bare name is looked for after the current directory, in order; by default
   // default_text_directories(). A test sets its own (an empty list: the current directory only).
   void set_text_directories(std::vector<std::string> dirs) { text_dirs_ = std::move(dirs); }

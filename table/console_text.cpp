@@ -267,42 +267,39 @@ void Console::view_text(std::string_view text) {
     int ch = read_key_char();
     if (ch == pc::kEsc) return;
     if (ch != 0) continue;  // a character key does nothing
-    switch (read_key_char()) {
-      case pc::kUp:
-        if (top > 0) --top;
-        break;
-      case pc::kDown:
-        if (top < last_top) ++top;
-        break;
-      case pc::kPgUp:
-        top = top > page ? top - page : 0;
-        break;
-      case pc::kPgDn:
-        top = std::min(top + page, last_top);
-        break;
-      case pc::kHome:
-        top = 0;
-        break;
-      case pc::kEnd:
-        top = last_top;
-        break;
-      case pc::kMouse:
-        switch (last_mouse_.button) {
-          case MouseEvent::Button::right:
-            return;
-          case MouseEvent::Button::wheel_up:
-            top = top > kWheelRows ? top - kWheelRows : 0;
-            break;
-          case MouseEvent::Button::wheel_down:
-            top = std::min(top + kWheelRows, last_top);
-            break;
-          default:
-            break;  // a left click does nothing
-        }
-        break;
-      default:
-        break;
+    const int scan = read_key_char();
+    if (auto scrolled = scroll_step(scan, top, page, rows)) {
+      top = *scrolled;
+    } else if (scan == pc::kHome) {
+      top = 0;
+    } else if (scan == pc::kEnd) {
+      top = last_top;
+    } else if (scan == pc::kMouse && last_mouse_.button == MouseEvent::Button::right) {
+      return;
     }
+  }
+}
+
+std::optional<std::size_t> Console::scroll_step(int scan, std::size_t top, std::size_t page,
+                                                std::size_t rows) const {
+  const std::size_t last_top = rows > page ? rows - page : 0;
+  auto up = [&](std::size_t by) { return top > by ? top - by : 0; };
+  auto down = [&](std::size_t by) { return std::min(top + by, last_top); };
+  switch (scan) {
+    case pc::kUp:
+      return up(1);
+    case pc::kDown:
+      return down(1);
+    case pc::kPgUp:
+      return up(page);
+    case pc::kPgDn:
+      return down(page);
+    case pc::kMouse:
+      if (last_mouse_.button == MouseEvent::Button::wheel_up) return up(kWheelRows);
+      if (last_mouse_.button == MouseEvent::Button::wheel_down) return down(kWheelRows);
+      return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 

@@ -73,13 +73,7 @@ TEST_F(EndToEnd, TableIsCentredKeysWorkAndQuittingRestoresTheTerminal) {
   pane.keys("Up");
   pane.keys("Enter");
   // The cue sheet then names the winner, or the rank of a split.
-  ASSERT_TRUE(pane.wait_for([](const std::vector<std::string>& l) {
-    for (const std::string& line : l) {
-      if (line.find("Winner: ") != std::string::npos) return true;
-      if (line.find("Split: ") != std::string::npos) return true;
-    }
-    return false;
-  })) << pane.screen();
+  ASSERT_TRUE(pane.wait_for_turn()) << pane.screen();
 
   pane.keys("Escape");
   ASSERT_TRUE(pane.wait_for_text(" Do you want to quit? (y,n):")) << pane.screen();

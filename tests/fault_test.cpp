@@ -403,7 +403,7 @@ TEST_F(FaultInTmux, AHugeHelpFileUnderAMemoryLimitGivesTheMessageAndTheGameGoesO
   ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
   // The game goes on: a deal, then the quit.
   pane.keys("Up Enter");
-  ASSERT_TRUE(pane.wait_for_text("Winner:")) << pane.screen();
+  ASSERT_TRUE(pane.wait_for_turn()) << pane.screen();
   pane.keys("Escape");
   ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
   pane.keys("y");

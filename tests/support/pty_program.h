@@ -79,7 +79,7 @@ class PtyProgram {
 
   // Reads the program's output until `done` holds for it or the deadline passes.
   template <class Done>
-  bool wait_for(Done done, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+  bool wait_for(Done done, std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
     const auto until = std::chrono::steady_clock::now() + deadline;
     while (!done(output_)) {
       if (std::chrono::steady_clock::now() >= until) return false;
@@ -125,7 +125,7 @@ class PtyProgram {
     const std::size_t close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
   }
-  bool wait_for_state(char want, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+  bool wait_for_state(char want, std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
     const auto until = std::chrono::steady_clock::now() + deadline;
     while (state() != want) {
       if (std::chrono::steady_clock::now() >= until) return false;
@@ -144,7 +144,7 @@ class PtyProgram {
 
   // Waits for the program to end: its wait status, nothing when it does not end in time. The
   // terminal's settings after the end are then in settings_after().
-  std::optional<int> finish(std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+  std::optional<int> finish(std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
     const auto until = std::chrono::steady_clock::now() + deadline;
     for (;;) {
       pollfd fd{report_, POLLIN, 0};

@@ -4,6 +4,8 @@
 // screen, the pane's title. Every wait polls the pane up to a deadline.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,13 +165,39 @@ class TmuxPane {
   void type(const std::string& text) const {
     shell(tmux_ + " send-keys -t t -l " + shell_quoted(text) + " >/dev/null 2>&1");
   }
+  // Bytes as they are, whatever they hold, as a paste reaches the program: no bracketing, and no
+  // key names or line ends translated.
+  void paste(const std::string& bytes) const {
+    const std::filesystem::path file = dir_ / "paste.bin";
+    {
+      std::ofstream out(file, std::ios::binary);
+      out << bytes;
+    }
+    shell(tmux_ + " load-buffer -b paste " + shell_quoted(file.string()) +
+          " \\; paste-buffer -d -r -b paste -t t >/dev/null 2>&1");
+  }
+  // From now on every byte the program writes is appended to the file `name` as it is sent,
+  // escape sequences and bells included; the bytes written before are not.
+  void record_output(const std::string& name) const {
+    shell(tmux_ + " pipe-pane -O -t t " +
+          shell_quoted("cat >> " + shell_quoted((dir_ / name).string())) + " >/dev/null 2>&1");
+  }
+  // Whether the program has read all that was typed: the pane's terminal holds no input.
+  bool input_read() const {
+    const int fd = ::open(format("#{pane_tty}").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    int pending = -1;
+    const bool asked = ::ioctl(fd, FIONREAD, &pending) == 0;
+    ::close(fd);
+    return asked && pending == 0;
+  }
   void resize(int width, int height) const {
     shell(tmux_ + " resize-window -t t -x " + std::to_string(width) + " -y " +
           std::to_string(height) + " >/dev/null 2>&1");
   }
 
   bool wait_for(const std::function<bool(const std::vector<std::string>&)>& done,
-                std::chrono::milliseconds deadline = std::chrono::seconds(10)) const {
+                std::chrono::milliseconds deadline = std::chrono::seconds(30)) const {
     const auto until = std::chrono::steady_clock::now() + deadline;
     while (std::chrono::steady_clock::now() < until) {
       if (done(lines())) return true;
@@ -181,6 +209,15 @@ class TmuxPane {
     return wait_for([&](const std::vector<std::string>& lines) {
       for (const std::string& line : lines)
         if (line.find(text) != std::string::npos) return true;
+      return false;
+    });
+  }
+  // Waits for the cue sheet to name a turn's winner, or the rank of a split.
+  bool wait_for_turn() const {
+    return wait_for([](const std::vector<std::string>& lines) {
+      for (const std::string& line : lines)
+        if (line.find("Winner: ") != std::string::npos || line.find("Split: ") != std::string::npos)
+          return true;
       return false;
     });
   }

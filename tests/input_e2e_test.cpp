@@ -1,0 +1,489 @@
+// The real program's keyboard path end to end: bytes a terminal can deliver, typed, pasted or sent
+// by a broken or hostile sender, reach the built program through a tmux pane exactly as they are.
+// Nothing of it may end the table, every keystroke is answered (acted on, or the bell), and keys
+// are not acted on while the table cannot be seen. The screen is read back with its attributes,
+// and every byte the program writes is recorded, so that bells can be counted.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/tmux_pane.h"
+
+namespace tavorn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kBinary = TAVORN_BINARY;
+
+// In an 80 x 25 window the 40 x 16 table stands at row 4, column 20; the main menu's items are
+// on the rows below its top edge, one column in.
+constexpr int kTop = 4;
+constexpr int kLeft = 20;
+constexpr int kMenuItems = 13;
+constexpr int kMenuWidth = 8;
+const std::string kMainMenuStatus = " F1=Help  Arrows/Enter=Pick  Esc=Exit";
+const std::string kQuitQuestion = " Do you want to quit? (y,n):";
+
+// One cell of the pane: its glyph (one UTF-8 character) and its attributes, as a text that is
+// equal for two cells exactly when they are drawn alike.
+struct PaneCell {
+  std::string glyph;
+  std::string look;
+};
+
+// Applies one SGR sequence's parameters to the attributes in force.
+void apply_sgr(const std::string& params, std::string& fg, std::string& bg, std::uint32_t& flags) {
+  std::vector<std::string> fields(1);
+  for (char c : params) {
+    if (c == ';' || c == ':') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const int n = fields[i].empty() ? 0 : std::stoi(fields[i]);
+    if (n == 0) {
+      fg.clear();
+      bg.clear();
+      flags = 0;
+    } else if (n >= 1 && n <= 9) {
+      flags |= 1u << n;
+    } else if (n == 22) {
+      flags &= ~((1u << 1) | (1u << 2));
+    } else if (n >= 23 && n <= 29) {
+      flags &= ~(1u << (n - 20));
+    } else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) {
+      fg = fields[i];
+    } else if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) {
+      bg = fields[i];
+    } else if (n == 39) {
+      fg.clear();
+    } else if (n == 49) {
+      bg.clear();
+    } else if (n == 38 || n == 48) {
+      // 5;N for one of 256 colours, 2;R;G;B for a true colour.
+      const std::size_t count = i + 1 < fields.size() && fields[i + 1] == "2" ? 4 : 2;
+      std::string colour;
+      for (std::size_t k = 1; k <= count && i + k < fields.size(); ++k)
+        colour += fields[i + k] + ".";
+      (n == 38 ? fg : bg) = colour;
+      i += count;
+    }
+  }
+}
+
+// The pane's rows as cells, from a capture with attributes (capture-pane -e), where the
+// attributes in force run on from one row to the next.
+std::vector<std::vector<PaneCell>> pane_cells(const std::string& captured) {
+  std::vector<std::vector<PaneCell>> rows(1);
+  std::string fg, bg;
+  std::uint32_t flags = 0;
+  for (std::size_t at = 0; at < captured.size();) {
+    const unsigned char c = static_cast<unsigned char>(captured[at]);
+    if (c == '\n') {
+      rows.emplace_back();
+      ++at;
+    } else if (c == 0x1b && at + 1 < captured.size() && captured[at + 1] == '[') {
+      std::size_t end = at + 2;
+      while (end < captured.size() && !(captured[end] >= 0x40 && captured[end] <= 0x7e)) ++end;
+      if (end < captured.size() && captured[end] == 'm')
+        apply_sgr(captured.substr(at + 2, end - at - 2), fg, bg, flags);
+      at = end + 1;
+    } else if (c == 0x1b) {
+      // A character set designation (ESC ( 0) has three bytes; other escapes two.
+      const bool designation =
+          at + 1 < captured.size() && (captured[at + 1] == '(' || captured[at + 1] == ')');
+      at += designation ? 3 : 2;
+    } else if (c < 0x20) {
+      ++at;  // shifts between character sets (SO, SI) take no cell
+    } else {
+      std::size_t length = 1;
+      while (at + length < captured.size() &&
+             (static_cast<unsigned char>(captured[at + length]) & 0xC0) == 0x80)
+        ++length;
+      rows.back().push_back(
+          {captured.substr(at, length), fg + "/" + bg + "/" + std::to_string(flags)});
+      at += length;
+    }
+  }
+  return rows;
+}
+
+// The item of the main menu that carries the highlight bar: the one named item whose first letter
+// is drawn unlike those of every other named item. Empty when no single item stands out (a blank
+// item highlighted, or no main menu on the screen).
+std::string highlighted_item(const std::string& captured) {
+  const auto rows = pane_cells(captured);
+  std::map<std::string, std::vector<std::string>> items_by_look;
+  for (int r = kTop + 1; r <= kTop + kMenuItems && r < static_cast<int>(rows.size()); ++r) {
+    const auto& row = rows[static_cast<std::size_t>(r)];
+    std::string text, look;
+    for (int c = kLeft + 1; c <= kLeft + kMenuWidth && c < static_cast<int>(row.size()); ++c) {
+      const PaneCell& cell = row[static_cast<std::size_t>(c)];
+      text += cell.glyph;
+      if (look.empty() && cell.glyph != " ") look = cell.look;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (!text.empty()) items_by_look[look].push_back(text);
+  }
+  if (items_by_look.size() != 2) return "";
+  for (const auto& [look, items] : items_by_look)
+    if (items.size() == 1) return items.front();
+  return "";
+}
+
+// Bells the program rang in `output`: BEL bytes that do not end an operating system command
+// (such as a window title).
+int bells_in(const std::string& output) {
+  int bells = 0;
+  for (std::size_t at = 0; at < output.size(); ++at) {
+    if (output[at] == '\x1b' && at + 1 < output.size() && output[at + 1] == ']') {
+      const std::size_t bel = output.find('\x07', at);
+      const std::size_t st = output.find("\x1b\\", at);
+      const std::size_t end = std::min(bel, st);
+      if (end == std::string::npos) break;
+      at = end;
+      continue;
+    }
+    if (output[at] == '\x07') ++bells;
+  }
+  return bells;
+}
+
+// The table run in a tmux pane with `settings` (environment assignments) before the program, and
+// all of its output recorded from its first byte on.
+class TableInPane {
+ public:
+  TableInPane(const std::string& settings, int width = 80, int height = 25)
+      : pane_(dir_.path(), width, height,
+              "while [ ! -e go ]; do sleep 0.05; done\n" + settings + " " + shell_quoted(kBinary)) {
+    pane_.record_output("output");
+    std::ofstream(dir_.path() / "go").put('\n');
+  }
+
+  TmuxPane& pane() { return pane_; }
+  std::string output() const { return read_file(dir_.path() / "output"); }
+  std::size_t output_size() const {
+    std::error_code error;
+    const auto size = fs::file_size(dir_.path() / "output", error);
+    return error ? 0 : static_cast<std::size_t>(size);
+  }
+  int bells_since(std::size_t mark) const {
+    const std::string out = output();
+    return mark < out.size() ? bells_in(out.substr(mark)) : 0;
+  }
+  std::string look() const { return pane_.screen_with_attributes(); }
+  std::string highlight() const { return highlighted_item(look()); }
+  bool ended() const { return pane_.screen().find("-- ended --") != std::string::npos; }
+
+  // What the pane shows, and how the program ended if it did: for failure messages.
+  std::string report() const {
+    std::string out = pane_.screen() + "\nhighlighted item: '" + highlight() + "'";
+    if (ended())
+      out += "\nthe program ended with exit status " + std::to_string(pane_.exit_status());
+    return out;
+  }
+
+  // Waits until the program has read everything typed and neither its output nor the screen has
+  // changed for a while; false when that never happens within `bound`.
+  bool settle(std::chrono::seconds bound = 20s) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    std::size_t size = output_size();
+    std::string screen = look();
+    while (std::chrono::steady_clock::now() < until && !ended()) {
+      std::this_thread::sleep_for(300ms);
+      const std::size_t size_now = output_size();
+      std::string screen_now = look();
+      if (pane_.input_read() && size_now == size && screen_now == screen) return true;
+      size = size_now;
+      screen = std::move(screen_now);
+    }
+    return false;
+  }
+
+  bool wait_for_bells(std::size_t mark, int bells, std::chrono::seconds bound = 5s) const {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (bells_since(mark) < bells) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
+
+  // The main menu waits for a key: its status line shows, and its frame's top edge stands left of
+  // the table window's, with no other menu over either.
+  bool at_main_menu() const {
+    const auto lines = pane_.lines();
+    if (lines.size() <= static_cast<std::size_t>(kTop + 15)) return false;
+    // The frame's corners and lines are box-drawing glyphs, or the line-drawing set's letters.
+    const std::string& top = lines[kTop];
+    const std::size_t menu_title = top.find(" Menu ");
+    return lines[kTop + 15] == std::string(kLeft, ' ') + kMainMenuStatus &&
+           menu_title != std::string::npos && top.find("FARO TABLE") != std::string::npos &&
+           menu_title < top.find("FARO TABLE");
+  }
+  bool wait_for_main_menu() const {
+    return pane_.wait_for([this](const std::vector<std::string>&) { return at_main_menu(); });
+  }
+  bool wait_for_highlight(const std::string& item) const {
+    return pane_.wait_for(
+        [&](const std::vector<std::string>&) { return highlighted_item(look()) == item; });
+  }
+
+  // Past the shuffle to the first main menu, settled.
+  void start() {
+    ASSERT_TRUE(pane_.wait_for_text("Done shuffling -- press Enter")) << report();
+    pane_.keys("Enter");
+    ASSERT_TRUE(wait_for_main_menu()) << report();
+    ASSERT_TRUE(settle()) << report();
+    ASSERT_EQ(highlight(), "Player 1") << pane_.screen_with_attributes();
+  }
+
+  // The table still plays: Down moves the highlight from `from` to `to`, and Esc y quits with
+  // exit status 0.
+  void play_on_and_quit(const std::string& from, const std::string& to) {
+    ASSERT_FALSE(ended()) << report();
+    ASSERT_EQ(highlight(), from) << report();
+    pane_.keys("Down");
+    ASSERT_TRUE(wait_for_highlight(to)) << report();
+    pane_.keys("Escape");
+    ASSERT_TRUE(pane_.wait_for_text(kQuitQuestion)) << report();
+    pane_.keys("y");
+    ASSERT_TRUE(pane_.wait_for_end()) << report();
+    EXPECT_EQ(pane_.exit_status(), 0) << report();
+  }
+
+ private:
+  ScratchDir dir_;
+  TmuxPane pane_;
+};
+
+class InputEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+  }
+};
+
+// Bytes no key of the table sends, and keys the table has no use for in the main menu, with the
+// keystrokes they make in each character set: a byte that starts no character, or that a broken
+// character leaves over, is a keystroke of its own; in the C locale every byte is one.
+struct HostileBytes {
+  const char* what;
+  std::string bytes;
+  int keys_in_c;
+  int keys_in_utf8;
+};
+
+const std::vector<HostileBytes>& hostile_bytes() {
+  static const std::vector<HostileBytes> cases = {
+      {"the byte E9 (e acute in Latin-1)", "\xe9", 1, 1},
+      {"the byte FF", "\xff", 1, 1},
+      {"the byte 80 (a lone continuation)", "\x80", 1, 1},
+      {"C3 41 (a character cut short by an A)", "\xc3\x41", 2, 2},
+      {"C0 80 (an overlong NUL)", "\xc0\x80", 2, 2},
+      {"ED A0 80 (a surrogate)", "\xed\xa0\x80", 3, 3},
+      {"the byte F8", "\xf8", 1, 1},
+      {"the euro sign (E2 82 AC), no glyph of the table", "\xe2\x82\xac", 3, 1},
+      {"ESC [ 9 9 ~ (a key no terminal sends)", "\x1b[99~", 1, 1},
+      {"Alt-[ (ESC [ and nothing after it)", "\x1b[", 1, 1},
+  };
+  return cases;
+}
+
+// Starts the table under `settings`, pastes `bytes` into the main menu, and plays on.
+void paste_then_play_on(const std::string& settings, const std::string& bytes) {
+  TableInPane table(settings);
+  ASSERT_NO_FATAL_FAILURE(table.start());
+  table.pane().paste(bytes);
+  ASSERT_TRUE(table.settle()) << table.report();
+  ASSERT_NO_FATAL_FAILURE(table.play_on_and_quit("Player 1", "Player 2"));
+}
+
+// Each locale's character set on a test of its own: C, where every byte is a character, and UTF-8.
+class InputInLocale : public InputEndToEnd, public ::testing::WithParamInterface<const char*> {
+ protected:
+  const std::string locale = GetParam();
+  const std::string settings = "LC_ALL=" + locale;
+  const bool utf8 = locale != "C";
+};
+
+TEST_P(InputInLocale, HostileBytesPastedIntoTheMainMenuDoNotEndTheTable) {
+  for (const HostileBytes& c : hostile_bytes()) {
+    SCOPED_TRACE(settings + ", " + c.what);
+    paste_then_play_on(settings, c.bytes);
+  }
+}
+
+TEST_P(InputInLocale, EveryUnusableKeystrokeRingsTheBellOnceAndChangesNothing) {
+  std::vector<HostileBytes> cases = hostile_bytes();
+  cases.push_back({"e acute typed (C3 A9)", "\xc3\xa9", 2, 1});
+  cases.push_back({"Alt-a (ESC a)", std::string("\x1b") + "a", 1, 1});
+  TableInPane table(settings);
+  ASSERT_NO_FATAL_FAILURE(table.start());
+  for (const HostileBytes& c : cases) {
+    SCOPED_TRACE(settings + ", " + c.what);
+    const int keys = utf8 ? c.keys_in_utf8 : c.keys_in_c;
+    const std::string before = table.look();
+    const std::size_t mark = table.output_size();
+    table.pane().paste(c.bytes);
+    table.wait_for_bells(mark, keys);
+    ASSERT_TRUE(table.settle()) << table.report();
+    EXPECT_EQ(table.bells_since(mark), keys) << table.report();
+    // The highlight stays, and nothing left of the bytes acts as a key of its own.
+    EXPECT_EQ(table.look(), before) << table.report();
+    EXPECT_EQ(table.pane().cursor(), std::make_pair(kTop + 2, kLeft + 1));
+    ASSERT_FALSE(table.ended()) << table.report();
+  }
+  // A key that is acted on rings no bell: the count above is of bells alone.
+  const std::size_t mark = table.output_size();
+  table.pane().keys("Down");
+  ASSERT_TRUE(table.wait_for_highlight("Player 2")) << table.report();
+  ASSERT_TRUE(table.settle()) << table.report();
+  EXPECT_EQ(table.bells_since(mark), 0);
+  ASSERT_NO_FATAL_FAILURE(table.play_on_and_quit("Player 2", "Player 3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, InputInLocale, ::testing::Values("C", "C.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "C" ? "C" : "Utf8";
+                         });
+
+// `size` random bytes from `seed`, none of them in `left_out`.
+std::string random_burst(std::uint32_t seed, std::size_t size, const std::string& left_out) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string burst;
+  burst.reserve(size);
+  while (burst.size() < size) {
+    const char b = static_cast<char>(byte(random));
+    if (left_out.find(b) == std::string::npos) burst += b;
+  }
+  return burst;
+}
+
+// From wherever a burst left the table back to the main menu, as a player would: answer a quit
+// question no, a prompt with Enter, and leave anything else with Esc.
+bool back_to_main_menu(TableInPane& table) {
+  for (int step = 0; step < 40; ++step) {
+    if (!table.settle() || table.ended()) return false;
+    if (table.at_main_menu()) return true;
+    const std::string screen = table.pane().screen();
+    if (screen.find(kQuitQuestion) != std::string::npos) {
+      table.pane().keys("n");
+    } else if (screen.find("press Enter") != std::string::npos) {
+      table.pane().keys("Enter");
+    } else {
+      table.pane().keys("Escape");
+    }
+  }
+  return false;
+}
+
+TEST_F(InputEndToEnd, ARandomBurstLeavesTheTableRunningAndPlayable) {
+  // Left out: the bytes that legitimately end the table or stop it: Esc, which leads to the quit
+  // question (and y, which answers it yes), and Ctrl-Z, which suspends the table.
+  const std::string without_escapes("\x1b\x1a", 2);
+  // With Esc in, only y and Y could confirm a quit question, and Ctrl-Z still suspends.
+  const std::string with_escapes("yY\x1a", 3);
+  struct Burst {
+    std::uint32_t seed;
+    std::size_t size;
+    const std::string* left_out;
+    const char* locale;
+  };
+  const Burst bursts[] = {
+      {1, 100 * 1024, &without_escapes, "C"},       {2, 100 * 1024, &without_escapes, "C.UTF-8"},
+      {3, 100 * 1024, &without_escapes, "C.UTF-8"}, {4, 10 * 1024, &with_escapes, "C"},
+      {5, 10 * 1024, &with_escapes, "C.UTF-8"},
+  };
+  for (const Burst& b : bursts) {
+    SCOPED_TRACE("seed " + std::to_string(b.seed) + ", " + std::to_string(b.size) +
+                 " bytes, LC_ALL=" + b.locale +
+                 (b.left_out == &with_escapes ? ", with Esc" : ", without Esc"));
+    TableInPane table(std::string("LC_ALL=") + b.locale);
+    ASSERT_NO_FATAL_FAILURE(table.start());
+    const std::size_t mark = table.output_size();
+    table.pane().paste(random_burst(b.seed, b.size, *b.left_out));
+    ASSERT_TRUE(table.settle(180s)) << table.report();
+    ASSERT_FALSE(table.ended()) << table.report();
+    // The burst reached the table: most of its bytes are keys no menu has a use for.
+    EXPECT_GT(table.bells_since(mark), 0);
+    ASSERT_TRUE(back_to_main_menu(table)) << table.report();
+    // Home puts the highlight on Deal, wherever the burst left it.
+    table.pane().keys("Home");
+    ASSERT_TRUE(table.wait_for_highlight("Deal")) << table.report();
+    ASSERT_NO_FATAL_FAILURE(table.play_on_and_quit("Deal", "Player 1"));
+  }
+}
+
+// Shrinks the window below the table, types keys that would open a bet menu and quit, and
+// enlarges it again: the table is as it was and still plays.
+void keys_while_hidden(const std::string& settings) {
+  TableInPane table(settings);
+  ASSERT_NO_FATAL_FAILURE(table.start());
+  const std::string before = table.look();
+  const auto cursor = table.pane().cursor();
+
+  table.pane().resize(39, 15);
+  ASSERT_TRUE(table.pane().wait_for_text("at least 40 x 16")) << table.report();
+  ASSERT_TRUE(table.settle()) << table.report();
+  // Esc and y as two keystrokes, not Alt-y: y comes well after the Esc delay.
+  table.pane().keys("Down Enter Escape");
+  std::this_thread::sleep_for(200ms);
+  table.pane().keys("y");
+  ASSERT_TRUE(table.settle()) << table.report();
+  ASSERT_FALSE(table.ended()) << table.report();
+
+  table.pane().resize(80, 25);
+  ASSERT_TRUE(table.pane().wait_for([&](const std::vector<std::string>&) {
+    return table.look() == before;
+  })) << table.report();
+  ASSERT_TRUE(table.settle()) << table.report();
+  EXPECT_EQ(table.look(), before) << table.report();
+  EXPECT_EQ(table.pane().cursor(), cursor);
+  ASSERT_NO_FATAL_FAILURE(table.play_on_and_quit("Player 1", "Player 2"));
+}
+
+TEST_F(InputEndToEnd, KeysAreNotActedOnWhileTheWindowIsTooSmallForTheTable) {
+  keys_while_hidden("TERM=xterm-256color");
+}
+
+// The tests above run under xterm-256color; the others most often met, and the plainest.
+class InputUnderTerminal : public InputEndToEnd, public ::testing::WithParamInterface<const char*> {
+ protected:
+  const std::string term = std::string("TERM=") + GetParam();
+};
+
+TEST_P(InputUnderTerminal, AStrayByteAndKeysWhileTheTableIsHiddenChangeNothing) {
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(term + " LC_ALL=" + locale + ", the byte E9");
+    paste_then_play_on(term + " LC_ALL=" + locale, "\xe9");
+  }
+  SCOPED_TRACE(term + ", keys while the window is too small");
+  keys_while_hidden(term);
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalTypes, InputUnderTerminal,
+                         ::testing::Values("linux", "vt100", "tmux-256color", "rxvt-unicode"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace tavorn

@@ -1,0 +1,149 @@
+// The mouse in the real program: SGR mouse reports typed into a tmux pane, as a terminal sends
+// them for a press and a release, and the screen read back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/tmux_pane.h"
+
+namespace tavorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+// In an 80 x 25 pane the 40 x 16 table stands at row 4, column 20; in a 101 x 31 pane at row 7,
+// column 30.
+struct Pane {
+  int width, height, top, left;
+};
+constexpr Pane kStandard{80, 25, 4, 20};
+constexpr Pane kWide{101, 31, 7, 30};
+
+enum class Press { left = 0, right = 2, wheel_up = 64, wheel_down = 65 };
+
+// The report of a press on table cell (row, col), then of its release; the terminal counts its
+// cells from 1. A turn of the wheel has no release.
+std::string report(const Pane& pane, Press press, int row, int col) {
+  const std::string b = std::to_string(static_cast<int>(press));
+  const std::string at =
+      ";" + std::to_string(pane.left + col + 1) + ";" + std::to_string(pane.top + row + 1);
+  std::string bytes = "\x1b[<" + b + at + "M";
+  if (press == Press::left || press == Press::right) bytes += "\x1b[<" + b + at + "m";
+  return bytes;
+}
+
+bool shows(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& line : lines)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// Table row `row` starts with `text` (only blanks stand before the table, one byte a cell).
+bool starts_row(const Pane& pane, const std::vector<std::string>& lines, int row,
+                const std::string& text) {
+  const auto r = static_cast<std::size_t>(pane.top + row);
+  const auto c = static_cast<std::size_t>(pane.left);
+  return lines.size() > r && lines[r].size() >= c && lines[r].compare(c, text.size(), text) == 0;
+}
+
+const std::string kMainPrompt = " F1=Help  Arrows/Enter=Pick  Esc=Exit";
+
+// The table in a pane, started and past the prompt after shuffling, which a click answers as a
+// key would.
+class MouseEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+  }
+  bool start(const Pane& pane) {
+    place_ = pane;
+    pane_ = std::make_unique<TmuxPane>(dir_.path(), pane.width, pane.height,
+                                       shell_quoted(TAVORN_BINARY));
+    if (!pane_->wait_for_text(" Done shuffling -- press Enter")) return false;
+    click(8, 20);
+    return main_menu_waits();
+  }
+  void click(int row, int col) const { pane_->type(report(place_, Press::left, row, col)); }
+  void right_click(int row, int col) const { pane_->type(report(place_, Press::right, row, col)); }
+  void wheel(Press turn, int row, int col) const { pane_->type(report(place_, turn, row, col)); }
+  bool starts(const std::vector<std::string>& lines, int row, const std::string& text) const {
+    return starts_row(place_, lines, row, text);
+  }
+  bool main_menu_waits() const {
+    return pane_->wait_for([this](const std::vector<std::string>& l) {
+      return starts(l, 15, kMainPrompt) && starts(l, 0, "\u250C\u2500 Menu \u2500\u2510");
+    });
+  }
+  bool dealt() const {
+    return pane_->wait_for([](const std::vector<std::string>& l) {
+      return shows(l, "Winner: ") || shows(l, "Split: ");
+    });
+  }
+
+  ScratchDir dir_;
+  Pane place_ = kStandard;
+  std::unique_ptr<TmuxPane> pane_;
+};
+
+TEST_F(MouseEndToEnd, AClickOnDealDealsWhereverTheTableStands) {
+  for (const Pane& pane : {kStandard, kWide}) {
+    SCOPED_TRACE(std::to_string(pane.width) + " x " + std::to_string(pane.height));
+    ASSERT_TRUE(start(pane)) << pane_->screen();
+    EXPECT_FALSE(shows(pane_->lines(), "Winner: ") || shows(pane_->lines(), "Split: "));
+    click(1, 3);  // Deal
+    EXPECT_TRUE(dealt()) << pane_->screen();
+  }
+}
+
+TEST_F(MouseEndToEnd, ClicksOnAPlayerNormalBetsAndARankPlaceTheBet) {
+  ASSERT_TRUE(start(kStandard)) << pane_->screen();
+  click(4, 3);  // Player 3
+  ASSERT_TRUE(pane_->wait_for_text(" Bet Action ")) << pane_->screen();
+  click(1, 15);  // Normal Bets
+  ASSERT_TRUE(pane_->wait_for_text(" Normal ")) << pane_->screen();
+  click(7, 4);  // the 7
+  // The Bet Action menu is back; a right click leaves it, and the grid shows the stake.
+  ASSERT_TRUE(pane_->wait_for([](const std::vector<std::string>& l) {
+    return shows(l, " Bet Action ") && !shows(l, " Normal ");
+  })) << pane_->screen();
+  right_click(9, 30);
+  ASSERT_TRUE(main_menu_waits()) << pane_->screen();
+  click(12, 4);  // Bet Amts: the list of the players' stakes
+  ASSERT_TRUE(pane_->wait_for_text(" Player Bets ")) << pane_->screen();
+  EXPECT_TRUE(pane_->wait_for([](const std::vector<std::string>& l) {
+    return shows(l, "Player 3: 7$2\u25B2");
+  })) << pane_->screen();
+  click(3, 3);
+  ASSERT_TRUE(pane_->wait_for_text(" Barred Bets ")) << pane_->screen();
+  click(3, 3);
+  EXPECT_TRUE(main_menu_waits()) << pane_->screen();
+}
+
+TEST_F(MouseEndToEnd, TheWheelScrollsTheHelpAndARightClickLeavesIt) {
+  ASSERT_TRUE(start(kStandard)) << pane_->screen();
+  const std::vector<std::string> help =
+      split_lines(read_file(fs::path(TAVORN_BINARY).parent_path() / "TAVORN.HLP"));
+  ASSERT_GT(help.size(), 20u);
+  pane_->keys("F1");
+  ASSERT_TRUE(pane_->wait_for_text(" Faro Help File ")) << pane_->screen();
+  auto first_row_is = [&](std::size_t line) {
+    return pane_->wait_for(
+        [&](const std::vector<std::string>& l) { return starts(l, 1, "\u2502" + help[line]); });
+  };
+  EXPECT_TRUE(first_row_is(0)) << pane_->screen();
+  wheel(Press::wheel_down, 6, 20);
+  EXPECT_TRUE(first_row_is(3)) << pane_->screen();
+  wheel(Press::wheel_down, 6, 20);
+  EXPECT_TRUE(first_row_is(6)) << pane_->screen();
+  wheel(Press::wheel_up, 6, 20);
+  EXPECT_TRUE(first_row_is(3)) << pane_->screen();
+  right_click(6, 20);
+  EXPECT_TRUE(main_menu_waits()) << pane_->screen();
+  EXPECT_FALSE(shows(pane_->lines(), " Faro Help File "));
+}
+
+}  // namespace
+}  // namespace tavorn
