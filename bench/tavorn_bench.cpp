@@ -177,6 +177,14 @@ const std::array<std::string, 13> kMainItems = {
 };
 constexpr std::array<Key, 2> kMainExitKeys = {Key::of(Key::lft), Key::of(Key::rgt)};
 
+// The table after start-up with the main menu's window open over it, as a pass of the main loop
+// draws it.
+void open_main_menu(BenchTable& t) {
+  t.start_up();
+  t.console.open_window(100, 15, 7, " Menu ", 0, 0, 15, 10);
+  write_menu_items(t.console, 0, 8, kMainItems);
+}
+
 // Down for as long as the benchmark runs, then Enter to end the menu.
 class MenuKeys : public DiffTerminal {
  public:
@@ -221,9 +229,7 @@ void BM_WriterHighlightMove(benchmark::State& state) {
   ScriptedTerminal terminal;
   terminal.enter();
   BenchTable t(terminal);
-  t.start_up();
-  t.console.open_window(100, 15, 7, " Menu ", 0, 0, 15, 10);
-  write_menu_items(t.console, 0, 8, kMainItems);
+  open_main_menu(t);
   std::array<Screen, 2> frames;
   for (int i = 0; i < 2; ++i) {
     t.console.paint_field(1 + i, 0, 8, 112);
@@ -248,9 +254,7 @@ void BM_Compose(benchmark::State& state) {
   ScriptedTerminal terminal;
   terminal.enter();
   BenchTable t(terminal);
-  t.start_up();
-  t.console.open_window(100, 15, 7, " Menu ", 0, 0, 15, 10);
-  write_menu_items(t.console, 0, 8, kMainItems);
+  open_main_menu(t);
   for (auto _ : state) {
     Screen screen = t.console.compose();
     benchmark::DoNotOptimize(screen);

@@ -69,8 +69,7 @@ namespace {
 void show_grid(Table& table) {
   Console& console = table.console;
   Facts& facts = table.facts;
-  console.select_window(kTableWindow);
-  console.clear_window();
+  clear_table_window(console);
   console.write(" ");
   for (const CardRank& rank : each_rank()) {
     console.write_char(static_cast<std::uint8_t>(rank.letter));

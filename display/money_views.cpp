@@ -113,8 +113,7 @@ void show_bet_lists(Table& table) {
 void show_amounts(Table& table) {
   Console& console = table.console;
   Facts& facts = table.facts;
-  console.select_window(kTableWindow);
-  console.clear_window();
+  clear_table_window(console);
   console.write("Dealer: $");
   const Dealer* dealer = facts.dealer.first();
   console.write_int(dealer != nullptr ? dealer->bank : 0);

@@ -20,6 +20,11 @@ void open_table_windows(Console& console) {
   console.open_window(kStatusWindow, 15, 0, "", 15, 0, 1, 40);
 }
 
+void clear_table_window(Console& console) {
+  console.select_window(kTableWindow);
+  console.clear_window();
+}
+
 void open_full_window(Console& console, std::string_view title) {
   console.open_window(kFullWindow, 15, 15, title, 0, 0, 15, 40);
 }

@@ -26,6 +26,10 @@ void append_status(Console& console, std::string_view text);
 // column's backdrop, 14 the status line.
 void open_table_windows(Console& console);
 
+// Makes the table window (10) current and blank, for the bet grid or the money view to be drawn
+// in it afresh.
+void clear_table_window(Console& console);
+
 // Opens window 15 over the whole table with the title in its top edge and makes it current.
 void open_full_window(Console& console, std::string_view title);
 
