@@ -8,13 +8,6 @@
 
 namespace tavorn {
 
-// The mark characters, one per event on a rank's cue line (code page 437).
-inline constexpr char kSodaMark = '\x07';  // the soda turned up by a fresh deal
-inline constexpr char kWinnerMark = '|';   // the winning card of a turn
-inline constexpr char kLoserMark = 'O';    // the losing card of a turn
-inline constexpr char kSplitMark = 'X';    // both cards of a turn, of one rank
-inline constexpr char kHockMark = '\xC4';  // the hock card, once the deck is used up
-
 // The status line text shown when a rank has no cue line.
 inline constexpr const char* kCueErrorText = " Error setting cue -- press Enter ";
 

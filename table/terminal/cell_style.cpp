@@ -3,7 +3,15 @@
 #include <algorithm>
 
 namespace tavorn {
+
 namespace {
+
+// The terminal's number (0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white)
+// of a PC colour (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 grey).
+int terminal_colour(int pc_colour) {
+  constexpr int kTerminalOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kTerminalOrder[pc_colour & 7];
+}
 
 // The parameters of an ANSI attribute sequence (ESC [ params m), nothing for any other string.
 std::optional<std::string> ansi_params(const std::string& s) {
@@ -19,11 +27,6 @@ std::optional<std::string> ansi_params(const std::string& s) {
 ColourMode colour_mode(const TerminalCaps& caps, bool no_color) {
   if (no_color || caps.colours < 8) return ColourMode::none;
   return caps.colours >= 16 ? ColourMode::sixteen : ColourMode::eight;
-}
-
-int terminal_colour(int pc_colour) {
-  constexpr int kTerminalOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kTerminalOrder[pc_colour & 7];
 }
 
 CellStyle cell_style(std::uint8_t attr, ColourMode mode) {

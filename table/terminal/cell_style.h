@@ -28,10 +28,6 @@ struct CellStyle {
   bool operator==(const CellStyle&) const = default;
 };
 
-// The terminal's number (0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white)
-// of a PC colour (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 grey).
-int terminal_colour(int pc_colour);
-
 // The foreground is the low four bits of attr, the background the next three; the top bit
 // (blink) is not drawn. Without colours any background but black becomes reverse video, so a
 // highlight such as black on grey stays visible, and a bright foreground becomes bold.
