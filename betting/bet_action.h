@@ -24,8 +24,9 @@ struct BetAction {
   bool operator==(const BetAction&) const = default;
 };
 
-// Carries the action out on the facts alone. Gives the refusal text when the rules refuse it; the facts are then as they were, except that the player's outcome
-// marks on the rank may already have been cleared.
+// Carries the action out on the facts alone. Gives the refusal text when the rules refuse it; the
+// facts are then as they were, except that the player's outcome marks on the rank may already have
+// been cleared.
 std::optional<std::string_view> apply_bet_action(Facts& facts, int player, BetAction action);
 
 // Carries the action out and reports a refusal on the status line.

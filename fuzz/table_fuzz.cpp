@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "app/run_table.h"
 #include "fuzz/fuzz_common.h"
 #include "table/console.h"
 #include "table/facts.h"
 #include "table/random_source.h"
-#include "app/run_table.h"
 #include "tests/support/table_watch.h"
 
 namespace tavorn::fuzz {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "table/facts.h"
 #include "app/run_table.h"
+#include "table/facts.h"
 #include "tests/support/test_support.h"
 
 namespace tavorn {

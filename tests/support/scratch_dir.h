@@ -15,8 +15,7 @@ class ScratchDirectory {
  public:
   ScratchDirectory() {
     old_cwd_ = std::filesystem::current_path();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tavorn-test-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavorn-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       ADD_FAILURE() << "cannot make a scratch directory";
       return;
