@@ -184,6 +184,38 @@ TEST(FaultSignals, StoppedTheTerminalIsGivenBackAndContinuedTheTableIsDrawnAgain
   EXPECT_TRUE(undone(program.output(), kEnterAlternate, kLeaveAlternate));
 }
 
+// A stop the table cannot catch (SIGSTOP) leaves the terminal raw, and the shell puts its own
+// settings back while the job is stopped: the return takes the terminal again all the same.
+TEST(FaultSignals, AfterAStopItCouldNotCatchTheReturnTakesTheTerminalAgain) {
+  ScratchDir dir;
+  PtyProgram program(kBinary, dir.path().string(), table_environment());
+  to_main_menu(program);
+  const std::optional<termios> playing = program.settings();
+  ASSERT_TRUE(playing);
+
+  ASSERT_TRUE(program.signal(SIGSTOP));
+  ASSERT_TRUE(program.wait_for_state('T'));
+  ASSERT_TRUE(program.set_settings(program.settings_before()));
+
+  const std::size_t at_continue = program.output().size();
+  ASSERT_TRUE(program.signal(SIGCONT));
+  ASSERT_TRUE(program.wait_for_text("F1=Help", at_continue))
+      << program.output().substr(at_continue);
+  program.settle();
+  const std::optional<termios> again = program.settings();
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(same_settings(*again, *playing));
+
+  // A key acts at once, with no Enter after it.
+  program.type("\x1b");
+  ASSERT_TRUE(program.wait_for_text("quit?", at_continue)) << program.output().substr(at_continue);
+  program.type("y");
+  const std::optional<int> status = program.finish();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
+}
+
 // The number of the system call the program is blocked in; -1 when it is running or gone.
 long blocked_in(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");

@@ -112,10 +112,10 @@ class RealTerminal : public Terminal {
   bool catch_up() {
     bool whole = false;
     if (continued()) {
-      if (!terminal_held()) {
-        hold_terminal_again();
-        pending_ += enter_;
-      }
+      // The screen modes go out again only if they were undone: the screen of the table's own
+      // is entered once, or leaving it would not put the shell's screen back.
+      if (!terminal_held()) pending_ += enter_;
+      hold_terminal_again();
       whole = true;
     }
     if (resized()) whole = true;

@@ -240,7 +240,9 @@ void release_terminal() {
 
 void hold_terminal_again() {
   with_signals_blocked([] {
-    if (hold.held || !hold.installed) return;
+    if (!hold.installed) return;
+    // Also when still held: after a stop that could not be caught (SIGSTOP) the shell has put
+    // its own settings back meanwhile.
     ::tcsetattr(hold.fd, TCSANOW, &hold.raw);
     hold.held = 1;
   });

@@ -29,8 +29,9 @@ bool hold_terminal(int in, int out, const std::string& restore_bytes);
 // more than once and when the terminal was never held.
 void release_terminal();
 
-// Takes the terminal again after a return from a suspension: raw settings once more. Nothing to
-// do when it is still held.
+// Takes the terminal again after a return from a suspension: raw settings once more, also when
+// it is still held (a stop that could not be caught leaves it held, and the shell may have
+// changed the settings meanwhile).
 void hold_terminal_again();
 
 // True while the terminal is held, false once it was given back (at a suspension, say).

@@ -141,6 +141,10 @@ class PtyProgram {
     return now;
   }
   const termios& settings_before() const { return before_; }
+  // Sets the terminal's settings, as a shell does when it takes the terminal back from a job.
+  bool set_settings(const termios& settings) {
+    return ::tcsetattr(master_, TCSANOW, &settings) == 0;
+  }
 
   // Waits for the program to end: its wait status, nothing when it does not end in time. The
   // terminal's settings after the end are then in settings_after().
