@@ -81,6 +81,11 @@ std::optional<int> judge_command_line(int argc, char** argv, std::string& out, s
       options.mouse = false;
     } else if (auto seed = seed_argument(arg)) {
       options.seed = *seed;
+    } else if (arg == "--seed" || arg.rfind("--seed=", 0) == 0) {
+      // The option is known; its number is what is wrong, so say so rather than "unknown".
+      err = "tavorn: bad seed in '" + printable(arg) +
+            "': N is a whole number from 0 to 18446744073709551615\n\n" + usage_text();
+      return kBadArgument;
     } else {
       err = "tavorn: unknown argument '" + printable(arg) + "'\n\n" + usage_text();
       return kBadArgument;

@@ -105,16 +105,28 @@ TEST(CommandLine, BadArgumentsAreRefusedOnStandardError) {
                                              {""},
                                              {"--help", "--bogus"},
                                              {"--version", "extra"},
-                                             {"--seed="},
-                                             {"--seed=-1"},
-                                             {"--seed=12x"},
-                                             {"--seed=18446744073709551616"},
-                                             {"--seed"}}) {
+                                             {"--seed=1", "--seeds=2"}}) {
     Outcome o = handle(args);
     SCOPED_TRACE(args.back());
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err.rfind("tavorn: unknown argument '" + args.back() + "'\n", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find(usage_text()), std::string::npos);
+  }
+}
+
+TEST(CommandLine, ASeedThatIsNoNumberIsReportedAsABadSeed) {
+  for (const char* arg : {"--seed=", "--seed=-1", "--seed=12x", "--seed=+5",
+                          "--seed=18446744073709551616", "--seed"}) {
+    Outcome o = handle({arg});
+    SCOPED_TRACE(arg);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err.rfind(std::string("tavorn: bad seed in '") + arg +
+                              "': N is a whole number from 0 to 18446744073709551615\n",
+                          0),
+              0u)
+        << o.err;
     EXPECT_NE(o.err.find(usage_text()), std::string::npos);
   }
 }

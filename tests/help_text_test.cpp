@@ -668,5 +668,89 @@ TEST(HelpText, TheHelpNamesTheMenuItemsAsTheMenusShowThem) {
   }
 }
 
+// What REFUSALS says of a depleted rank and of Collect, played on a barred stake: Normal and
+// Coppered Bets leave it barred, Collect finds no stake in play, Halved Bets brings it back.
+TEST(HelpText, TheRefusalsTellWhatABarredStakeOnADepletedRankTakes) {
+  std::string flat;
+  for (const std::string& line : section(shipped("TAVORN.HLP"), "REFUSALS")) flat += line + " ";
+  flat = one_spaced(flat);
+  EXPECT_NE(flat.find("Normal and Coppered Bets bring no barred stake on it back (Halved Bets "
+                      "does)"),
+            std::string::npos)
+      << flat;
+  EXPECT_NE(flat.find("No such bet to collect: no stake in play on that rank (a barred stake "
+                      "cannot be collected)"),
+            std::string::npos)
+      << flat;
+
+  Facts facts;
+  facts.dealer.add_front(Dealer{0});
+  for (int rank = 1; rank <= 13; ++rank) {
+    for (int i = 0; i < 4; ++i) facts.card_deck.add_end(CardDeck{Pile::main, rank});
+    facts.card_cue.add_end(CardCue{rank, rank == 7 ? 4 : 0, rank == 7 ? "XX" : ""});
+  }
+  const Bet stake{1, 7, 5, Copper::normal, Size::full, 0};
+  facts.barred_bet.add_front(stake);
+  auto barred = [&] { return facts.barred_bet.first() != nullptr && facts.bet.size() == 0; };
+  for (BetAction::Kind kind : {BetAction::for_, BetAction::against}) {
+    auto refusal = apply_bet_action(facts, 1, BetAction::on(kind, 7));
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_NE(std::string(*refusal).find("Denomination depleted"), std::string::npos);
+    EXPECT_TRUE(barred());
+  }
+  auto refusal = apply_bet_action(facts, 1, BetAction::on(BetAction::collect, 7));
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_NE(std::string(*refusal).find("No such bet to collect"), std::string::npos);
+  EXPECT_TRUE(barred());
+  EXPECT_FALSE(apply_bet_action(facts, 1, BetAction::on(BetAction::halve, 7)).has_value());
+  ASSERT_NE(facts.bet.first(), nullptr);
+  EXPECT_EQ(facts.bet.first()->size, Size::half);
+  EXPECT_EQ(facts.barred_bet.first(), nullptr);
+}
+
+// The Bet Amts entry of THE MAIN MENU, played on a full layout: a list taller than its window
+// scrolls with the keys and the wheel the help names, and another key goes on.
+TEST(HelpText, TheBetAmtsEntryTellsHowATallListScrolls) {
+  const auto entries = glossary(section(shipped("TAVORN.HLP"), "THE MAIN MENU"));
+  ASSERT_TRUE(entries.count("Bet Amts"));
+  EXPECT_NE(entries.at("Bet Amts")
+                .find("a list taller than its window scrolls with Up, Down, PgUp, PgDn and "
+                      "the wheel"),
+            std::string::npos)
+      << entries.at("Bet Amts");
+
+  // Five players with a $2 stake on each rank: four rows a player, more than the window holds.
+  auto full_layout = [](ScriptedTerminal& k) {
+    for (int p = 1; p <= 5; ++p) {
+      k.home().down(p).enter();
+      for (int r = 1; r <= 13; ++r) k.enter().home().down(r - 1).enter();
+      k.esc();
+    }
+    k.end().up().enter();  // Bet Amts
+  };
+  auto top = run(full_layout);
+  ASSERT_TRUE(shows(*top, 0, " Player Bets "));
+  EXPECT_EQ(trimmed(top->row(1, 1, 38)), "");  // the list's empty first row
+  auto down = run([&](ScriptedTerminal& k) {
+    full_layout(k);
+    k.down();
+  });
+  ASSERT_TRUE(shows(*down, 0, " Player Bets "));
+  EXPECT_EQ(down->row(1, 1, 9), "Player 1:");
+  auto wheel = run([&](ScriptedTerminal& k) {
+    full_layout(k);
+    k.pgdn().pgup().wheel_down(5, 20);
+  });
+  ASSERT_TRUE(shows(*wheel, 0, " Player Bets "));
+  // Three rows down: Player 1's third and fourth rows, then Player 2's first.
+  EXPECT_EQ(wheel->row(1, 1, 9), std::string(9, ' '));
+  EXPECT_EQ(wheel->row(3, 1, 9), "Player 2:");
+  auto on = run([&](ScriptedTerminal& k) {
+    full_layout(k);
+    k.down().key('x');
+  });
+  EXPECT_TRUE(shows(*on, 0, " Barred Bets "));
+}
+
 }  // namespace
 }  // namespace tavorn
