@@ -15,11 +15,6 @@ namespace {
 
 const std::string kPrompt = " Up/Down scrolls;  Esc returns to game ";
 
-std::string padded(std::string s, std::size_t len = 40) {
-  s.resize(len, ' ');
-  return s;
-}
-
 // The viewers as the running table opens them: F1 and the main menu item "Symbols". Start-up
 // first waits for one key after shuffling; the first main menu opens on "Player 1".
 class ViewerFromTheTable : public ::testing::Test {

@@ -14,11 +14,6 @@ namespace {
 
 const std::string kMainPrompt = " F1=Help  Arrows/Enter=Pick  Esc=Exit";
 
-std::string padded(std::string s, std::size_t n = 40) {
-  s.resize(n, ' ');
-  return s;
-}
-
 std::vector<int> sorted(std::vector<int> v) {
   std::sort(v.begin(), v.end());
   return v;

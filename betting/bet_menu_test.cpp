@@ -18,11 +18,6 @@ namespace {
 
 using namespace stakes;
 
-std::string padded(std::string text, std::size_t len) {
-  text.resize(len, ' ');
-  return text;
-}
-
 // A table in its main loop: the fixed windows, a deck to bet on and the main menu open.
 struct BettingTable {
   TestTable t;

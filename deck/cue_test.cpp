@@ -13,7 +13,6 @@ namespace {
 
 using testing::cue_of;
 using testing::fresh_cues;
-using testing::padded;
 using testing::status_line;
 
 struct CueCase {

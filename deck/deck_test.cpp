@@ -12,7 +12,6 @@ namespace {
 
 using testing::add_pile;
 using testing::cue_of;
-using testing::padded;
 using testing::pile_letters;
 using testing::status_line;
 

@@ -15,7 +15,6 @@ namespace tavorn {
 namespace {
 
 using testing::add_pile;
-using testing::padded;
 using testing::pile_letters;
 using testing::status_line;
 

@@ -27,11 +27,6 @@ std::string shown_row(const TestTable& t, int r, int col = 0, int len = kTableCo
   return out;
 }
 
-std::string padded(std::string text, std::size_t len) {
-  text.resize(len, ' ');
-  return text;
-}
-
 struct MoneyTable {
   TestTable t;
   MoneyTable() {

@@ -21,11 +21,6 @@ namespace fs = std::filesystem;
 
 const std::string kPrompt = " Up/Down scrolls;  Esc returns to game ";
 
-std::string padded(std::string s, std::size_t len = 40) {
-  s.resize(len, ' ');
-  return s;
-}
-
 // The two viewers, as the table offers them.
 struct Viewer {
   const char* name;

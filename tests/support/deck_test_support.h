@@ -42,12 +42,6 @@ inline std::string cue_row(const TestTable& t, int row) {
   return t.row(9 + row, 11, 28);
 }
 
-// Text padded with blanks to n columns, as a row of the screen shows it.
-inline std::string padded(std::string text, std::size_t n) {
-  if (text.size() < n) text.append(n - text.size(), ' ');
-  return text;
-}
-
 // The status line, window 14.
 inline std::string status_line(const TestTable& t) {
   return t.row(15);

@@ -24,6 +24,12 @@ inline constexpr bool kSanitized = false;
 inline constexpr bool kSanitized = false;
 #endif
 
+// Text padded with blanks to n columns, as a row of the screen shows it.
+inline std::string padded(std::string text, std::size_t n = kTableCols) {
+  if (text.size() < n) text.append(n - text.size(), ' ');
+  return text;
+}
+
 struct TestTable {
   ScriptedTerminal terminal;
   ScriptedRandom random{0.0};
