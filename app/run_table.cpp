@@ -29,8 +29,7 @@ constexpr std::array<Key, 2> kMainExitKeys = {Key::of(Key::lft), Key::of(Key::rg
 // is a check too; a broken state ends the program with what broke. Nothing in a release build.
 void assert_sound([[maybe_unused]] const Facts& facts) {
 #ifndef NDEBUG
-  std::string broken = check_invariants(facts);
-  if (broken.empty()) broken = check_money(facts);
+  const std::string broken = check_state(facts);
   if (!broken.empty()) throw std::logic_error("the table's state is broken: " + broken);
 #endif
 }

@@ -229,4 +229,10 @@ std::string check_money(const Facts& facts) {
   return what;
 }
 
+std::string check_state(const Facts& facts) {
+  std::string broken = check_invariants(facts);
+  if (broken.empty()) broken = check_money(facts);
+  return broken;
+}
+
 }  // namespace tavorn

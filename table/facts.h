@@ -294,4 +294,7 @@ std::int64_t money_on_table(const Facts& facts);
 // when they do, otherwise the sums.
 std::string check_money(const Facts& facts);
 
+// Both checks: the invariants, then the money. Empty when the whole state is sound.
+std::string check_state(const Facts& facts);
+
 }  // namespace tavorn

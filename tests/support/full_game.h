@@ -103,8 +103,7 @@ inline std::string play_full_game(const std::string& text_dir) {
   }
   if (terminal.keys() != script.size()) return "the table quit before the script's end";
   if (!console.open_windows().empty()) return "windows left open after quitting";
-  if (std::string broken = check_invariants(facts); !broken.empty()) return broken;
-  if (std::string broken = check_money(facts); !broken.empty()) return broken;
+  if (std::string broken = check_state(facts); !broken.empty()) return broken;
   // Past the reshuffle: a fresh deal with the soda turned up.
   if (main_pile_size(facts) != 50 || !facts.top_cards.empty())
     return "the deck was not dealt out and reshuffled";

@@ -50,8 +50,7 @@ inline std::string window_list(const std::vector<int>& windows) {
 // Everything that must hold whenever the table waits for a key, with `frame` the last one the
 // terminal was shown. Gives "" when all of it holds, else what broke.
 inline std::string check_table(const Table& table, const Frame& frame) {
-  if (std::string broken = check_invariants(table.facts); !broken.empty()) return broken;
-  if (std::string broken = check_money(table.facts); !broken.empty()) return broken;
+  if (std::string broken = check_state(table.facts); !broken.empty()) return broken;
   for (int r = 0; r < kScreenRows; ++r)
     for (int c = r < kTableRows ? kTableCols : 0; c < kScreenCols; ++c)
       if (frame.screen[r][c].ch != ' ')
