@@ -73,6 +73,18 @@ void expect_given_back(const PtyProgram& program) {
   EXPECT_TRUE(undone(program.output(), kHideCursor, kShowCursor));
 }
 
+// Quits from the main menu with Esc and y, seeing the question in the output from `from` on; the
+// table must end with 0 and leave the terminal's settings as they were.
+void quit_from_main_menu(PtyProgram& program, std::size_t from) {
+  program.type("\x1b");
+  ASSERT_TRUE(program.wait_for_text("quit?", from)) << program.output().substr(from);
+  program.type("y");
+  const std::optional<int> status = program.finish();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
+}
+
 enum class Moment { main_menu, too_small, stopped };
 
 TEST(FaultSignals, EndingSignalsGiveTheTerminalBackWhateverTheTableIsDoing) {
@@ -174,13 +186,7 @@ TEST(FaultSignals, StoppedTheTerminalIsGivenBackAndContinuedTheTableIsDrawnAgain
   EXPECT_TRUE(same_settings(*again, *playing));
 
   // And it still plays: Esc, then y, quits cleanly.
-  program.type("\x1b");
-  ASSERT_TRUE(program.wait_for_text("quit?", at_continue));
-  program.type("y");
-  const std::optional<int> status = program.finish();
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
-  EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
+  quit_from_main_menu(program, at_continue);
   EXPECT_TRUE(undone(program.output(), kEnterAlternate, kLeaveAlternate));
 }
 
@@ -207,13 +213,7 @@ TEST(FaultSignals, AfterAStopItCouldNotCatchTheReturnTakesTheTerminalAgain) {
   EXPECT_TRUE(same_settings(*again, *playing));
 
   // A key acts at once, with no Enter after it.
-  program.type("\x1b");
-  ASSERT_TRUE(program.wait_for_text("quit?", at_continue)) << program.output().substr(at_continue);
-  program.type("y");
-  const std::optional<int> status = program.finish();
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
-  EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
+  quit_from_main_menu(program, at_continue);
 }
 
 // The number of the system call the program is blocked in; -1 when it is running or gone.
