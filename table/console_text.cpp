@@ -170,8 +170,9 @@ class RowIndex {
     // Every row holds a byte at least, so this is room for every mark: reserved at once, the
     // index never takes more.
     marks_.reserve(text.size() / kRowsPerMark + 1);
+    std::size_t row = 0;
     rows_ = walk_rows(text, 0, width, [&](std::size_t start) {
-      if (rows_seen_++ % kRowsPerMark == 0) marks_.push_back(start);
+      if (row++ % kRowsPerMark == 0) marks_.push_back(start);
       return true;
     });
   }
@@ -190,7 +191,6 @@ class RowIndex {
   std::string_view text_;
   int width_;
   std::size_t rows_ = 0;
-  std::size_t rows_seen_ = 0;
   std::vector<std::size_t> marks_;
 };
 
