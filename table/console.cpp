@@ -184,9 +184,9 @@ std::string Console::read_line() {
         return line;
       continue;
     }
-    if (ch == 13) return line;
+    if (ch == pc::kEnter) return line;
     Window& w = current_window_ref();
-    if (ch == 8) {
+    if (ch == pc::kBackspace) {
       if (line.empty()) continue;
       line.pop_back();
       if (w.cur_col > 0) --w.cur_col;
@@ -196,7 +196,7 @@ std::string Console::read_line() {
     }
     // Control characters are not text; and the line stops at the window's edge rather than
     // scrolling what the window says away.
-    if (ch < 32 || ch == 127 || w.cur_col + 1 >= w.in_width) continue;
+    if (ch < 32 || ch == pc::kCtrlBackspace || w.cur_col + 1 >= w.in_width) continue;
     line.push_back(static_cast<char>(ch));
     put_char(w, static_cast<std::uint8_t>(ch));
   }
