@@ -8,7 +8,7 @@
 #include "table/console.h"
 #include "table/facts.h"
 #include "table/random_source.h"
-#include "table/terminal/real_terminal.h"
+#include "terminal/real_terminal.h"
 
 int main(int argc, char** argv) {
   tavorn::Options options;

@@ -22,8 +22,8 @@
 #include "menu/menu_hdr.h"
 #include "table/console.h"
 #include "table/facts.h"
-#include "table/terminal/screen_writer.h"
-#include "table/terminal/terminal_caps.h"
+#include "terminal/screen_writer.h"
+#include "terminal/terminal_caps.h"
 #include "tests/support/scripted_terminal.h"
 
 namespace {

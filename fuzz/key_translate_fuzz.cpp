@@ -11,8 +11,8 @@
 
 #include "fuzz/fuzz_common.h"
 #include "menu/menu_dom.h"
-#include "table/terminal/input_decoder.h"
-#include "table/terminal/key_translate.h"
+#include "terminal/input_decoder.h"
+#include "terminal/key_translate.h"
 
 namespace tavorn::fuzz {
 namespace {

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "table/terminal/terminal_caps.h"
+#include "terminal/terminal_caps.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/tmux_pane.h"
 

@@ -1,41 +1,34 @@
 #!/usr/bin/env bash
-# Checks that every include of the project's own headers runs down the floors:
-#   table <- table/terminal;  table <- menu, display <- betting <- deck <- app <- the entry
-# A test beside the code may also include tests/support/. Prints each include that runs the
-# other way and exits 1 when there is one.
+# The floors of the house, written out: what each folder's code may include of the project's own
+# headers. The build holds the same floors (each library sees only the headers of what it links);
+# this check says them in one readable place and names every include that breaks them.
+#   table <- terminal, store
+#   table <- menu, display <- betting <- deck <- app (<- store) <- the entry (<- terminal)
+# A test beside the code may also include tests/support/. Exits 1 when an include runs the other way.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
-floor() {  # the floor of a folder; menu and display share one but may not include each other
-  case "$1" in
-    table) echo 0 ;;
-    table/terminal) echo 1 ;;
-    menu | display) echo 2 ;;
-    betting) echo 3 ;;
-    deck) echo 4 ;;
-    app) echo 5 ;;
-    *) echo 9 ;;
-  esac
-}
+declare -A below=(
+  [table]=""
+  [terminal]="table"
+  [store]="table"
+  [menu]="table"
+  [display]="table"
+  [betting]="table menu display"
+  [deck]="table menu display betting"
+  [app]="table menu display betting deck store"
+)
 
-allowed() {  # allowed FROM_FOLDER TO_FOLDER
-  local from=$1 to=$2
-  [ "$from" = "$to" ] && return 0
-  case "$from:$to" in
-    table/terminal:table) return 0 ;;
-    table:* | table/terminal:* | menu:display | display:menu) return 1 ;;
-  esac
-  [ "$(floor "$to")" -lt "$(floor "$from")" ] && [ "$to" != table/terminal ]
-}
-
+patterns=()
+for folder in "${!below[@]}"; do patterns+=("$folder/*"); done
 bad=0
-for file in $(git ls-files 'table/*' 'menu/*' 'display/*' 'betting/*' 'deck/*' 'app/*' |
-  grep -E '\.(h|cpp)$'); do
-  from=$(dirname "$file")
+for file in $(git ls-files "${patterns[@]}" | grep -E '\.(h|cpp)$'); do
+  from=${file%%/*}
   while IFS= read -r header; do
-    to=$(dirname "$header")
-    case "$file" in *_test.cpp) [ "$to" = tests/support ] && continue ;; esac
-    if ! allowed "$from" "$to"; then
+    to=${header%%/*}
+    [ "$to" = "$from" ] && continue
+    case "$file" in *_test.cpp) [ "${header%/*}" = tests/support ] && continue ;; esac
+    if [[ " ${below[$from]} " != *" $to "* ]]; then
       echo "$file includes $header, which is not below it"
       bad=1
     fi

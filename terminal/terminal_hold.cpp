@@ -1,4 +1,4 @@
-#include "table/terminal/terminal_hold.h"
+#include "terminal/terminal_hold.h"
 
 #include <termios.h>
 #include <unistd.h>

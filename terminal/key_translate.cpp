@@ -1,9 +1,9 @@
-#include "table/terminal/key_translate.h"
+#include "terminal/key_translate.h"
 
 #include <string>
 #include <vector>
 
-#include "table/terminal/cp437.h"
+#include "terminal/cp437.h"
 
 namespace tavorn {
 namespace {

@@ -1,9 +1,9 @@
-#include "table/terminal/screen_writer.h"
+#include "terminal/screen_writer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "table/terminal/cp437.h"
+#include "terminal/cp437.h"
 
 namespace tavorn {
 namespace {

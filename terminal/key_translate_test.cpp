@@ -1,4 +1,4 @@
-#include "table/terminal/key_translate.h"
+#include "terminal/key_translate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "table/terminal/cell_style.h"
+#include "terminal/cell_style.h"
 
 #include <algorithm>
 

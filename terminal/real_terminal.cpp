@@ -1,4 +1,4 @@
-#include "table/terminal/real_terminal.h"
+#include "terminal/real_terminal.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -12,9 +12,9 @@
 #include <ctime>
 
 #include "table/printable.h"
-#include "table/terminal/cell_style.h"
-#include "table/terminal/screen_writer.h"
-#include "table/terminal/terminal_hold.h"
+#include "terminal/cell_style.h"
+#include "terminal/screen_writer.h"
+#include "terminal/terminal_hold.h"
 
 namespace tavorn {
 namespace {

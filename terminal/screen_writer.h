@@ -15,8 +15,8 @@
 #include <unordered_map>
 
 #include "table/terminal.h"
-#include "table/terminal/cell_style.h"
-#include "table/terminal/terminal_caps.h"
+#include "terminal/cell_style.h"
+#include "terminal/terminal_caps.h"
 
 namespace tavorn {
 

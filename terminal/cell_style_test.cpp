@@ -1,11 +1,11 @@
-#include "table/terminal/cell_style.h"
+#include "terminal/cell_style.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "table/terminal/terminal_caps.h"
+#include "terminal/terminal_caps.h"
 
 namespace tavorn {
 namespace {

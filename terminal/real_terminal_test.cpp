@@ -1,4 +1,4 @@
-#include "table/terminal/real_terminal.h"
+#include "terminal/real_terminal.h"
 
 #include <gtest/gtest.h>
 

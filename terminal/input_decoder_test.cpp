@@ -1,4 +1,4 @@
-#include "table/terminal/input_decoder.h"
+#include "terminal/input_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "table/terminal/key_translate.h"
+#include "terminal/key_translate.h"
 
 namespace tavorn {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "table/terminal.h"
-#include "table/terminal/input_decoder.h"
-#include "table/terminal/terminal_caps.h"
+#include "terminal/input_decoder.h"
+#include "terminal/terminal_caps.h"
 
 namespace tavorn {
 

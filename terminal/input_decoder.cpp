@@ -1,6 +1,6 @@
-#include "table/terminal/input_decoder.h"
+#include "terminal/input_decoder.h"
 
-#include "table/terminal/key_translate.h"
+#include "terminal/key_translate.h"
 
 namespace tavorn {
 namespace {

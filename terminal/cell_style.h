@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "table/terminal/terminal_caps.h"
+#include "terminal/terminal_caps.h"
 
 namespace tavorn {
 

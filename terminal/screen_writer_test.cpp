@@ -1,4 +1,4 @@
-#include "table/terminal/screen_writer.h"
+#include "terminal/screen_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "table/terminal/cp437.h"
+#include "terminal/cp437.h"
 
 namespace tavorn {
 namespace {
