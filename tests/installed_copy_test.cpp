@@ -3,6 +3,7 @@
 // and the copy finds its help text there from any working directory.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,6 +48,43 @@ TEST(InstalledCopy, HelpNamesThePlacesBesideTheCopyAndTheCopyFindsItsTextThere) 
   ASSERT_TRUE(pane.wait_for_text("Arrows/Enter=Pick")) << pane.screen();
   pane.keys("F1");
   ASSERT_TRUE(pane.wait_for_text("The help of the copy")) << pane.screen();
+  pane.keys("Escape");
+  ASSERT_TRUE(pane.wait_for_text("Arrows/Enter=Pick")) << pane.screen();
+  pane.keys("Escape");
+  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
+  pane.type("y");
+  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
+  EXPECT_EQ(pane.exit_status(), 0);
+}
+
+// The program as a package puts it in place: CI unpacks the .deb with `dpkg-deb -x` and names
+// the unpacked program in TAVORN_PACKAGED_PROGRAM. It tells its version, finds the packaged help
+// text beside it from any working directory, and starts and quits through a real terminal.
+TEST(InstalledCopy, TheUnpackedPackageStartsFindsItsHelpAndQuits) {
+  const char* packaged = std::getenv("TAVORN_PACKAGED_PROGRAM");
+  if (packaged == nullptr || *packaged == '\0')
+    GTEST_SKIP() << "TAVORN_PACKAGED_PROGRAM names no unpacked package";
+  const fs::path program = fs::absolute(packaged);
+  ASSERT_TRUE(fs::is_regular_file(program)) << program;
+  ASSERT_TRUE(fs::is_regular_file(program.parent_path() / ".." / "share" / "tavorn" / "TAVORN.HLP"));
+
+  int status = -1;
+  EXPECT_EQ(shell(shell_quoted(program.string()) + " --version", &status),
+            "tavorn " + std::string(TAVORN_VERSION) + "\n");
+  EXPECT_EQ(status, 0);
+
+  if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  fs::create_directories(dir.path() / "elsewhere");
+  fs::create_directories(dir.path() / "state");
+  TmuxPane pane(dir.path() / "elsewhere", 80, 25,
+                "env XDG_STATE_HOME=" + shell_quoted((dir.path() / "state").string()) + " " +
+                    shell_quoted(program.string()));
+  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
+  pane.keys("Enter");
+  ASSERT_TRUE(pane.wait_for_text("Arrows/Enter=Pick")) << pane.screen();
+  pane.keys("F1");
+  ASSERT_TRUE(pane.wait_for_text("FARO TABLE -- HELP")) << pane.screen();
   pane.keys("Escape");
   ASSERT_TRUE(pane.wait_for_text("Arrows/Enter=Pick")) << pane.screen();
   pane.keys("Escape");
