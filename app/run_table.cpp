@@ -1,8 +1,11 @@
 #include "app/run_table.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "betting/bet_menu.h"
 #include "deck/deal.h"
@@ -18,12 +21,42 @@ namespace tavorn {
 
 namespace {
 
-const std::array<std::string, 13> kMainItems = {
-    "Deal", "Player 1", "Player 2", "Player 3", "Player 4", "Player 5", "",
-    "",     "",         "Symbols",  "Bet Grid", "Bet Amts", "Winnings",
+// What an item of the main menu does; a blank item does nothing.
+enum class MainAction : std::uint8_t { none, deal, bet, symbols, bet_grid, bet_amts, winnings };
+
+struct MainItem {
+  std::string_view text;
+  MainAction action;
+  int player;  // who bets, for bet
 };
 
-constexpr std::array<Key, 2> kMainExitKeys = {Key::of(Key::lft), Key::of(Key::rgt)};
+// The main menu, in menu order.
+constexpr std::array<MainItem, 13> kMainMenu{{
+    {"Deal", MainAction::deal, 0},
+    {"Player 1", MainAction::bet, 1},
+    {"Player 2", MainAction::bet, 2},
+    {"Player 3", MainAction::bet, 3},
+    {"Player 4", MainAction::bet, 4},
+    {"Player 5", MainAction::bet, 5},
+    {"", MainAction::none, 0},
+    {"", MainAction::none, 0},
+    {"", MainAction::none, 0},
+    {"Symbols", MainAction::symbols, 0},
+    {"Bet Grid", MainAction::bet_grid, 0},
+    {"Bet Amts", MainAction::bet_amts, 0},
+    {"Winnings", MainAction::winnings, 0},
+}};
+
+// The player items name the players 1 to kPlayers, in order.
+constexpr bool seats_every_player() {
+  int seated = 0;
+  for (const MainItem& item : kMainMenu) {
+    if (item.action != MainAction::bet) continue;
+    if (item.player != ++seated) return false;
+  }
+  return seated == kPlayers;
+}
+static_assert(seats_every_player(), "the main menu has an item for each player, in order");
 
 // In a debug build, every pass of the main loop checks the whole state, so that every run by hand
 // is a check too; a broken state ends the program with what broke. Nothing in a release build.
@@ -35,6 +68,15 @@ void assert_sound([[maybe_unused]] const Facts& facts) {
 }
 
 }  // namespace
+
+std::span<const std::string> main_menu_items() {
+  static const std::array<std::string, kMainMenu.size()> items = [] {
+    std::array<std::string, kMainMenu.size()> texts;
+    for (std::size_t i = 0; i < kMainMenu.size(); ++i) texts[i] = kMainMenu[i].text;
+    return texts;
+  }();
+  return items;
+}
 
 void run_table(Table& table) {
   Console& console = table.console;
@@ -70,7 +112,7 @@ void run_table(Table& table) {
 std::optional<int> main_menu_pass(Table& table) {
   show_status(table.console, " F1=Help  Arrows/Enter=Pick  Esc=Exit");
   std::optional<MenuResult> answer =
-      show_menu(table, MenuName::main, 0, 0, " Menu ", kMainExitKeys, kMainItems);
+      show_menu(table, MenuName::main, 0, 0, " Menu ", kLeftRightExits, main_menu_items());
   bool acted = answer && act_on_main_choice(table, answer->choice, answer->key);
   close_menu_window(table);
   if (!acted) return std::nullopt;
@@ -89,33 +131,32 @@ bool act_on_main_choice(Table& table, int choice, Key key) {
     show_help_file(table);
     return true;
   }
-  switch (choice) {
-    case 1:
+  if (choice < 1 || choice > static_cast<int>(kMainMenu.size())) return false;
+  const MainItem& item = kMainMenu[static_cast<std::size_t>(choice - 1)];
+  switch (item.action) {
+    case MainAction::deal:
       deal_turn(table);
       return true;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-      player_betting(table, choice - 1);
+    case MainAction::bet:
+      player_betting(table, item.player);
       return true;
-    case 10:
+    case MainAction::symbols:
       show_symbols_file(table);
       return true;
-    case 11:
+    case MainAction::bet_grid:
       show_bets(table, BetView::grid);
       return true;
-    case 12:
+    case MainAction::bet_amts:
       show_bets(table, BetView::amts);
       show_bets(table, BetView::grid);
       return true;
-    case 13:
+    case MainAction::winnings:
       show_amounts(table);
       return true;
-    default:
-      return false;
+    case MainAction::none:
+      break;
   }
+  return false;
 }
 
 }  // namespace tavorn

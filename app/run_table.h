@@ -2,11 +2,16 @@
 #pragma once
 
 #include <optional>
+#include <span>
+#include <string>
 
 #include "menu/menu_dom.h"
 #include "table/table.h"
 
 namespace tavorn {
+
+// The items of the main menu, in menu order.
+std::span<const std::string> main_menu_items();
 
 // Runs the table until the user confirms quitting.
 void run_table(Table& table);

@@ -57,7 +57,6 @@ std::atomic<long> allocations{0};
 namespace tavorn {
 namespace {
 
-constexpr int kPlayers = 5;
 constexpr int kRanks = 13;
 
 // Every player staked on every rank, the stakes as varied as play makes them: plain and
@@ -160,7 +159,7 @@ void BM_DealWholeDeck(benchmark::State& state) {
     t.start_up();
     fill_layout(t.facts);
     state.ResumeTiming();
-    while (t.facts.card_deck.any([](const CardDeck& c) { return c.pile == Pile::main; })) {
+    while (pile_has_card(t.facts, Pile::main)) {
       deal_turn(t.table);
       ++turns;
     }
@@ -171,18 +170,13 @@ void BM_DealWholeDeck(benchmark::State& state) {
 }
 BENCHMARK(BM_DealWholeDeck)->Unit(benchmark::kMicrosecond);
 
-const std::array<std::string, 13> kMainItems = {
-    "Deal", "Player 1", "Player 2", "Player 3", "Player 4", "Player 5", "",
-    "",     "",         "Symbols",  "Bet Grid", "Bet Amts", "Winnings",
-};
-constexpr std::array<Key, 2> kMainExitKeys = {Key::of(Key::lft), Key::of(Key::rgt)};
 
 // The table after start-up with the main menu's window open over it, as a pass of the main loop
 // draws it.
 void open_main_menu(BenchTable& t) {
   t.start_up();
   t.console.open_window(100, 15, 7, " Menu ", 0, 0, 15, 10);
-  write_menu_items(t.console, 0, 8, kMainItems);
+  write_menu_items(t.console, 0, 8, main_menu_items());
 }
 
 // Down for as long as the benchmark runs, then Enter to end the menu.
@@ -207,7 +201,7 @@ void BM_MenuHighlightMove(benchmark::State& state) {
   terminal.state_ = &state;
   const long before_changed = terminal.changed();
   const long before_allocs = allocations.load();
-  show_menu(t.table, MenuName::main, 0, 0, " Menu ", kMainExitKeys, kMainItems);
+  show_menu(t.table, MenuName::main, 0, 0, " Menu ", kLeftRightExits, main_menu_items());
   const long allocs = allocations.load() - before_allocs;
   const long changed = terminal.changed() - before_changed;
   close_menu_window(t.table);

@@ -34,8 +34,7 @@ void rebet(Facts& facts, FactList<Bet>& from, const Bet& old, Copper copper, Siz
 
 std::optional<std::string_view> place(Facts& facts, Spot spot, Copper copper) {
   remove_marks(facts, spot);
-  if (!facts.card_deck.any([](const CardDeck& c) { return c.pile == Pile::main; }))
-    return kDeckExhausted;
+  if (!pile_has_card(facts, Pile::main)) return kDeckExhausted;
   const Bet* bet = facts.bet.first(spot);
   if (bet == nullptr && denomination_depleted(facts, spot.rank)) return kDepleted;
   if (const BarredBet* barred = facts.barred_bet.first(spot)) {

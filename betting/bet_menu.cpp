@@ -15,8 +15,6 @@ namespace tavorn {
 
 namespace {
 
-constexpr std::array<Key, 2> kExitKeys{Key::of(Key::lft), Key::of(Key::rgt)};
-
 // The menu items that ask for a rank, in menu order, with the rank picker's title.
 struct RankedItem {
   std::string_view title;
@@ -49,7 +47,7 @@ BetAction choose_bet_action(Table& table) {
   const std::array<std::string, 7> items{"Normal Bets", "Coppered Bets", "Halved Bets",
                                          "Barred Bets", "Collect Bets",  "Leave Table",
                                          "Betting Unit"};
-  auto result = show_menu(table, MenuName::bet, 0, 10, " Bet Action ", kExitKeys, items);
+  auto result = show_menu(table, MenuName::bet, 0, 10, " Bet Action ", kLeftRightExits, items);
   close_menu_window(table);
   const int n = result ? result->choice : 0;
   if (n >= 1 && n <= static_cast<int>(kRanked.size())) {
@@ -69,7 +67,7 @@ BetAction leave_table(Table& table) {
   show_amounts(table);
   const int player = current_player_of(table.facts);
   take_winnings_away(table.facts, player);
-  set_player_bet_unit(table.facts, player, 2);
+  set_player_bet_unit(table.facts, player, kDefaultUnit);
   Console& console = table.console;
   show_status(console, " Player " + std::to_string(player) + " is leaving -- press Enter ");
   console.wait_for_key();

@@ -189,7 +189,7 @@ TEST(SettleTurn, AtTheMoneyLimitSumsStopAtTheEdgeAndTheBooksBalance) {
     facts.dealer.add_front(Dealer{0});
     add_to_bank(facts, bank);
     add_to_winnings(facts, 5, -bank);
-    for (int p = 1; p <= 5; ++p)
+    for (int p = 1; p <= kPlayers; ++p)
       for (int r = 1; r <= 13; ++r) {
         // A won fourth parley pays the winnings, a loss goes to the bank.
         const Bet bet{p, r, 800, r % 2 ? N : C, F, 3};

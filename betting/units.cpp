@@ -13,8 +13,6 @@ namespace tavorn {
 
 namespace {
 
-constexpr std::array<Key, 2> kExitKeys{Key::of(Key::lft), Key::of(Key::rgt)};
-
 struct UnitItem {
   const char* text;  // twelve characters, the amount ending at the seventh
   int unit;
@@ -37,7 +35,7 @@ int current_player_of(const Facts& facts) {
 void choose_bet_unit(Table& table) {
   std::vector<std::string> items;
   for (const UnitItem& item : kUnits) items.emplace_back(item.text);
-  auto result = show_menu(table, MenuName::unit, 0, 17, " Bet Unit ", kExitKeys, items);
+  auto result = show_menu(table, MenuName::unit, 0, 17, " Bet Unit ", kLeftRightExits, items);
   close_menu_window(table);
   if (!result || result->choice < 1 || result->choice > static_cast<int>(kUnits.size())) return;
   set_player_bet_unit(table.facts, current_player_of(table.facts),
@@ -52,7 +50,7 @@ int pick_rank(Table& table, std::string_view title) {
     items.push_back(std::string(rank.label) + bet_symbol(table.facts, player, rank.value));
     values.push_back(rank.value);
   }
-  auto result = show_menu(table, MenuName::denom, 0, 0, title, kExitKeys, items);
+  auto result = show_menu(table, MenuName::denom, 0, 0, title, kLeftRightExits, items);
   close_menu_window(table);
   if (!result || result->choice < 1 || result->choice > static_cast<int>(values.size())) return 0;
   return values[static_cast<std::size_t>(result->choice - 1)];

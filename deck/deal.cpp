@@ -15,7 +15,7 @@ namespace {
 // The deck is used up: the hock card is shown and marked, and a fresh deal begins.
 bool end_of_deal(Table& table) {
   Facts& facts = table.facts;
-  if (facts.card_deck.any([](const CardDeck& c) { return c.pile == Pile::main; })) return false;
+  if (pile_has_card(facts, Pile::main)) return false;
   const HockCard* hock = facts.hock_card.first();
   if (hock == nullptr) return false;
   set_cue(table, hock->rank, 0);

@@ -16,10 +16,6 @@ bool move_first(Facts& facts, Pile from, Pile to) {
   return true;
 }
 
-bool has_card(const Facts& facts, Pile pile) {
-  return facts.card_deck.any([pile](const CardDeck& c) { return c.pile == pile; });
-}
-
 }  // namespace
 
 int coin_of(double fraction) {
@@ -36,7 +32,7 @@ void split_main(Facts& facts, int n) {
 
 void merge_piles(Facts& facts, int coin, RandomSource& coins) {
   for (;;) {
-    if (!has_card(facts, Pile::right)) {
+    if (!pile_has_card(facts, Pile::right)) {
       // The right half is used up: the rest of the left half follows in order, and no coin is
       // drawn for it.
       while (move_first(facts, Pile::left, Pile::main)) {

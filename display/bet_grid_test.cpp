@@ -104,7 +104,7 @@ TEST(BetGrid, EmptyLayoutShowsOnlyTheRanks) {
   g.t.console.write("left over from the amounts view");
   show_bets(g.t.table, BetView::grid);
   EXPECT_EQ(g.row(0), kHeader);
-  for (int r = 1; r <= 5; ++r) EXPECT_EQ(g.row(r), std::string(28, ' ')) << r;
+  for (int r = 1; r <= kPlayers; ++r) EXPECT_EQ(g.row(r), std::string(28, ' ')) << r;
   EXPECT_EQ(g.t.console.current_window(), 10);
 }
 

@@ -46,7 +46,7 @@ void write_corner_lines(Table& table) {
   Console& console = table.console;
   const Facts& facts = table.facts;
   const TopCards* top = facts.top_cards.first();
-  bool main_has_card = facts.card_deck.any([](const CardDeck& c) { return c.pile == Pile::main; });
+  const bool main_has_card = pile_has_card(facts, Pile::main);
   const HockCard* hock = facts.hock_card.first();
   const CardDeck* soda =
       facts.card_deck.first([](const CardDeck& c) { return c.pile == Pile::right; });

@@ -14,8 +14,6 @@ namespace tavorn {
 
 namespace {
 
-constexpr int kPlayers = 5;
-
 // The inside of window 15, where the lists are shown.
 constexpr int kListRows = 13;
 constexpr std::size_t kListCols = 38;

@@ -116,7 +116,7 @@ TEST(MoneyViews, EmptyListsNameEveryPlayer) {
     if (std::string(title) == " Barred Bets ") m.t.terminal.key(27);
     EXPECT_THROW(show_bets(m.t.table, BetView::amts), InputEnded);
     EXPECT_NE(shown_row(m.t, 0).find(title), std::string::npos);
-    for (int p = 1; p <= 5; ++p)
+    for (int p = 1; p <= kPlayers; ++p)
       EXPECT_EQ(shown_row(m.t, p + 1, 1, 38), padded("Player " + std::to_string(p) + ":", 38));
   }
 }
@@ -124,7 +124,7 @@ TEST(MoneyViews, EmptyListsNameEveryPlayer) {
 // Every player with a $100 stake (or barred stake) on each of the thirteen ranks: the lists are
 // twice as tall as their window.
 void lay_full_layout(FactList<Bet>& list) {
-  for (int p = 1; p <= 5; ++p)
+  for (int p = 1; p <= kPlayers; ++p)
     for (int rank = 1; rank <= 13; ++rank) list.add_front(Bet{p, rank, 100, N, F, 0});
 }
 
@@ -182,7 +182,7 @@ testing::AssertionResult read_entries(const std::vector<std::string>& rows, std:
 // The entries a full layout lists for each player: the stake placed last, on the king, first.
 std::map<int, std::vector<std::string>> full_layout_entries() {
   std::map<int, std::vector<std::string>> entries;
-  for (int p = 1; p <= 5; ++p)
+  for (int p = 1; p <= kPlayers; ++p)
     for (char letter : std::string("KQJT98765432A"))
       entries[p].push_back(std::string(1, letter) + "$100");
   return entries;

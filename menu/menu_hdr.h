@@ -1,6 +1,7 @@
 // show_menu: the one pop-up menu of the table.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,9 @@ struct MenuResult {
   int choice = 0;  // 0 after Esc, else the highlighted item's position counted from 1
   Key key;         // the key that ended the menu
 };
+
+// The exit keys of every menu of the table: Left and Right end a menu as Enter does.
+inline constexpr std::array<Key, 2> kLeftRightExits{Key::of(Key::lft), Key::of(Key::rgt)};
 
 // Opens a menu window at (row, col) with the items and runs it until Enter, Esc, F1 or one of
 // exit_keys. The mouse works it too: a left click on an item picks that item as Enter would (the

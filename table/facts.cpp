@@ -93,12 +93,16 @@ void set_player_bet_unit(Facts& facts, int player, int unit) {
 int unit_of(const Facts& facts, int player) {
   const PlayerBetUnit* u =
       facts.player_bet_unit.first([&](const PlayerBetUnit& f) { return f.player == player; });
-  return u ? u->unit : 2;
+  return u ? u->unit : kDefaultUnit;
 }
 
 Money winnings_of(const Facts& facts, int player) {
   const Winnings* w = facts.winnings.first([&](const Winnings& f) { return f.player == player; });
   return w ? w->amount : 0;
+}
+
+bool pile_has_card(const Facts& facts, Pile pile) {
+  return facts.card_deck.any([pile](const CardDeck& c) { return c.pile == pile; });
 }
 
 namespace {
@@ -107,7 +111,7 @@ bool valid_rank(int rank) {
   return rank >= 1 && rank <= 13;
 }
 bool valid_player(int player) {
-  return player >= 1 && player <= 5;
+  return player >= 1 && player <= kPlayers;
 }
 
 // How many cards one cue mark stands for; 0 for a character that is no mark.
@@ -138,7 +142,7 @@ std::string check_stake(const Bet& b, const char* kind) {
 }  // namespace
 
 std::string check_invariants(const Facts& facts) {
-  for (int p = 1; p <= 5; ++p) {
+  for (int p = 1; p <= kPlayers; ++p) {
     auto of_p = [p](const auto& f) { return f.player == p; };
     int w = 0, u = 0;
     for (const Winnings& f : facts.winnings.to_vector()) w += of_p(f);
@@ -159,10 +163,10 @@ std::string check_invariants(const Facts& facts) {
   for (const Bet& b : barred)
     if (std::string e = check_stake(b, "barred bet"); !e.empty()) return e;
   // At most one stake of one player on one rank, counting bets and barred bets together.
-  std::array<std::array<int, 14>, 6> stakes{};
+  std::array<std::array<int, 14>, kPlayers + 1> stakes{};
   for (const Bet& b : bets) ++stakes[b.player][b.rank];
   for (const Bet& b : barred) ++stakes[b.player][b.rank];
-  for (int p = 1; p <= 5; ++p)
+  for (int p = 1; p <= kPlayers; ++p)
     for (int r = 1; r <= 13; ++r)
       if (stakes[p][r] > 1)
         return "player " + std::to_string(p) + " has " + std::to_string(stakes[p][r]) +

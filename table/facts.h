@@ -25,6 +25,12 @@ using Money = std::int32_t;
 // The range is symmetric, so that any winnings can be given back with the sign turned.
 inline constexpr Money kMoneyLimit = std::numeric_limits<Money>::max();
 
+// The players at the table, numbered 1 to kPlayers.
+inline constexpr int kPlayers = 5;
+
+// A player's betting unit until the player picks another, and again after leaving the table.
+inline constexpr int kDefaultUnit = 2;
+
 // The books of the money that left the table. Not game state and no fact kind: play never reads
 // them; with them the money on the table can be checked to add up (check_money).
 struct MoneyLedger {
@@ -152,9 +158,10 @@ class FactList {
   }
 
   // Visits every fact for which pred holds, in list order, with the walk rules above. The visitor
-  // gets a copy, so it may change the list freely.
+  // gets a copy, so it may change the list freely, through another way to it than this one.
+  // A walk changes no fact, so it may be made over a list it can only read.
   template <class Pred, class Visit>
-  void each(Pred pred, Visit visit) {
+  void each(Pred pred, Visit visit) const {
     ++walkers_;
     // The next entry is decided before the current fact is handed out; tombstones keep it valid.
     for (auto it = entries_.begin(); it != entries_.end();) {
@@ -169,7 +176,7 @@ class FactList {
   }
 
   template <class Visit>
-  void each(Visit visit) {
+  void each(Visit visit) const {
     each([](const T&) { return true; }, visit);
   }
 
@@ -219,12 +226,14 @@ class FactList {
       entries_.erase(it);
   }
 
-  void sweep() {
+  // Tombstones are the walks' bookkeeping, not facts: the last walk to end sweeps them away, a
+  // walk over a list it can only read too.
+  void sweep() const {
     entries_.remove_if([](const Entry& e) { return !e.alive; });
   }
 
-  std::list<Entry> entries_;
-  int walkers_ = 0;
+  mutable std::list<Entry> entries_;
+  mutable int walkers_ = 0;
 };
 
 // The whole state of the table.
@@ -276,10 +285,12 @@ bool add_to_bank(Facts& facts, Money delta);
 Money take_winnings_away(Facts& facts, int player);
 void set_current_player(Facts& facts, int player);
 void set_player_bet_unit(Facts& facts, int player, int unit);
-// The player's betting unit, 2 when none was chosen.
+// The player's betting unit, kDefaultUnit when none was chosen.
 int unit_of(const Facts& facts, int player);
 // The player's winnings, 0 when there is no winnings fact.
 Money winnings_of(const Facts& facts, int player);
+// True when the pile holds at least one card.
+bool pile_has_card(const Facts& facts, Pile pile);
 
 // Checks the invariants the writers keep. Gives an empty string when they all hold, otherwise a
 // description of the first one broken.

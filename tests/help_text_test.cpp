@@ -721,7 +721,7 @@ TEST(HelpText, TheBetAmtsEntryTellsHowATallListScrolls) {
 
   // Five players with a $2 stake on each rank: four rows a player, more than the window holds.
   auto full_layout = [](ScriptedTerminal& k) {
-    for (int p = 1; p <= 5; ++p) {
+    for (int p = 1; p <= kPlayers; ++p) {
       k.home().down(p).enter();
       for (int r = 1; r <= 13; ++r) k.enter().home().down(r - 1).enter();
       k.esc();
