@@ -34,7 +34,7 @@ class ViewerFromTheTable : public ::testing::Test {
   static int highlighted_item(const TestTable& table) {
     int found = 0;
     for (int item = 1; item <= 13; ++item)
-      if (table.console.attr_at(item, 1) == 112) found = item;
+      if (table.console.attr_at(item, 1) == kBlackOnGrey) found = item;
     return found;
   }
 };

@@ -70,11 +70,7 @@ void assert_sound([[maybe_unused]] const Facts& facts) {
 }  // namespace
 
 std::span<const std::string> main_menu_items() {
-  static const std::array<std::string, kMainMenu.size()> items = [] {
-    std::array<std::string, kMainMenu.size()> texts;
-    for (std::size_t i = 0; i < kMainMenu.size(); ++i) texts[i] = kMainMenu[i].text;
-    return texts;
-  }();
+  static const std::array<std::string, kMainMenu.size()> items = item_texts(kMainMenu);
   return items;
 }
 

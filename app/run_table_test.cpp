@@ -34,7 +34,7 @@ class RunTableTest : public ::testing::Test {
   int highlighted_item() const {
     int found = 0;
     for (int item = 1; item <= 13; ++item)
-      if (t.console.attr_at(item, 1) == 112) found = item;
+      if (t.console.attr_at(item, 1) == kBlackOnGrey) found = item;
     return found;
   }
   TestTable t;

@@ -17,6 +17,7 @@
 #include "deck/deal.h"
 #include "deck/deck.h"
 #include "display/bet_grid.h"
+#include "display/bet_symbol.h"
 #include "display/cue_window.h"
 #include "menu/menu_aux.h"
 #include "menu/menu_hdr.h"
@@ -175,7 +176,8 @@ BENCHMARK(BM_DealWholeDeck)->Unit(benchmark::kMicrosecond);
 // draws it.
 void open_main_menu(BenchTable& t) {
   t.start_up();
-  t.console.open_window(100, 15, 7, " Menu ", 0, 0, 15, 10);
+  t.console.open_window(kFirstMenuWindow, menu_attribute(ColourRole::normal),
+                        menu_attribute(ColourRole::border), " Menu ", 0, 0, 15, 10);
   write_menu_items(t.console, 0, 8, main_menu_items());
 }
 
@@ -226,7 +228,7 @@ void BM_WriterHighlightMove(benchmark::State& state) {
   open_main_menu(t);
   std::array<Screen, 2> frames;
   for (int i = 0; i < 2; ++i) {
-    t.console.paint_field(1 + i, 0, 8, 112);
+    t.console.paint_field(1 + i, 0, 8, menu_attribute(ColourRole::select));
     t.console.paint_field(2 - i, 0, 8, 15);
     frames[static_cast<std::size_t>(i)] = t.console.compose();
   }

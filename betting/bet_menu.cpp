@@ -1,6 +1,8 @@
 #include "betting/bet_menu.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,20 +17,27 @@ namespace tavorn {
 
 namespace {
 
-// The menu items that ask for a rank, in menu order, with the rank picker's title.
-struct RankedItem {
-  std::string_view title;
-  BetAction::Kind kind;
+// What a pick of the Bet Action menu does: ask for a rank to act on, leave the table, or change
+// the betting unit.
+enum class BetItemAction : std::uint8_t { on_rank, leave_table, betting_unit };
+
+struct BetItem {
+  std::string_view text;
+  BetItemAction action;
+  BetAction::Kind kind;          // for on_rank: what is done on the rank picked
+  std::string_view rank_title;   // for on_rank: the rank picker's title
 };
 
-constexpr std::array<RankedItem, 5> kRanked{{{" Normal ", BetAction::for_},
-                                             {" Copper ", BetAction::against},
-                                             {" Halve ", BetAction::halve},
-                                             {" Bar ", BetAction::bar},
-                                             {" Collect ", BetAction::collect}}};
-
-constexpr int kLeaveTable = 6;
-constexpr int kBettingUnit = 7;
+// The Bet Action menu, in menu order.
+constexpr std::array<BetItem, 7> kBetMenu{{
+    {"Normal Bets", BetItemAction::on_rank, BetAction::for_, " Normal "},
+    {"Coppered Bets", BetItemAction::on_rank, BetAction::against, " Copper "},
+    {"Halved Bets", BetItemAction::on_rank, BetAction::halve, " Halve "},
+    {"Barred Bets", BetItemAction::on_rank, BetAction::bar, " Bar "},
+    {"Collect Bets", BetItemAction::on_rank, BetAction::collect, " Collect "},
+    {"Leave Table", BetItemAction::leave_table, BetAction::done_betting, ""},
+    {"Betting Unit", BetItemAction::betting_unit, BetAction::no_bet, ""},
+}};
 
 }  // namespace
 
@@ -44,23 +53,24 @@ void player_betting(Table& table, int player) {
 
 BetAction choose_bet_action(Table& table) {
   show_status(table.console, " Arrows/Enter=Pick  Esc=Done");
-  const std::array<std::string, 7> items{"Normal Bets", "Coppered Bets", "Halved Bets",
-                                         "Barred Bets", "Collect Bets",  "Leave Table",
-                                         "Betting Unit"};
+  static const std::array<std::string, kBetMenu.size()> items = item_texts(kBetMenu);
   auto result = show_menu(table, MenuName::bet, 0, 10, " Bet Action ", kLeftRightExits, items);
   close_menu_window(table);
   const int n = result ? result->choice : 0;
-  if (n >= 1 && n <= static_cast<int>(kRanked.size())) {
-    const RankedItem& item = kRanked[static_cast<std::size_t>(n - 1)];
-    int rank = pick_rank(table, item.title);
-    return rank == 0 ? BetAction::none() : BetAction::on(item.kind, rank);
+  if (n < 1 || n > static_cast<int>(kBetMenu.size())) return BetAction::done();
+  const BetItem& item = kBetMenu[static_cast<std::size_t>(n - 1)];
+  switch (item.action) {
+    case BetItemAction::on_rank: {
+      const int rank = pick_rank(table, item.rank_title);
+      return rank == 0 ? BetAction::none() : BetAction::on(item.kind, rank);
+    }
+    case BetItemAction::leave_table:
+      return leave_table(table);
+    case BetItemAction::betting_unit:
+      choose_bet_unit(table);
+      break;
   }
-  if (n == kLeaveTable) return leave_table(table);
-  if (n == kBettingUnit) {
-    choose_bet_unit(table);
-    return BetAction::none();
-  }
-  return BetAction::done();
+  return BetAction::none();
 }
 
 BetAction leave_table(Table& table) {

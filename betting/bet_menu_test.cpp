@@ -77,7 +77,7 @@ TEST(BetMenu, EscInTheRankPickerBringsTheMenuBack) {
   // The Bet Action menu is back, on the item picked before.
   EXPECT_EQ(b.menu_windows(), (std::vector<int>{101, 100}));
   EXPECT_EQ(b.shown(3, 11, 11), "Halved Bets");
-  EXPECT_EQ(b.t.terminal.last_frame()[3][11].attr, 112);
+  EXPECT_EQ(b.t.terminal.last_frame()[3][11].attr, kBlackOnGrey);
   EXPECT_EQ(b.t.terminal.last_frame()[1][11].attr, 15);
 }
 

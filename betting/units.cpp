@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "display/bet_grid.h"
+#include "display/bet_symbol.h"
 #include "menu/menu_aux.h"
 #include "menu/menu_dom.h"
 #include "menu/menu_hdr.h"
@@ -33,8 +33,7 @@ int current_player_of(const Facts& facts) {
 }
 
 void choose_bet_unit(Table& table) {
-  std::vector<std::string> items;
-  for (const UnitItem& item : kUnits) items.emplace_back(item.text);
+  static const std::array<std::string, kUnits.size()> items = item_texts(kUnits);
   auto result = show_menu(table, MenuName::unit, 0, 17, " Bet Unit ", kLeftRightExits, items);
   close_menu_window(table);
   if (!result || result->choice < 1 || result->choice > static_cast<int>(kUnits.size())) return;

@@ -6,13 +6,6 @@ namespace tavorn {
 
 namespace {
 
-// The mark characters, one per event on a rank's cue line (code page 437).
-constexpr char kSodaMark = '\x07';  // the soda turned up by a fresh deal
-constexpr char kWinnerMark = '|';   // the winning card of a turn
-constexpr char kLoserMark = 'O';    // the losing card of a turn
-constexpr char kSplitMark = 'X';    // both cards of a turn, of one rank
-constexpr char kHockMark = '\xC4';  // the hock card, once the deck is used up
-
 const CardCue* cue_of(const Facts& facts, int rank) {
   return facts.card_cue.first([rank](const CardCue& c) { return c.rank == rank; });
 }

@@ -1,4 +1,5 @@
 #include "display/bet_grid.h"
+#include "display/bet_symbol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,9 @@
 #include "display/cue_window.h"
 
+#include <cstdint>
 #include <string>
+
+#include "display/glyphs.h"
 
 namespace tavorn {
 
@@ -10,8 +13,6 @@ namespace {
 constexpr int kCornerCol = 17;
 constexpr int kTurnRow = 3;
 constexpr int kLastRow = 4;
-
-constexpr std::uint8_t kSpade = 0x06;
 
 // Writes `label` and the rank's letter at (row, kCornerCol); false, writing nothing, when the rank
 // is not in the rank table.

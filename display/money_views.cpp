@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "display/bet_grid.h"
+#include "display/bet_symbol.h"
 #include "table/terminal.h"
 
 namespace tavorn {
@@ -95,7 +95,7 @@ void show_list(Console& console, std::string_view prompt, std::string_view title
 
 void show_bet_lists(Table& table) {
   Console& console = table.console;
-  Facts& facts = table.facts;
+  const Facts& facts = table.facts;
   show_list(console, " Enter or Esc shows barred bets ", " Player Bets ",
             [&](int p, auto add_entry) {
               facts.bet.each(
@@ -110,7 +110,7 @@ void show_bet_lists(Table& table) {
 
 void show_amounts(Table& table) {
   Console& console = table.console;
-  Facts& facts = table.facts;
+  const Facts& facts = table.facts;
   clear_table_window(console);
   console.write("Dealer: $");
   const Dealer* dealer = facts.dealer.first();

@@ -48,7 +48,7 @@ class ViewFile : public ::testing::Test {
     dir_ = pattern;
     fs::current_path(dir_);
     t.console.set_text_directories({});
-    t.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+    open_status_window(t.console);
   }
   void TearDown() override {
     fs::current_path(old_cwd_);
@@ -74,7 +74,7 @@ TEST_F(ViewFile, ShowsTheTextUnderItsTitleWithThePromptUntilEsc) {
 
     TestTable viewing;
     viewing.console.set_text_directories({});
-    viewing.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+    open_status_window(viewing.console);
     viewing.terminal.down().down();
     EXPECT_THROW(v.show(viewing.table), InputEnded);
     EXPECT_EQ(viewing.console.open_windows(), (std::vector<int>{14, 15}));
@@ -86,7 +86,7 @@ TEST_F(ViewFile, ShowsTheTextUnderItsTitleWithThePromptUntilEsc) {
 
     TestTable leaving;
     leaving.console.set_text_directories({});
-    leaving.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+    open_status_window(leaving.console);
     leaving.terminal.pgdn().esc();
     v.show(leaving.table);
     EXPECT_EQ(leaving.terminal.keys_left(), 0u);
@@ -114,7 +114,7 @@ TEST_F(ViewFile, AMissingFileIsReportedAndTheTypedLineIgnored) {
     // are in the status line, the bell has rung once.
     TestTable typing;
     typing.console.set_text_directories({});
-    typing.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+    open_status_window(typing.console);
     typing.terminal.text("ok");
     EXPECT_THROW(v.show(typing.table), InputEnded);
     EXPECT_EQ(typing.console.open_windows(), (std::vector<int>{15, 14}));
@@ -126,7 +126,7 @@ TEST_F(ViewFile, AMissingFileIsReportedAndTheTypedLineIgnored) {
     // Enter ends it: window 15 is closed and the status line is current again.
     TestTable done;
     done.console.set_text_directories({});
-    done.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+    open_status_window(done.console);
     done.terminal.text("ok").enter();
     v.show(done.table);
     EXPECT_EQ(done.terminal.keys_left(), 0u);
@@ -149,7 +149,7 @@ TEST_F(ViewFile, ADirectoryOrAFifoCountsAsMissingAndNeverWaits) {
     make();
     TestTable table;
     table.console.set_text_directories({});
-    table.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+    open_status_window(table.console);
     table.terminal.enter();
     show_help_file(table.table);
     EXPECT_EQ(table.terminal.bells(), 1);

@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_common.h"
 #include "table/console.h"
 #include "table/random_source.h"
+#include "table/table.h"
 #include "table/terminal.h"
 
 namespace tavorn::fuzz {
@@ -56,9 +57,10 @@ void run(const std::uint8_t* data, std::size_t size) {
   MersenneSource random(1);
   Console console(terminal, random);
   // A table beneath, so that anything drawn outside the viewer's window shows.
-  console.open_window(10, 15, 15, " FARO TABLE ", 0, 0, kTableRows, kTableCols);
+  console.open_window(kTableWindow, kWhiteOnBlack, kWhiteOnBlack, " FARO TABLE ", 0, 0, kTableRows,
+                      kTableCols);
   console.write("\n the table underneath\n\x1E\x1F\xB3");
-  console.open_window(15, 15, 15, " Viewer ", row, col, height, width);
+  console.open_window(kFullWindow, kWhiteOnBlack, kWhiteOnBlack, " Viewer ", row, col, height, width);
   const Screen before = console.compose();
 
   bool ended_by_esc = true;

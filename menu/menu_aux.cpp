@@ -21,13 +21,13 @@ void close_menu_window(Table& table) {
 std::uint8_t menu_attribute(ColourRole role) {
   switch (role) {
     case ColourRole::select:
-      return 112;
+      return kBlackOnGrey;
     case ColourRole::border:
-      return 7;
+      return kGreyOnBlack;
     case ColourRole::normal:
       break;
   }
-  return 15;
+  return kWhiteOnBlack;
 }
 
 int recall_choice(const Facts& facts, MenuName menu) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +29,14 @@ inline constexpr std::array<Key, 2> kLeftRightExits{Key::of(Key::lft), Key::of(K
 std::optional<MenuResult> show_menu(Table& table, MenuName name, int row, int col,
                                     std::string_view title, std::span<const Key> exit_keys,
                                     std::span<const std::string> items);
+
+// The item texts of a menu kept as a table of items, each with its `text`, for show_menu.
+template <class Item, std::size_t N>
+std::array<std::string, N> item_texts(const std::array<Item, N>& menu) {
+  std::array<std::string, N> texts;
+  for (std::size_t i = 0; i < N; ++i) texts[i] = menu[i].text;
+  return texts;
+}
 
 int longest_item(std::span<const std::string> items);
 int item_count(std::span<const std::string> items);

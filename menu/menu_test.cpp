@@ -83,14 +83,14 @@ TEST(ReadYesNo, EchoesTheAnswer) {
   };
   for (Case c : {Case{'y', 'y'}, Case{'Y', 'y'}, Case{13, 'n'}, Case{27, 'n'}, Case{'x', 'n'}}) {
     TestTable t;
-    t.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+    open_status_window(t.console);
     t.terminal.key(c.ch);
     EXPECT_EQ(read_yes_no(t.console), c.want);
     EXPECT_EQ(t.row(15, 0, 2), std::string(1, c.want) + " ");
   }
   // An extended key answers no and leaves nothing behind.
   TestTable t;
-  t.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+  open_status_window(t.console);
   t.terminal.up();
   EXPECT_EQ(read_yes_no(t.console), 'n');
   EXPECT_EQ(t.terminal.keys_left(), 0u);
@@ -98,14 +98,14 @@ TEST(ReadYesNo, EchoesTheAnswer) {
 
 TEST(ReadYesNo, AMouseKeystrokeIsNoAnswer) {
   TestTable t;
-  t.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+  open_status_window(t.console);
   t.terminal.click(15, 5).right_click(3, 3).wheel_up(0, 0).key('y');
   EXPECT_EQ(read_yes_no(t.console), 'y');
   EXPECT_EQ(t.row(15, 0, 2), "y ");
   EXPECT_EQ(t.terminal.bells(), 0);
   // And with nothing after the clicks the question is still waiting.
   TestTable waiting;
-  waiting.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+  open_status_window(waiting.console);
   waiting.terminal.click(15, 5);
   EXPECT_THROW(read_yes_no(waiting.console), InputEnded);
   EXPECT_EQ(waiting.row(15, 0, 1), " ");
@@ -115,8 +115,8 @@ TEST(MenuWindows, NumbersNestAndCloseNewestFirst) {
   TestTable t;
   EXPECT_EQ(next_menu_window(t.facts), 100);
   EXPECT_EQ(next_menu_window(t.facts), 101);
-  t.console.open_window(100, 15, 7, "", 0, 0, 3, 3);
-  t.console.open_window(101, 15, 7, "", 0, 5, 3, 3);
+  t.console.open_window(100, kWhiteOnBlack, kGreyOnBlack, "", 0, 0, 3, 3);
+  t.console.open_window(101, kWhiteOnBlack, kGreyOnBlack, "", 0, 5, 3, 3);
   close_menu_window(t.table);
   EXPECT_EQ(t.console.open_windows(), (std::vector<int>{100}));
   EXPECT_EQ(next_menu_window(t.facts), 101);
@@ -142,13 +142,12 @@ TEST(MenuChoices, RememberedPerMenuAndEscIgnored) {
   EXPECT_EQ(menu_attribute(ColourRole::normal), 15);
 }
 
-const std::array<Key, 2> kLeftRight = {Key::of(Key::lft), Key::of(Key::rgt)};
 const std::vector<std::string> kFour = {"One", "Two", "Three", "Four"};
 
 class MenuTest : public ::testing::Test {
  protected:
   MenuResult run(const std::vector<std::string>& items = kFour,
-                 std::span<const Key> exits = kLeftRight) {
+                 std::span<const Key> exits = kLeftRightExits) {
     std::optional<MenuResult> r = show_menu(t.table, MenuName::bet, 2, 3, " T ", exits, items);
     EXPECT_TRUE(r.has_value());
     return r.value_or(MenuResult{});
@@ -173,10 +172,10 @@ TEST_F(MenuTest, DrawsItemsPaddedWithAnEightCellBarOnTheMainMenuShape) {
             "\xB3"
             "Deal    \xB3");
   EXPECT_EQ(t.row(5, 3, 10), "\xB3        \xB3");
-  for (int c = 4; c < 12; ++c) EXPECT_EQ(t.console.attr_at(4, c), 112) << c;
-  EXPECT_EQ(t.console.attr_at(4, 12), 7);  // the frame
-  EXPECT_EQ(t.console.attr_at(3, 4), 15);  // the row left by the bar
-  EXPECT_EQ(t.console.attr_at(2, 3), 7);
+  for (int c = 4; c < 12; ++c) EXPECT_EQ(t.console.attr_at(4, c), kBlackOnGrey) << c;
+  EXPECT_EQ(t.console.attr_at(4, 12), kGreyOnBlack);  // the frame
+  EXPECT_EQ(t.console.attr_at(3, 4), kWhiteOnBlack);  // the row left by the bar
+  EXPECT_EQ(t.console.attr_at(2, 3), kGreyOnBlack);
   EXPECT_EQ(t.console.open_windows(), (std::vector<int>{100}));  // left open for the caller
 }
 
@@ -186,7 +185,7 @@ TEST_F(MenuTest, MainMenuWindowIsFifteenByTen) {
                                     "Bet Grid", "Bet Amts", "Winnings"};
   t.terminal.enter();
   std::optional<MenuResult> r =
-      show_menu(t.table, MenuName::main, 0, 0, " Menu ", kLeftRight, items);
+      show_menu(t.table, MenuName::main, 0, 0, " Menu ", kLeftRightExits, items);
   ASSERT_TRUE(r);
   EXPECT_EQ(t.row(14, 0, 11), "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9 ");
   EXPECT_EQ(t.row(0, 0, 10), "\xDA\xC4 Menu \xC4\xBF");
@@ -229,7 +228,7 @@ TEST_F(MenuTest, MovesWrapAndEndKeys) {
       if (k == "a") fresh.terminal.key('a');
     }
     std::optional<MenuResult> r =
-        show_menu(fresh.table, MenuName::bet, 2, 3, " T ", kLeftRight, kFour);
+        show_menu(fresh.table, MenuName::bet, 2, 3, " T ", kLeftRightExits, kFour);
     ASSERT_TRUE(r) << c.name;
     EXPECT_EQ(r->choice, c.choice) << c.name;
     EXPECT_EQ(r->key.kind, c.key) << c.name;
@@ -288,7 +287,7 @@ TEST_F(MenuTest, OneItemMenuKeepsTheBarAndEmptyItemsArePickable) {
 
 TEST_F(MenuTest, EmptyListOpensNothing) {
   std::vector<std::string> none;
-  EXPECT_FALSE(show_menu(t.table, MenuName::bet, 0, 0, "", kLeftRight, none));
+  EXPECT_FALSE(show_menu(t.table, MenuName::bet, 0, 0, "", kLeftRightExits, none));
   EXPECT_TRUE(t.console.open_windows().empty());
   EXPECT_TRUE(t.facts.menu_window.empty());
 }
@@ -325,7 +324,7 @@ TEST_F(MenuTest, TheMouseWorksEveryMenuAsTheKeysDo) {
     TestTable fresh;
     c.script(fresh.terminal);
     std::optional<MenuResult> r =
-        show_menu(fresh.table, MenuName::bet, 2, 3, " T ", kLeftRight, kFour);
+        show_menu(fresh.table, MenuName::bet, 2, 3, " T ", kLeftRightExits, kFour);
     ASSERT_TRUE(r) << c.name;
     EXPECT_EQ(r->choice, c.choice) << c.name;
     EXPECT_EQ(r->key.kind, c.key) << c.name;
@@ -367,7 +366,7 @@ TEST_F(MenuTest, TheWheelEndsTheMenuWhereUpAndDownWould) {
 }
 
 TEST_F(MenuTest, AClickOnAnotherWindowIsPassedOver) {
-  t.console.open_window(10, 15, 15, "", 0, 10, 8, 30);
+  t.console.open_window(kTableWindow, kWhiteOnBlack, kWhiteOnBlack, "", 0, 10, 8, 30);
   t.terminal.click(3, 20).click(0, 10).enter();
   MenuResult r = run();
   EXPECT_EQ(r.choice, 1);

@@ -115,18 +115,10 @@ bool valid_player(int player) {
 }
 
 // How many cards one cue mark stands for; 0 for a character that is no mark.
-int cards_of_mark(unsigned char mark) {
-  switch (mark) {
-    case 0x07:
-    case '|':
-    case 'O':
-    case 0xC4:
-      return 1;
-    case 'X':
-      return 2;
-    default:
-      return 0;
-  }
+int cards_of_mark(char mark) {
+  if (mark == kSplitMark) return 2;
+  if (mark == kSodaMark || mark == kWinnerMark || mark == kLoserMark || mark == kHockMark) return 1;
+  return 0;
 }
 
 std::string check_stake(const Bet& b, const char* kind) {
@@ -192,7 +184,7 @@ std::string check_invariants(const Facts& facts) {
       ++cues[c.rank];
       int seen = 0;
       for (char m : c.marks) {
-        int n = cards_of_mark(static_cast<unsigned char>(m));
+        int n = cards_of_mark(m);
         if (n == 0) return "a cue mark that is no mark on rank " + std::to_string(c.rank);
         seen += n;
       }

@@ -81,10 +81,17 @@ struct CardDeck {
   bool operator==(const CardDeck&) const = default;
 };
 
+// The marks of a cue line, one per event on the rank (code page 437 bytes).
+inline constexpr char kSodaMark = '\x07';  // the soda turned up by a fresh deal
+inline constexpr char kWinnerMark = '|';   // the winning card of a turn
+inline constexpr char kLoserMark = 'O';    // the losing card of a turn
+inline constexpr char kSplitMark = 'X';    // both cards of a turn, of one rank
+inline constexpr char kHockMark = '\xC4';  // the hock card, once the deck is used up
+
 struct CardCue {
   int rank = 0;
   int count = 0;
-  std::string marks;
+  std::string marks;  // the cue marks, oldest first
   bool operator==(const CardCue&) const = default;
 };
 

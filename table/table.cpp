@@ -14,10 +14,14 @@ void append_status(Console& console, std::string_view text) {
 }
 
 void open_table_windows(Console& console) {
-  console.open_window(kTableWindow, 15, 15, " FARO TABLE ", 0, 10, 8, 30);
-  console.open_window(kCueWindow, 15, 15, " Cue Sheet ", 8, 10, 7, 30);
-  console.open_window(kMenuBackdrop, 15, 15, "", 0, 0, 15, 10);
-  console.open_window(kStatusWindow, 15, 0, "", 15, 0, 1, 40);
+  console.open_window(kTableWindow, kWhiteOnBlack, kWhiteOnBlack, " FARO TABLE ", 0, 10, 8, 30);
+  console.open_window(kCueWindow, kWhiteOnBlack, kWhiteOnBlack, " Cue Sheet ", 8, 10, 7, 30);
+  console.open_window(kMenuBackdrop, kWhiteOnBlack, kWhiteOnBlack, "", 0, 0, 15, 10);
+  open_status_window(console);
+}
+
+void open_status_window(Console& console) {
+  console.open_window(kStatusWindow, kWhiteOnBlack, kNoFrame, "", kTableRows - 1, 0, 1, kTableCols);
 }
 
 void clear_table_window(Console& console) {
@@ -26,7 +30,8 @@ void clear_table_window(Console& console) {
 }
 
 void open_full_window(Console& console, std::string_view title) {
-  console.open_window(kFullWindow, 15, 15, title, 0, 0, 15, 40);
+  console.open_window(kFullWindow, kWhiteOnBlack, kWhiteOnBlack, title, 0, 0, kTableRows - 1,
+                      kTableCols);
 }
 
 }  // namespace tavorn

@@ -2,6 +2,7 @@
 // the facts it reads and changes. A test builds its own.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "table/console.h"
@@ -16,6 +17,12 @@ inline constexpr int kMenuBackdrop = 13;  // the menu column beneath the main me
 inline constexpr int kStatusWindow = 14;  // the one-row status line
 inline constexpr int kFullWindow = 15;    // over the whole table: welcome, texts, bet lists
 
+// The PC text attributes the table draws in.
+inline constexpr std::uint8_t kWhiteOnBlack = 15;  // bright white on black: text, the windows' frames
+inline constexpr std::uint8_t kBlackOnGrey = 112;  // black on light grey: the menu highlight
+inline constexpr std::uint8_t kGreyOnBlack = 7;    // light grey on black: a menu's frame
+inline constexpr std::uint8_t kNoFrame = 0;        // a window without a frame
+
 // Writes a new text on the status line: the line break before it pushes the old text out of the
 // one row.
 void show_status(Console& console, std::string_view text);
@@ -25,6 +32,8 @@ void append_status(Console& console, std::string_view text);
 // Opens the four fixed windows of the table: 10 the bet grid, 11 the cue sheet, 13 the menu
 // column's backdrop, 14 the status line.
 void open_table_windows(Console& console);
+// Opens the status line (window 14) alone, the last of the fixed windows.
+void open_status_window(Console& console);
 
 // Makes the table window (10) current and blank, for the bet grid or the money view to be drawn
 // in it afresh.

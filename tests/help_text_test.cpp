@@ -21,6 +21,7 @@
 #include "deck/cue.h"
 #include "deck/deck.h"
 #include "display/bet_grid.h"
+#include "display/bet_symbol.h"
 #include "display/cue_window.h"
 #include "tests/support/test_support.h"
 

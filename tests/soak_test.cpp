@@ -290,7 +290,7 @@ TEST(Soak, TheWatchCatchesABrokenTable) {
             "money does not balance: 10 on the table, 0 taken away");
   facts.bet.clear();
 
-  console.open_window(15, 15, 15, "", 0, 0, 15, 40);
+  open_full_window(console, "");
   console.select_window(100);
   Frame frame{console.compose(), terminal.last_frame().cursor_row, 1};
   const std::string broken = check_table(table, frame);

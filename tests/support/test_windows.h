@@ -11,7 +11,8 @@ namespace tavorn {
 // The main menu's window, open beneath a player's betting as it is during the main loop.
 inline void open_test_main_menu(Console& console, Facts& facts) {
   int no = next_menu_window(facts);
-  console.open_window(no, 15, 7, " Menu ", 0, 0, 15, 10);
+  console.open_window(no, menu_attribute(ColourRole::normal), menu_attribute(ColourRole::border),
+                      " Menu ", 0, 0, 15, 10);
 }
 
 // A fresh deck in the main pile and a blank cue sheet.
