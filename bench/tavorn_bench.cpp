@@ -171,7 +171,6 @@ void BM_DealWholeDeck(benchmark::State& state) {
 }
 BENCHMARK(BM_DealWholeDeck)->Unit(benchmark::kMicrosecond);
 
-
 // The table after start-up with the main menu's window open over it, as a pass of the main loop
 // draws it.
 void open_main_menu(BenchTable& t) {

@@ -24,8 +24,8 @@ enum class BetItemAction : std::uint8_t { on_rank, leave_table, betting_unit };
 struct BetItem {
   std::string_view text;
   BetItemAction action;
-  BetAction::Kind kind;          // for on_rank: what is done on the rank picked
-  std::string_view rank_title;   // for on_rank: the rank picker's title
+  BetAction::Kind kind;         // for on_rank: what is done on the rank picked
+  std::string_view rank_title;  // for on_rank: the rank picker's title
 };
 
 // The Bet Action menu, in menu order.

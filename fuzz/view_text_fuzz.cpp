@@ -60,7 +60,8 @@ void run(const std::uint8_t* data, std::size_t size) {
   console.open_window(kTableWindow, kWhiteOnBlack, kWhiteOnBlack, " FARO TABLE ", 0, 0, kTableRows,
                       kTableCols);
   console.write("\n the table underneath\n\x1E\x1F\xB3");
-  console.open_window(kFullWindow, kWhiteOnBlack, kWhiteOnBlack, " Viewer ", row, col, height, width);
+  console.open_window(kFullWindow, kWhiteOnBlack, kWhiteOnBlack, " Viewer ", row, col, height,
+                      width);
   const Screen before = console.compose();
 
   bool ended_by_esc = true;

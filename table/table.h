@@ -18,7 +18,8 @@ inline constexpr int kStatusWindow = 14;  // the one-row status line
 inline constexpr int kFullWindow = 15;    // over the whole table: welcome, texts, bet lists
 
 // The PC text attributes the table draws in.
-inline constexpr std::uint8_t kWhiteOnBlack = 15;  // bright white on black: text, the windows' frames
+inline constexpr std::uint8_t kWhiteOnBlack =
+    15;  // bright white on black: text, the windows' frames
 inline constexpr std::uint8_t kBlackOnGrey = 112;  // black on light grey: the menu highlight
 inline constexpr std::uint8_t kGreyOnBlack = 7;    // light grey on black: a menu's frame
 inline constexpr std::uint8_t kNoFrame = 0;        // a window without a frame
