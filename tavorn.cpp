@@ -23,9 +23,9 @@ int main(int argc, char** argv) {
   try {
     tavorn::MersenneSource random =
         options.seed ? tavorn::MersenneSource(*options.seed) : tavorn::MersenneSource();
-    tavorn::Console console(*terminal, random);
+    tavorn::Console console(*terminal);
     tavorn::Facts facts;
-    tavorn::Table table{console, facts};
+    tavorn::Table table{console, facts, random};
     tavorn::run_table(table);
   } catch (const tavorn::InputEnded&) {
     status = 1;  // the terminal went away

@@ -105,7 +105,7 @@ class DiffTerminal : public Terminal {
 // A whole table as the program has it after start-up: the four fixed windows, a shuffled deck
 // with the soda turned up, the bet grid and the cue sheet drawn.
 struct BenchTable {
-  explicit BenchTable(Terminal& terminal) : console(terminal, random) {}
+  explicit BenchTable(Terminal& terminal) : console(terminal) {}
 
   // The shuffle waits for a key; the terminal must have one for it.
   void start_up() {
@@ -119,7 +119,7 @@ struct BenchTable {
   MersenneSource random{20261223};
   Console console;
   Facts facts;
-  Table table{console, facts};
+  Table table{console, facts, random};
 };
 
 // settle_turn on a full layout: 65 stakes, ten of them on the turn's two ranks. The copy of the
@@ -305,9 +305,9 @@ void BM_RunTableKeystrokes(benchmark::State& state) {
     state.PauseTiming();
     ScriptedTerminal terminal = script;
     MersenneSource random{20261223};
-    Console console(terminal, random);
+    Console console(terminal);
     Facts facts;
-    Table table{console, facts};
+    Table table{console, facts, random};
     const long before = allocations.load();
     state.ResumeTiming();
     try {

@@ -11,16 +11,6 @@ namespace {
 
 constexpr int kRiffles = 5;
 
-// The console's random fractions as a coin source for the merge.
-class ConsoleCoins : public RandomSource {
- public:
-  explicit ConsoleCoins(Console& console) : console_(console) {}
-  double fraction() override { return console_.random_fraction(); }
-
- private:
-  Console& console_;
-};
-
 void build_new_deck(Facts& facts) {
   facts.card_deck.clear();
   // Two runs Ace to King added at the end, then two added at the front: from the top the deck
@@ -31,12 +21,11 @@ void build_new_deck(Facts& facts) {
     for (const CardRank& r : each_rank()) facts.card_deck.add_front(CardDeck{Pile::main, r.value});
 }
 
+// One riffle with its progress marks, ':' for the split and '.' for the merge. The status line
+// shows them at the next wait for a key, so they are written before the cards move.
 void riffle(Table& table) {
-  append_status(table.console, ":");
-  split_main(table.facts, 0);
-  append_status(table.console, ".");
-  ConsoleCoins coins(table.console);
-  merge_piles(table.facts, coin_of(coins.fraction()), coins);
+  append_status(table.console, ":.");
+  riffle_deck(table.facts, table.random);
 }
 
 void shuffle(Table& table) {
@@ -77,11 +66,9 @@ bool deck_action(Table& table, DeckAction action, int n) {
     case DeckAction::split:
       split_main(table.facts, n);
       return true;
-    case DeckAction::merge: {
-      ConsoleCoins coins(table.console);
-      merge_piles(table.facts, n, coins);
+    case DeckAction::merge:
+      merge_piles(table.facts, n, table.random);
       return true;
-    }
   }
   return true;
 }

@@ -22,7 +22,7 @@ void split_main(Facts& facts, int n);
 // right still draws one coin per card.
 void merge_piles(Facts& facts, int coin, RandomSource& coins);
 
-// One riffle with no status line: split, a coin, merge.
+// One riffle: split, a coin, merge. The shuffle's riffle; it writes no progress marks.
 void riffle_deck(Facts& facts, RandomSource& coins);
 
 }  // namespace tavorn

@@ -46,10 +46,10 @@ void run(const std::uint8_t* data, std::size_t size) {
   KeyBytes bytes(data, keys);
   WatchingTerminal terminal([&] { return bytes.next(); });
   ByteFractions random(data + keys, fractions);
-  Console console(terminal, random);
+  Console console(terminal);
   console.set_text_directories({std::string(TAVORN_SOURCE_DIR) + "/data"});
   Facts facts;
-  Table table{console, facts};
+  Table table{console, facts, random};
   terminal.watch(&table);
   try {
     run_table(table);

@@ -8,7 +8,6 @@
 
 #include "fuzz/fuzz_common.h"
 #include "table/console.h"
-#include "table/random_source.h"
 #include "table/table.h"
 #include "table/terminal.h"
 
@@ -54,8 +53,7 @@ void run(const std::uint8_t* data, std::size_t size) {
   const std::string original = text;
 
   KeyTerminal terminal(KeyBytes(data, key_bytes));
-  MersenneSource random(1);
-  Console console(terminal, random);
+  Console console(terminal);
   // A table beneath, so that anything drawn outside the viewer's window shows.
   console.open_window(kTableWindow, kWhiteOnBlack, kWhiteOnBlack, " FARO TABLE ", 0, 0, kTableRows,
                       kTableCols);

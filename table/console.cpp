@@ -17,7 +17,7 @@ constexpr std::uint8_t kVertical = 0xB3;
 
 }  // namespace
 
-Console::Console(Terminal& terminal, RandomSource& random) : terminal_(terminal), random_(random) {}
+Console::Console(Terminal& terminal) : terminal_(terminal) {}
 
 void Console::open_window(int no, std::uint8_t screen_attr, std::uint8_t frame_attr,
                           std::string_view title, int row, int col, int height, int width) {

@@ -1,6 +1,5 @@
 // The console: numbered, overlapping, framed windows over a 25 x 80 cell screen, the keyboard,
-// the bell, text files and the random fraction. Every other part of the table draws and reads
-// through it.
+// the bell and text files. Every other part of the table draws and reads through it.
 //
 // Each window keeps its own cells (frame and inside), its cursor and the window that was current
 // when it was opened. The visible screen is composed by painting the windows from the bottom of
@@ -18,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "table/random_source.h"
 #include "table/terminal.h"
 
 namespace tavorn {
@@ -45,7 +43,7 @@ std::vector<std::string> default_text_directories();
 
 class Console {
  public:
-  Console(Terminal& terminal, RandomSource& random);
+  explicit Console(Terminal& terminal);
 
   // Draws a one-cell frame in frame_attr (0: no frame) with the title in its top edge, clears the
   // inside to screen_attr and makes the window current. A framed window is at least 3 x 3.
@@ -102,7 +100,6 @@ class Console {
   // The memory a text file may take (kTextBudget unless a test sets a smaller one).
   void set_text_budget(std::size_t bytes) { text_budget_ = bytes; }
 
-  double random_fraction() { return random_.fraction(); }
   void sound_bell() { terminal_.bell(); }
 
   // --- Looking at the console (tests, the soak run, the terminal) ---
@@ -146,7 +143,6 @@ class Console {
   void present();
 
   Terminal& terminal_;
-  RandomSource& random_;
   std::vector<Window> stack_;  // bottom first
   Screen background_{};        // what shows where no window lies
   int current_ = 0;

@@ -1,5 +1,6 @@
-// The context every drawing or waiting operation of the table takes: the console it draws on and
-// the facts it reads and changes. A test builds its own.
+// The context every drawing or waiting operation of the table takes: the console it draws on, the
+// facts it reads and changes, and the random source the shuffle draws its coins from. A test
+// builds its own.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 
 #include "table/console.h"
 #include "table/facts.h"
+#include "table/random_source.h"
 
 namespace tavorn {
 
@@ -18,8 +20,7 @@ inline constexpr int kStatusWindow = 14;  // the one-row status line
 inline constexpr int kFullWindow = 15;    // over the whole table: welcome, texts, bet lists
 
 // The PC text attributes the table draws in.
-inline constexpr std::uint8_t kWhiteOnBlack =
-    15;  // bright white on black: text, the windows' frames
+inline constexpr std::uint8_t kWhiteOnBlack = 15;  // bright white on black: text and frames
 inline constexpr std::uint8_t kBlackOnGrey = 112;  // black on light grey: the menu highlight
 inline constexpr std::uint8_t kGreyOnBlack = 7;    // light grey on black: a menu's frame
 inline constexpr std::uint8_t kNoFrame = 0;        // a window without a frame
@@ -46,6 +47,7 @@ void open_full_window(Console& console, std::string_view title);
 struct Table {
   Console& console;
   Facts& facts;
+  RandomSource& random;
 };
 
 }  // namespace tavorn

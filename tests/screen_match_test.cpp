@@ -142,10 +142,10 @@ ExpectedRun run_in_process(std::uint64_t seed) {
   }
   terminal.keep_frames();
   MersenneSource random(seed);
-  Console console(terminal, random);
+  Console console(terminal);
   console.set_text_directories({std::string(TAVORN_SOURCE_DIR) + "/data"});
   Facts facts;
-  Table table{console, facts};
+  Table table{console, facts, random};
   ExpectedRun run;
   try {
     run_table(table);

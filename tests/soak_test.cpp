@@ -217,10 +217,10 @@ SoakRun soak(std::uint64_t seed, std::size_t keys) {
   };
 
   for (bool ended = false; !ended && run.failure.empty();) {
-    Console console(terminal, random);
+    Console console(terminal);
     use_shipped_texts(console);
     Facts facts;
-    Table table{console, facts};
+    Table table{console, facts, random};
     current = &table;
     main_pile = 0;
     terminal.watch(&table);
@@ -277,9 +277,9 @@ TEST(Soak, TheWatchCatchesABrokenTable) {
     return script[next++];
   });
   MersenneSource random(7);
-  Console console(terminal, random);
+  Console console(terminal);
   Facts facts;
-  Table table{console, facts};
+  Table table{console, facts, random};
   terminal.watch(&table);
   EXPECT_THROW(run_table(table), InputEnded);
   EXPECT_EQ(check_table(table, terminal.last_frame()), "");

@@ -87,10 +87,10 @@ inline std::string play_full_game(const std::string& text_dir) {
     return script[next++];
   });
   MersenneSource random(1851);
-  Console console(terminal, random);
+  Console console(terminal);
   console.set_text_directories({text_dir});
   Facts facts;
-  Table table{console, facts};
+  Table table{console, facts, random};
   terminal.watch(&table);
   try {
     run_table(table);

@@ -33,9 +33,9 @@ inline std::string padded(std::string text, std::size_t n = kTableCols) {
 struct TestTable {
   ScriptedTerminal terminal;
   ScriptedRandom random{0.0};
-  Console console{terminal, random};
+  Console console{terminal};
   Facts facts;
-  Table table{console, facts};
+  Table table{console, facts, random};
 
   // A row of the composed screen, columns [col, col + len), as code page 437 bytes.
   std::string row(int r, int col = 0, int len = kTableCols) const {
