@@ -27,18 +27,18 @@ bool write_corner(Console& console, int row, const char* label, int rank) {
 
 void write_cue_lines(Table& table) {
   Console& console = table.console;
+  const Facts& facts = table.facts;
   for (const CardRank& r : each_rank()) {
-    table.facts.card_cue.each([&r](const CardCue& c) { return c.rank == r.value; },
-                              [&](const CardCue& c) {
-                                console.move_cursor(r.grid_row, r.grid_col);
-                                console.write_char(static_cast<std::uint8_t>(r.letter));
-                                console.write_char(kSpade);
-                                console.write_char(' ');
-                                // Marks are code page 437 bytes; written one by one so that none
-                                // is taken for a control character.
-                                for (char m : c.marks)
-                                  console.write_char(static_cast<std::uint8_t>(m));
-                              });
+    facts.card_cue.each([&r](const CardCue& c) { return c.rank == r.value; },
+                        [&](const CardCue& c) {
+                          console.move_cursor(r.grid_row, r.grid_col);
+                          console.write_char(static_cast<std::uint8_t>(r.letter));
+                          console.write_char(kSpade);
+                          console.write_char(' ');
+                          // Marks are code page 437 bytes; written one by one so that none
+                          // is taken for a control character.
+                          for (char m : c.marks) console.write_char(static_cast<std::uint8_t>(m));
+                        });
   }
 }
 

@@ -186,7 +186,7 @@ class ViewText : public ::testing::Test {
   static constexpr int kCols = 38;
 
   void view(std::string_view text) {
-    t.console.open_window(15, 15, 15, " Test ", 0, 0, 15, 40);
+    open_full_window(t.console, " Test ");
     t.terminal.esc();
     t.console.view_text(text);
   }
@@ -228,7 +228,7 @@ TEST_F(ViewText, ScrollsALongTextWithTheKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     TestTable fresh;
-    fresh.console.open_window(15, 15, 15, " Test ", 0, 0, 15, 40);
+    open_full_window(fresh.console, " Test ");
     for (const char* k = c.keys; *k; ++k) {
       switch (*k) {
         case 'u':
@@ -345,7 +345,7 @@ TEST_F(ViewText, ShowsControlBytesAsCellsNotAsControls) {
 TEST_F(ViewText, LeavesTheTextAndItsWindowAlone) {
   std::string text = numbered_lines(20);
   const std::string before = text;
-  t.console.open_window(15, 15, 15, " Test ", 0, 0, 15, 40);
+  open_full_window(t.console, " Test ");
   const std::string top_edge = t.row(0), bottom_edge = t.row(14);
   t.terminal.end().esc();
   t.console.view_text(text);

@@ -36,6 +36,25 @@ TEST(FactList, FactRemovedBeforeTheWalkReachesItIsNotVisited) {
   EXPECT_EQ(list.size(), 3u);
 }
 
+// A display walks the facts through a view it can only read, while the list may still change
+// by another way to it: the walk keeps the same rules and removing the fact in hand is safe.
+TEST(FactList, WalkThroughAReadOnlyViewKeepsTheRules) {
+  FactList<HockCard> list;
+  for (int r = 1; r <= 4; ++r) list.add_end(HockCard{r});
+  const FactList<HockCard>& view = list;
+  std::vector<int> visited;
+  view.each([](const HockCard& h) { return h.rank != 4; },
+            [&](const HockCard& h) {
+              visited.push_back(h.rank);
+              list.remove_first_equal(h);
+              if (h.rank == 1) list.remove_first_equal(HockCard{2});
+            });
+  EXPECT_EQ(visited, (std::vector<int>{1, 3}));
+  EXPECT_EQ(list.to_vector(), (std::vector<HockCard>{{4}}));
+  list.add_front(HockCard{5});
+  EXPECT_EQ(list.to_vector(), (std::vector<HockCard>{{5}, {4}}));
+}
+
 TEST(FactList, FactAddedAtTheEndIsVisitedOnlyBeforeTheLastWasHandedOut) {
   FactList<HockCard> list;
   list.add_end(HockCard{1});
