@@ -28,8 +28,8 @@ constexpr long kEscapeDelayNs = 25'000'000;
 
 bool open_now = false;
 
-// Writes all of `bytes`, over partial writes and interrupted calls. False when the terminal is
-// gone.
+// Writes all of `bytes`, over partial writes and interrupted calls, and waits for room when
+// another program left the terminal non-blocking. False when the terminal is gone.
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -37,6 +37,9 @@ bool write_all(int fd, std::string_view bytes) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd room{fd, POLLOUT, 0};
+      if (::poll(&room, 1, -1) < 0 && errno != EINTR) return false;
     } else {
       return false;
     }
@@ -66,6 +69,7 @@ class RealTerminal : public Terminal {
         pending_ += writer_.redraw(rows_, cols_);
         flush();
       }
+      if (stop_refused()) bell();
       while (std::optional<TerminalInput> input = decoder_.next()) {
         std::optional<PcKey> key = table_key(*input, writer_.top(), writer_.left());
         if (!key) continue;
@@ -81,13 +85,21 @@ class RealTerminal : public Terminal {
   }
 
   // The bell goes out with the next frame, or before the next wait for a key, whichever comes
-  // first: in the same write as what it rings for.
-  void bell() override { pending_ += bel_; }
+  // first: in the same write as what it rings for. It rings once for all the input that came
+  // without a pause: a storm of keys the table has no use for (a paste, a key held down) rings
+  // once, not once a key.
+  void bell() override {
+    if (rang_) return;
+    pending_ += bel_;
+    rang_ = true;
+  }
 
  private:
   void wait_for_input() {
     flush();
     pollfd fd{STDIN_FILENO, POLLIN, 0};
+    // Only a pause in the input lets the bell ring again.
+    if (rang_ && ::poll(&fd, 1, 0) == 0) rang_ = false;
     const timespec delay{0, kEscapeDelayNs};
     const int ready = ::ppoll(&fd, 1, decoder_.waiting() ? &delay : nullptr, wait_mask());
     if (ready < 0) {
@@ -131,11 +143,13 @@ class RealTerminal : public Terminal {
     }
   }
 
-  // One write for all that waits to be sent.
+  // One write for all that waits to be sent. A write that fails means the terminal is gone:
+  // the table ends as a hang-up ends it.
   void flush() {
     if (pending_.empty()) return;
-    write_all(STDOUT_FILENO, pending_);
+    const bool sent = write_all(STDOUT_FILENO, pending_);
     pending_.clear();
+    if (!sent) end_as_hung_up();
   }
 
   ScreenWriter writer_;
@@ -143,6 +157,7 @@ class RealTerminal : public Terminal {
   std::string bel_;
   std::string enter_;    // what takes the terminal: screen, keypad and mouse modes
   std::string pending_;  // bytes for the next write
+  bool rang_ = false;    // the bell rang since the input last paused
   int rows_ = 24, cols_ = 80;
 };
 

@@ -1,6 +1,10 @@
 #include "terminal/terminal_hold.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,9 +18,13 @@ struct Hold {
   volatile sig_atomic_t held = 0;  // cleared only once the settings are back
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
+  volatile sig_atomic_t stop_refused = 0;
   bool installed = false;
   int fd = -1;      // the settings
   int out_fd = -1;  // the screen
+  // The screen opened once more, without blocking, for the restore bytes alone; -1 when it
+  // could not be, and then out_fd is made non-blocking for them.
+  int restore_fd = -1;
   termios original{};
   termios raw{};
   char* bytes = nullptr;  // the restore bytes, however long
@@ -48,25 +56,70 @@ constexpr int kOtherEndingSignals[] = {
 // Held back outside the wait for input.
 constexpr int kDeferredSignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 
-// Gives the terminal back; runs with every handled signal blocked, in a handler or not. The
-// terminal counts as held until its settings are back, so that whatever comes after (a second
-// signal once this one is done) still restores them if this did not get that far.
-void give_back() {
-  if (!hold.held) return;
+// How long the restore bytes may wait for a terminal that reads nothing (a stalled link, output
+// stopped in an outer terminal, a frozen emulator); the settings go back after that all the same.
+constexpr long kRestoreBoundMs = 300;
+
+long now_ms() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000 + t.tv_nsec / 1'000'000;
+}
+
+// Writes the restore bytes to a non-blocking descriptor, waiting for room at most until the bound.
+void send_restore_bytes(int fd) {
+  const long until = now_ms() + kRestoreBoundMs;
   std::size_t done = 0;
   while (done < hold.length) {
-    const ssize_t n = ::write(hold.out_fd, hold.bytes + done, hold.length - done);
+    const ssize_t n = ::write(fd, hold.bytes + done, hold.length - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const long left = until - now_ms();
+      if (left <= 0) return;
+      pollfd room{fd, POLLOUT, 0};
+      if (::poll(&room, 1, static_cast<int>(left)) < 0 && errno != EINTR) return;
     } else {
-      break;  // the terminal is gone: the settings still go back
+      return;  // the terminal is gone
     }
+  }
+}
+
+// Gives the terminal back in bounded time; runs with every handled signal blocked, in a handler
+// or not. The settings go back whether or not the bytes went out. The terminal counts as held
+// until its settings are back, so that whatever comes after (a second signal once this one is
+// done) still restores them if this did not get that far.
+void give_back() {
+  if (!hold.held) return;
+  if (hold.restore_fd >= 0) {
+    send_restore_bytes(hold.restore_fd);
+  } else {
+    // The non-blocking flag is shared with every program on the terminal: it is put back at once.
+    const int flags = ::fcntl(hold.out_fd, F_GETFL);
+    if (flags >= 0) ::fcntl(hold.out_fd, F_SETFL, flags | O_NONBLOCK);
+    send_restore_bytes(hold.out_fd);
+    if (flags >= 0) ::fcntl(hold.out_fd, F_SETFL, flags);
   }
   while (::tcsetattr(hold.fd, TCSANOW, &hold.original) != 0 && errno == EINTR) {
   }
   hold.held = 0;
+}
+
+// The screen's terminal opened anew for writing without blocking; -1 when it cannot be.
+int open_restore_fd(int out) {
+  char name[256];
+  if (::ttyname_r(out, name, sizeof name) != 0) return -1;
+  const int fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  // It must be the same terminal, not another that took its name meanwhile.
+  struct stat a {}, b {};
+  if (::fstat(fd, &a) != 0 || ::fstat(out, &b) != 0 || a.st_rdev != b.st_rdev) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 void raise_with_default(int sig) {
@@ -99,13 +152,34 @@ extern "C" void on_crash_signal(int sig, siginfo_t* info, void*) {
   if (info == nullptr || info->si_code <= 0) ::raise(sig);
 }
 
+// Whether the process group is orphaned, so that the kernel would discard a stop: it is the
+// group of its session's leader (the program started as a tmux pane's own command, or by `ssh
+// host tavorn`), where no shell of the session stands outside it to continue it. Other orphaned
+// groups are rarer; the stop is tried there and its failure noticed.
+bool stop_is_discarded() {
+  const pid_t session = ::getsid(0);
+  return session > 0 && ::getpgrp() == session;
+}
+
 extern "C" void on_stop_signal(int) {
   const int saved = errno;
+  if (stop_is_discarded()) {
+    hold.stop_refused = 1;  // the table stays, and the reader rings the bell
+    errno = saved;
+    return;
+  }
   give_back();
   struct sigaction mine {};
   ::sigaction(SIGTSTP, nullptr, &mine);
   raise_with_default(SIGTSTP);  // stops here; SIGCONT goes on from here
   ::sigaction(SIGTSTP, &mine, nullptr);
+  // A return from a stop leaves its SIGCONT waiting for this handler to end. Without one there
+  // was no stop: the terminal is taken back at once, as after a return.
+  sigset_t waiting{};
+  if (::sigpending(&waiting) == 0 && !sigismember(&waiting, SIGCONT)) {
+    hold.stop_refused = 1;
+    hold.continued = 1;
+  }
   errno = saved;
 }
 
@@ -200,6 +274,8 @@ bool hold_terminal(int in, int out, const std::string& restore_bytes) {
   if (::tcgetattr(in, &original) != 0) return false;
   hold.fd = in;
   hold.out_fd = out;
+  if (hold.restore_fd >= 0) ::close(hold.restore_fd);
+  hold.restore_fd = open_restore_fd(out);
   hold.original = original;
   delete[] hold.bytes;
   hold.bytes = new char[restore_bytes.size() + 1];
@@ -233,6 +309,8 @@ void release_terminal() {
   ::sigprocmask(SIG_BLOCK, &hold.handled, &before);
   give_back();
   remove_handlers();
+  if (hold.restore_fd >= 0) ::close(hold.restore_fd);
+  hold.restore_fd = -1;
   // The signals held back are let through again, to what they did before the table.
   for (int sig : kDeferredSignals) sigdelset(&before, sig);
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -248,6 +326,12 @@ void hold_terminal_again() {
   });
 }
 
+void end_as_hung_up() {
+  ::sigprocmask(SIG_BLOCK, &hold.handled, nullptr);
+  give_back();
+  ::_exit(128 + SIGHUP);
+}
+
 bool terminal_held() {
   return hold.held != 0;
 }
@@ -261,6 +345,12 @@ bool resized() {
 bool continued() {
   const bool was = hold.continued != 0;
   hold.continued = 0;
+  return was;
+}
+
+bool stop_refused() {
+  const bool was = hold.stop_refused != 0;
+  hold.stop_refused = 0;
   return was;
 }
 

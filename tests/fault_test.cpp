@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -85,7 +85,7 @@ void quit_from_main_menu(PtyProgram& program, std::size_t from) {
   EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
 }
 
-enum class Moment { main_menu, too_small, stopped };
+enum class Moment { main_menu, too_small, stopped, stop_refused, blocked_writer };
 
 TEST(FaultSignals, EndingSignalsGiveTheTerminalBackWhateverTheTableIsDoing) {
   struct Case {
@@ -102,11 +102,19 @@ TEST(FaultSignals, EndingSignalsGiveTheTerminalBackWhateverTheTableIsDoing) {
       {SIGTERM, Moment::stopped, "SIGTERM while stopped, then SIGCONT"},
       {SIGQUIT, Moment::stopped, "SIGQUIT while stopped, then SIGCONT"},
       {SIGINT, Moment::main_menu, "SIGINT sent from outside (Ctrl-C itself is a key)"},
+      {SIGTERM, Moment::stop_refused, "SIGTERM after Ctrl-Z with no shell to resume the table"},
+      {SIGHUP, Moment::stop_refused, "SIGHUP after Ctrl-Z with no shell to resume the table"},
+      {SIGTERM, Moment::blocked_writer, "SIGTERM while a write to a terminal that reads nothing"},
+      {SIGHUP, Moment::blocked_writer, "SIGHUP while a write to a terminal that reads nothing"},
+      {SIGINT, Moment::blocked_writer, "SIGINT while a write to a terminal that reads nothing"},
+      {SIGQUIT, Moment::blocked_writer, "SIGQUIT while a write to a terminal that reads nothing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
-    PtyProgram program(kBinary, dir.path().string(), table_environment());
+    PtyStart start;
+    start.orphaned = c.moment == Moment::stop_refused;
+    PtyProgram program(kBinary, dir.path().string(), table_environment(), 25, 80, start);
     to_main_menu(program);
     if (c.moment == Moment::too_small) {
       const std::size_t mark = program.output().size();
@@ -120,18 +128,35 @@ TEST(FaultSignals, EndingSignalsGiveTheTerminalBackWhateverTheTableIsDoing) {
       ASSERT_TRUE(program.signal(SIGTSTP));
       ASSERT_TRUE(program.wait_for_state('T'));
     }
+    if (c.moment == Moment::stop_refused) {
+      const std::size_t mark = program.output().size();
+      program.type("\x1a");
+      ASSERT_TRUE(program.wait_for_text("\a", mark)) << program.output().substr(mark);
+      program.settle();
+      EXPECT_NE(program.state(), 'T');
+    }
+    if (c.moment == Moment::blocked_writer) {
+      if (program.blocked_in() < 0) GTEST_SKIP() << "no /proc/PID/syscall here";
+      ASSERT_TRUE(program.stall()) << "the program never blocked in a write";
+    }
     ASSERT_TRUE(program.signal(c.sig));
     if (c.moment == Moment::stopped) {
       ASSERT_TRUE(program.signal(SIGCONT));
     }
 
-    const std::optional<int> status = program.finish();
+    // A terminal that reads nothing is not read until the program has ended.
+    const std::optional<int> status =
+        c.moment == Moment::blocked_writer ? program.finish_unread() : program.finish();
     ASSERT_TRUE(status) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
     if (WIFEXITED(*status)) {
       EXPECT_EQ(WEXITSTATUS(*status), 128 + c.sig);
     }
-    expect_given_back(program);
+    if (c.moment == Moment::blocked_writer) {
+      EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
+    } else {
+      expect_given_back(program);
+    }
   }
 }
 
@@ -216,36 +241,54 @@ TEST(FaultSignals, AfterAStopItCouldNotCatchTheReturnTakesTheTerminalAgain) {
   quit_from_main_menu(program, at_continue);
 }
 
-// The number of the system call the program is blocked in; -1 when it is running or gone.
-long blocked_in(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  return in >> number ? number : -1;
-}
-
 TEST(FaultSignals, ASecondSignalWaitsWhileTheFirstGivesTheTerminalBackOverAStalledLink) {
-  if (blocked_in(::getpid()) < 0) GTEST_SKIP() << "no /proc/PID/syscall here";
   ScratchDir dir;
   PtyProgram program(kBinary, dir.path().string(), table_environment());
   to_main_menu(program);
-  // Nobody reads the terminal now: the redraws after resizes fill it until a write blocks.
-  bool stalled = false;
-  for (int i = 0; i < 4000 && !stalled; ++i) {
-    program.resize(i % 2 ? 25 : 30, i % 2 ? 80 : 100);
-    std::this_thread::sleep_for(1ms);
-    stalled = blocked_in(program.pid()) == SYS_write;
-  }
-  ASSERT_TRUE(stalled) << "the program never blocked in a write";
-  // The first signal's restore is stuck behind the stalled frame; the second comes meanwhile.
+  if (program.blocked_in() < 0) GTEST_SKIP() << "no /proc/PID/syscall here";
+  ASSERT_TRUE(program.stall()) << "the program never blocked in a write";
+  // The first signal's restore waits for room that never comes; the second comes meanwhile.
   ASSERT_TRUE(program.signal(SIGHUP));
-  std::this_thread::sleep_for(100ms);
+  for (int i = 0; i < 1000 && program.blocked_in() == PtyProgram::kWriteCall; ++i)
+    std::this_thread::sleep_for(1ms);
   ASSERT_TRUE(program.signal(SIGTERM));
-  std::this_thread::sleep_for(100ms);
-  const std::optional<int> status = program.finish();  // reads the terminal again
+  const std::optional<int> status = program.finish_unread();
   ASSERT_TRUE(status) << "the program did not end";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGHUP) << *status;
   EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
-  EXPECT_TRUE(undone(program.output(), kEnterAlternate, kLeaveAlternate));
+}
+
+// The same for the signals that end the program by themselves.
+TEST(FaultSignals, OtherEndingSignalsEndTheProgramWhileItWritesToATerminalThatReadsNothing) {
+  for (int sig : {SIGPIPE, SIGUSR1, SIGALRM}) {
+    SCOPED_TRACE(sigabbrev_np(sig));
+    ScratchDir dir;
+    PtyProgram program(kBinary, dir.path().string(), table_environment());
+    to_main_menu(program);
+    if (program.blocked_in() < 0) GTEST_SKIP() << "no /proc/PID/syscall here";
+    ASSERT_TRUE(program.stall()) << "the program never blocked in a write";
+    ASSERT_TRUE(program.signal(sig));
+    const std::optional<int> status = program.finish_unread();
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
+    EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
+  }
+}
+
+// A terminal that goes away while the table writes to it (the window closed, the link dropped),
+// with hang-ups ignored as under nohup: the failed write ends the table as a hang-up would.
+TEST(FaultSignals, AWriteToATerminalThatWentAwayEndsTheTableAsAHangUp) {
+  ScratchDir dir;
+  PtyStart start;
+  start.hang_ups_ignored = true;
+  PtyProgram program(kBinary, dir.path().string(), table_environment(), 25, 80, start);
+  to_main_menu(program);
+  if (program.blocked_in() < 0) GTEST_SKIP() << "no /proc/PID/syscall here";
+  ASSERT_TRUE(program.stall()) << "the program never blocked in a write";
+  program.hang_up();
+  const std::optional<int> status = program.finish_unread();
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGHUP) << *status;
 }
 
 class OtherEndingSignals : public ::testing::TestWithParam<int> {};
@@ -359,6 +402,39 @@ TEST_F(FaultInTmux, AStormOfResizesLeavesTheTableAsItWas) {
   pane.keys("y");
   ASSERT_TRUE(pane.wait_for_text("-- ended --")) << pane.screen();
   EXPECT_EQ(pane.exit_status(), 0);
+}
+
+// Started as the pane's own command, the table leads its process group with no shell to continue
+// it, and the kernel would discard a stop: Ctrl-Z keeps the table and rings the bell once, and
+// the keys after it still act on the table, not on a cooked terminal.
+TEST_F(FaultInTmux, CtrlZWithNoShellToResumeTheTableKeepsTheTable) {
+  TmuxPane pane(dir.path(), 80, 25, shell_quoted(kBinary));
+  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
+  pane.keys("Enter");
+  ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
+  std::this_thread::sleep_for(300ms);
+  const std::vector<std::string> before = pane.lines();
+  pane.record_output("output");
+  pane.keys("C-z");
+  ASSERT_TRUE(pane.wait_for([&](const std::vector<std::string>&) {
+    return pane.file("output").find('\a') != std::string::npos;
+  })) << pane.screen();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(pane.lines(), before) << pane.screen();
+  EXPECT_EQ(pane.format("#{alternate_on}"), "1");
+  const std::string output = pane.file("output");
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\a'), 1) << output;
+
+  // Up to Deal and Enter deal a turn, as they would have before.
+  pane.keys("Up Enter");
+  ASSERT_TRUE(pane.wait_for_turn()) << pane.screen();
+  EXPECT_EQ(pane.screen().find("^["), std::string::npos) << pane.screen();
+  pane.keys("Escape");
+  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
+  pane.keys("y");
+  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
+  EXPECT_EQ(pane.exit_status(), 0);
+  EXPECT_TRUE(pane.terminal_settings_restored());
 }
 
 // What a hostile TAVORN.HLP or TAVORN.SMB does to the running table.

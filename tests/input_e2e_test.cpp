@@ -277,28 +277,26 @@ class InputEndToEnd : public ::testing::Test {
   }
 };
 
-// Bytes no key of the table sends, and keys the table has no use for in the main menu, with the
-// keystrokes they make in each character set: a byte that starts no character, or that a broken
-// character leaves over, is a keystroke of its own; in the C locale every byte is one.
+// Bytes no key of the table sends, and keys the table has no use for in the main menu. A byte
+// that starts no character, or that a broken character leaves over, is a keystroke of its own;
+// in the C locale every byte is one.
 struct HostileBytes {
   const char* what;
   std::string bytes;
-  int keys_in_c;
-  int keys_in_utf8;
 };
 
 const std::vector<HostileBytes>& hostile_bytes() {
   static const std::vector<HostileBytes> cases = {
-      {"the byte E9 (e acute in Latin-1)", "\xe9", 1, 1},
-      {"the byte FF", "\xff", 1, 1},
-      {"the byte 80 (a lone continuation)", "\x80", 1, 1},
-      {"C3 41 (a character cut short by an A)", "\xc3\x41", 2, 2},
-      {"C0 80 (an overlong NUL)", "\xc0\x80", 2, 2},
-      {"ED A0 80 (a surrogate)", "\xed\xa0\x80", 3, 3},
-      {"the byte F8", "\xf8", 1, 1},
-      {"the euro sign (E2 82 AC), no glyph of the table", "\xe2\x82\xac", 3, 1},
-      {"ESC [ 9 9 ~ (a key no terminal sends)", "\x1b[99~", 1, 1},
-      {"Alt-[ (ESC [ and nothing after it)", "\x1b[", 1, 1},
+      {"the byte E9 (e acute in Latin-1)", "\xe9"},
+      {"the byte FF", "\xff"},
+      {"the byte 80 (a lone continuation)", "\x80"},
+      {"C3 41 (a character cut short by an A)", "\xc3\x41"},
+      {"C0 80 (an overlong NUL)", "\xc0\x80"},
+      {"ED A0 80 (a surrogate)", "\xed\xa0\x80"},
+      {"the byte F8", "\xf8"},
+      {"the euro sign (E2 82 AC), no glyph of the table", "\xe2\x82\xac"},
+      {"ESC [ 9 9 ~ (a key no terminal sends)", "\x1b[99~"},
+      {"Alt-[ (ESC [ and nothing after it)", "\x1b["},
   };
   return cases;
 }
@@ -317,7 +315,6 @@ class InputInLocale : public InputEndToEnd, public ::testing::WithParamInterface
  protected:
   const std::string locale = GetParam();
   const std::string settings = "LC_ALL=" + locale;
-  const bool utf8 = locale != "C";
 };
 
 TEST_P(InputInLocale, HostileBytesPastedIntoTheMainMenuDoNotEndTheTable) {
@@ -327,21 +324,21 @@ TEST_P(InputInLocale, HostileBytesPastedIntoTheMainMenuDoNotEndTheTable) {
   }
 }
 
-TEST_P(InputInLocale, EveryUnusableKeystrokeRingsTheBellOnceAndChangesNothing) {
+// However many keystrokes the bytes of one paste make, they ring the bell once.
+TEST_P(InputInLocale, UnusableKeystrokesRingTheBellOnceAndChangeNothing) {
   std::vector<HostileBytes> cases = hostile_bytes();
-  cases.push_back({"e acute typed (C3 A9)", "\xc3\xa9", 2, 1});
-  cases.push_back({"Alt-a (ESC a)", std::string("\x1b") + "a", 1, 1});
+  cases.push_back({"e acute typed (C3 A9)", "\xc3\xa9"});
+  cases.push_back({"Alt-a (ESC a)", std::string("\x1b") + "a"});
   TableInPane table(settings);
   ASSERT_NO_FATAL_FAILURE(table.start());
   for (const HostileBytes& c : cases) {
     SCOPED_TRACE(settings + ", " + c.what);
-    const int keys = utf8 ? c.keys_in_utf8 : c.keys_in_c;
     const std::string before = table.look();
     const std::size_t mark = table.output_size();
     table.pane().paste(c.bytes);
-    table.wait_for_bells(mark, keys);
+    table.wait_for_bells(mark, 1);
     ASSERT_TRUE(table.settle()) << table.report();
-    EXPECT_EQ(table.bells_since(mark), keys) << table.report();
+    EXPECT_EQ(table.bells_since(mark), 1) << table.report();
     // The highlight stays, and nothing left of the bytes acts as a key of its own.
     EXPECT_EQ(table.look(), before) << table.report();
     EXPECT_EQ(table.pane().cursor(), std::make_pair(kTop + 2, kLeft + 1));
@@ -354,6 +351,21 @@ TEST_P(InputInLocale, EveryUnusableKeystrokeRingsTheBellOnceAndChangesNothing) {
   ASSERT_TRUE(table.settle()) << table.report();
   EXPECT_EQ(table.bells_since(mark), 0);
   ASSERT_NO_FATAL_FAILURE(table.play_on_and_quit("Player 2", "Player 3"));
+}
+
+// A storm of keys the table has no use for, as a long paste or a key held down sends it, rings the
+// bell once, not once a key: a terminal with an audible or visual bell would beep or flash for
+// minutes.
+TEST_P(InputInLocale, AStormOfUnusableKeysRingsTheBellOnce) {
+  TableInPane table(settings);
+  ASSERT_NO_FATAL_FAILURE(table.start());
+  const std::string before = table.look();
+  const std::size_t mark = table.output_size();
+  table.pane().paste(std::string(std::size_t{256} << 10, 'x'));
+  ASSERT_TRUE(table.settle(120s)) << table.report();
+  EXPECT_EQ(table.bells_since(mark), 1) << table.report();
+  EXPECT_EQ(table.look(), before) << table.report();
+  ASSERT_NO_FATAL_FAILURE(table.play_on_and_quit("Player 1", "Player 2"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, InputInLocale, ::testing::Values("C", "C.UTF-8"),

@@ -4,9 +4,11 @@
 //
 // The program runs as a job of a tiny shell: the session leader on the pseudo-terminal forks the
 // program into a process group of its own and makes that group the foreground, as a shell with
-// job control does, so that SIGTSTP really stops it. The leader keeps the terminal's settings
-// from before the start and after the end, and the program's wait status, and hands them over
-// through a pipe.
+// job control does, so that SIGTSTP really stops it. Or, as a tmux pane's own command or
+// `ssh host tavorn` runs it, in the session leader's own group, which nothing outside can
+// continue: the kernel discards a stop there. The leader keeps the terminal's settings from
+// before the start and after the end, and the program's wait status, and hands them over through
+// a pipe.
 #pragma once
 
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -28,11 +31,17 @@
 
 namespace tavorn {
 
+// How the program is started beyond its terminal and environment.
+struct PtyStart {
+  bool orphaned = false;          // in the session leader's group, not as a job
+  bool hang_ups_ignored = false;  // SIGHUP ignored from the start, as under nohup
+};
+
 class PtyProgram {
  public:
   // Starts `binary` in `dir` on a terminal of rows x cols, with `env` as its whole environment.
   PtyProgram(const std::string& binary, const std::string& dir, const std::vector<std::string>& env,
-             int rows = 25, int cols = 80) {
+             int rows = 25, int cols = 80, PtyStart start = {}) {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return;
     winsize size{};
@@ -50,7 +59,7 @@ class PtyProgram {
     if (leader_ < 0) return;
     if (leader_ == 0) {
       ::close(report[0]);
-      lead(report[1], dir.c_str(), path.c_str(), argv, envp.data());
+      lead(report[1], start, dir.c_str(), path.c_str(), argv, envp.data());
     }
     ::close(report[1]);
     report_ = report[0];
@@ -164,23 +173,64 @@ class PtyProgram {
   }
   const termios& settings_after() const { return after_; }
 
+  // The same without reading the terminal meanwhile: what it holds stays unread, as on a stalled
+  // link or a frozen terminal.
+  std::optional<int> finish_unread(std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    for (pollfd fd{report_, POLLIN, 0}; ::poll(&fd, 1, 20) <= 0;) {
+      if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    }
+    int status = 0;
+    if (!read_all(&status, sizeof status) || !read_all(&after_, sizeof after_)) return std::nullopt;
+    program_ = -1;
+    return status;
+  }
+
+  // Fills the terminal with redraws (resizes) while nobody reads it, until the program is
+  // blocked writing to it. False when that does not happen.
+  bool stall() {
+    for (int i = 0; i < 4000; ++i) {
+      resize(i % 2 ? 25 : 30, i % 2 ? 80 : 100);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (blocked_in() == kWriteCall) return true;
+    }
+    return false;
+  }
+  // The number of the system call the program is blocked in; -1 when it is running, gone, or
+  // /proc does not tell.
+  long blocked_in() const {
+    std::ifstream in("/proc/" + std::to_string(program_) + "/syscall");
+    long number = -1;
+    return in >> number ? number : -1;
+  }
+  static constexpr long kWriteCall = SYS_write;
+
+  // Closes the terminal's other end, as a terminal window closed or a dropped link does.
+  void hang_up() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+
  private:
   // The session leader: starts the program as a foreground job and reports on it.
-  [[noreturn]] static void lead(int report, const char* dir, const char* path, char** argv,
-                                char** envp) {
+  [[noreturn]] static void lead(int report, PtyStart start, const char* dir, const char* path,
+                                char** argv, char** envp) {
     termios before{};
     ::tcgetattr(STDIN_FILENO, &before);
+    if (start.hang_ups_ignored) ::signal(SIGHUP, SIG_IGN);
     pid_t program = ::fork();
     if (program == 0) {
-      ::signal(SIGTTOU, SIG_IGN);
-      ::setpgid(0, 0);
-      ::tcsetpgrp(STDIN_FILENO, ::getpid());
-      ::signal(SIGTTOU, SIG_DFL);
+      if (!start.orphaned) {
+        ::signal(SIGTTOU, SIG_IGN);
+        ::setpgid(0, 0);
+        ::tcsetpgrp(STDIN_FILENO, ::getpid());
+        ::signal(SIGTTOU, SIG_DFL);
+      }
       if (::chdir(dir) != 0) ::_exit(126);
       ::execve(path, argv, envp);
       ::_exit(127);
     }
-    ::setpgid(program, program);
+    if (!start.orphaned) ::setpgid(program, program);
     ::write(report, &program, sizeof program);
     ::write(report, &before, sizeof before);
     int status = 0;
