@@ -4,17 +4,48 @@
 
 namespace tavorn {
 
-void view_file(Table& table, std::string_view title, std::string_view file_name,
-               std::string_view message) {
+namespace {
+
+// A size as the status line names it: whole MiB, KiB or bytes, rounded down, so that a file
+// "over" it is one the table does not take.
+std::string size_text(std::size_t bytes) {
+  if (bytes >= (std::size_t{1} << 20)) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= 1024) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+std::string file_message(std::string_view file_name, TextFileProblem problem, std::size_t limit) {
+  std::string why;
+  switch (problem) {
+    case TextFileProblem::missing:
+      why = "not found";
+      break;
+    case TextFileProblem::not_a_file:
+      why = "not a file";
+      break;
+    case TextFileProblem::too_large:
+      why = "over " + size_text(limit);
+      break;
+    case TextFileProblem::unreadable:
+      why = "unreadable";
+      break;
+  }
+  return " " + std::string(file_name) + " " + why + ", press Enter ";
+}
+
+void view_file(Table& table, std::string_view title, std::string_view file_name) {
   Console& console = table.console;
   show_status(console, " Up/Down scrolls;  Esc returns to game ");
   open_full_window(console, title);
-  if (auto text = console.load_text_file(file_name)) {
+  TextFileProblem problem = TextFileProblem::missing;
+  if (auto text = console.load_text_file(file_name, &problem)) {
     console.view_text(*text);
     console.close_window();
     return;
   }
-  show_status(console, message);
+  show_status(console, file_message(file_name, problem, console.text_limit()));
   console.sound_bell();
   console.read_line();  // echoed in the status line and ignored
   console.select_window(kFullWindow);
@@ -22,11 +53,11 @@ void view_file(Table& table, std::string_view title, std::string_view file_name,
 }
 
 void show_help_file(Table& table) {
-  view_file(table, " Faro Help File ", "TAVORN.HLP", " TAVORN.HLP not found, press Enter ");
+  view_file(table, " Faro Help File ", "TAVORN.HLP");
 }
 
 void show_symbols_file(Table& table) {
-  view_file(table, " Faro Display Symbols ", "TAVORN.SMB", " TAVORN.SMB not found, press Enter ");
+  view_file(table, " Faro Display Symbols ", "TAVORN.SMB");
 }
 
 }  // namespace tavorn

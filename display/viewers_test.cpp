@@ -137,25 +137,68 @@ TEST_F(ViewFile, AMissingFileIsReportedAndTheTypedLineIgnored) {
   }
 }
 
-TEST_F(ViewFile, ADirectoryOrAFifoCountsAsMissingAndNeverWaits) {
-  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
-      {"directory", [] { fs::create_directory("TAVORN.HLP"); }},
-      {"fifo", [] { ASSERT_EQ(::mkfifo("TAVORN.HLP", 0600), 0); }},
+// "not found" is for a missing file alone; a file that is there but cannot be shown says why,
+// and none of them makes the table wait for more than the Enter.
+TEST_F(ViewFile, SaysWhyAFileThatIsThereCannotBeShown) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;  // makes TAVORN.HLP in the current directory
+    std::string message;
   };
-  for (const auto& [what, make] : cases) {
-    SCOPED_TRACE(what);
+  const std::vector<Case> cases = {
+      {"no file", [] {}, " TAVORN.HLP not found, press Enter "},
+      {"a link to nothing", [] { fs::create_symlink("nowhere", "TAVORN.HLP"); },
+       " TAVORN.HLP not found, press Enter "},
+      {"a directory", [] { fs::create_directory("TAVORN.HLP"); },
+       " TAVORN.HLP not a file, press Enter "},
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo("TAVORN.HLP", 0600), 0); },
+       " TAVORN.HLP not a file, press Enter "},
+      {"a device", [] { fs::create_symlink("/dev/zero", "TAVORN.HLP"); },
+       " TAVORN.HLP not a file, press Enter "},
+      {"a symbolic link loop",
+       [] {
+         fs::create_symlink("TAVORN.HLP", "LOOP");
+         fs::create_symlink("LOOP", "TAVORN.HLP");
+       },
+       " TAVORN.HLP unreadable, press Enter "},
+      // Unreadable even for root: the reading process's own memory, which gives EIO at 0.
+      {"a file that fails to read", [] { fs::create_symlink("/proc/self/mem", "TAVORN.HLP"); },
+       " TAVORN.HLP unreadable, press Enter "},
+      {"a file over the limit", [] { std::ofstream("TAVORN.HLP") << std::string(5000, 'x'); },
+       " TAVORN.HLP over 3 KiB, press Enter "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     std::error_code ignored;
     fs::remove_all("TAVORN.HLP", ignored);
-    make();
+    fs::remove_all("LOOP", ignored);
+    c.make();
     TestTable table;
     table.console.set_text_directories({});
+    table.console.set_text_budget(4096);  // a limit of 3840 bytes
     open_status_window(table.console);
     table.terminal.enter();
     show_help_file(table.table);
     EXPECT_EQ(table.terminal.bells(), 1);
-    EXPECT_EQ(table.row(15), padded(" TAVORN.HLP not found, press Enter "));
+    EXPECT_EQ(table.row(15), padded(c.message));
     EXPECT_EQ(table.console.open_windows(), std::vector<int>{14});
   }
+}
+
+TEST_F(ViewFile, SaysAFileWithoutReadPermissionIsUnreadable) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  std::ofstream("TAVORN.SMB") << "secret\n";
+  fs::permissions("TAVORN.SMB", fs::perms::none);
+  t.terminal.enter();
+  show_symbols_file(t.table);
+  EXPECT_EQ(t.row(15), padded(" TAVORN.SMB unreadable, press Enter "));
+}
+
+TEST(FileMessage, NamesTheLimitInTheLargestWholeUnitBelowIt) {
+  EXPECT_EQ(file_message("TAVORN.HLP", TextFileProblem::too_large, largest_text(kTextBudget)),
+            " TAVORN.HLP over 60 MiB, press Enter ");
+  EXPECT_EQ(file_message("TAVORN.SMB", TextFileProblem::too_large, 1023),
+            " TAVORN.SMB over 1023 bytes, press Enter ");
 }
 
 TEST_F(ViewFile, TriesTheFileAgainEachTime) {

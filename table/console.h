@@ -35,6 +35,11 @@ inline constexpr std::size_t kTextBudget = std::size_t{64} << 20;
 // The largest text, in bytes, that fits in `budget` together with the viewer's index of its rows.
 std::size_t largest_text(std::size_t budget);
 
+// Why a text file could not be loaded: there is no such file; it is no regular file (a directory,
+// a FIFO, a device); it is larger than the table holds; or it exists and reading it failed (no
+// permission, a symbolic link loop, an I/O error).
+enum class TextFileProblem { missing, not_a_file, too_large, unreadable };
+
 // Where the table's texts are looked for when they are not in the current directory, in order:
 // the data directory the program was installed with, the program's own directory (a build tree)
 // and the share/tavorn directory beside it (a copy installed under another prefix). Each
@@ -85,7 +90,11 @@ class Console {
   // The whole content of a text file, or nothing when it cannot be read or is larger than
   // largest_text() of the text budget. A bare name is looked for in the current directory first,
   // then in the directories the table's texts live in.
-  std::optional<std::string> load_text_file(std::string_view name);
+  // When it gives nothing, `problem` (if given) tells why.
+  std::optional<std::string> load_text_file(std::string_view name,
+                                            TextFileProblem* problem = nullptr);
+  // The size of the largest text load_text_file gives, in bytes.
+  std::size_t text_limit() const { return largest_text(text_budget_); }
   // Shows text in the current window, scrolled with Up and Down (and PgUp, PgDn, Home, End) and
   // three rows a turn of the wheel; returns when Esc is pressed or the right button clicked.
   void view_text(std::string_view text);

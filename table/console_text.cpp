@@ -36,27 +36,46 @@ constexpr std::size_t kWheelRows = 3;
 // the index takes at most one offset per this many bytes.
 constexpr std::size_t kRowsPerMark = 128;
 
-// What became of one attempt to read a file.
-enum class ReadResult { read, absent, unreadable };
+// What became of one attempt to read a file: read, or why not.
+struct ReadResult {
+  bool read = false;
+  TextFileProblem problem = TextFileProblem::missing;
+};
+constexpr ReadResult kRead{true, TextFileProblem::missing};
 
-// Reads a whole regular file of at most `largest` bytes. A name that does not exist is `absent`;
-// one that exists but is a directory, a FIFO, a device, larger than `largest` or cannot be
-// opened or read is `unreadable`. The file is opened without blocking, so a FIFO or a device
-// never makes the table wait. The size the file system reports is only a hint (files under /proc
-// and /sys report 0 or a page and hold more, a file may grow while it is read): no more than
-// `largest` + 1 bytes are ever read, and the text never takes more than that.
+ReadResult failed(TextFileProblem problem) {
+  return ReadResult{false, problem};
+}
+
+// Reads a whole regular file of at most `largest` bytes. A name that does not exist (or names a
+// link to nothing) is `missing`; a directory, a FIFO or a device is `not_a_file`; a file larger
+// than `largest` is `too_large`; one that cannot be opened or read otherwise is `unreadable`. The
+// file is opened without blocking, so a FIFO or a device never makes the table wait. The size the
+// file system reports is only a hint (files under /proc and /sys report 0 or a page and hold
+// more, a file may grow while it is read): no more than `largest` + 1 bytes are ever read, and
+// the text never takes more than that.
 ReadResult read_regular_file(const std::string& path, std::size_t largest, std::string& content) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0)
-    return (errno == ENOENT || errno == ENOTDIR) ? ReadResult::absent : ReadResult::unreadable;
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return failed(TextFileProblem::missing);
+    // A directory may refuse to be opened at all; it is still no file.
+    struct stat st {};
+    if (errno == EISDIR || (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
+      return failed(TextFileProblem::not_a_file);
+    return failed(TextFileProblem::unreadable);
+  }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
-    return ReadResult::unreadable;
+    return failed(TextFileProblem::unreadable);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return failed(TextFileProblem::not_a_file);
   }
   if (static_cast<std::uintmax_t>(st.st_size) > largest) {
     ::close(fd);
-    return ReadResult::unreadable;
+    return failed(TextFileProblem::too_large);
   }
   std::string data;
   // One byte more than the reported size, so that a file that really is that size is read
@@ -69,7 +88,7 @@ ReadResult read_regular_file(const std::string& path, std::size_t largest, std::
     ssize_t got = ::read(fd, buffer, want);
     if (got > 0 && data.size() + static_cast<std::size_t>(got) > largest) {
       ::close(fd);  // larger than it said, or it grew while being read
-      return ReadResult::unreadable;
+      return failed(TextFileProblem::too_large);
     }
     if (got > 0) {
       const std::size_t size = data.size() + static_cast<std::size_t>(got);
@@ -80,12 +99,12 @@ ReadResult read_regular_file(const std::string& path, std::size_t largest, std::
       break;
     } else if (errno != EINTR) {
       ::close(fd);
-      return ReadResult::unreadable;
+      return failed(TextFileProblem::unreadable);
     }
   }
   ::close(fd);
   content = std::move(data);
-  return ReadResult::read;
+  return kRead;
 }
 
 // The directory of the running program, empty when it cannot be found.
@@ -224,22 +243,29 @@ std::vector<std::string> default_text_directories() {
   return dirs;
 }
 
-std::optional<std::string> Console::load_text_file(std::string_view name) {
+std::optional<std::string> Console::load_text_file(std::string_view name,
+                                                   TextFileProblem* problem) {
   std::string file(name);
-  if (file.empty()) return std::nullopt;
   std::string content;
-  const std::size_t largest = largest_text(text_budget_);
-  ReadResult result = read_regular_file(file, largest, content);
-  // A name with a directory in it means that file only; a bare name is looked for further.
-  if (result == ReadResult::absent && file.find('/') == std::string::npos) {
-    const std::vector<std::string> dirs = text_dirs_ ? *text_dirs_ : default_text_directories();
-    for (const std::string& dir : dirs) {
-      if (dir.empty()) continue;
-      result = read_regular_file(dir + "/" + file, largest, content);
-      if (result != ReadResult::absent) break;
+  ReadResult result = failed(TextFileProblem::missing);
+  if (!file.empty()) {
+    const std::size_t largest = text_limit();
+    result = read_regular_file(file, largest, content);
+    // A name with a directory in it means that file only; a bare name is looked for further.
+    const auto absent = [&] { return !result.read && result.problem == TextFileProblem::missing; };
+    if (absent() && file.find('/') == std::string::npos) {
+      const std::vector<std::string> dirs = text_dirs_ ? *text_dirs_ : default_text_directories();
+      for (const std::string& dir : dirs) {
+        if (dir.empty()) continue;
+        result = read_regular_file(dir + "/" + file, largest, content);
+        if (!absent()) break;
+      }
     }
   }
-  if (result != ReadResult::read) return std::nullopt;
+  if (!result.read) {
+    if (problem != nullptr) *problem = result.problem;
+    return std::nullopt;
+  }
   return content;
 }
 

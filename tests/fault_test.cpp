@@ -445,7 +445,7 @@ struct HostileFile {
   const char* name;  // TAVORN.HLP (opened with F1) or TAVORN.SMB (with Symbols)
   std::function<void(const fs::path&)> make;
   Expect expect;
-  const char* first_line;  // what the viewer's first row starts with, for a viewer
+  const char* first_line;  // for a message: what it says; for a viewer: its first row's start
   const char* locale = "C.UTF-8";
 };
 
@@ -506,7 +506,7 @@ TEST_F(FaultInTmux, AHugeHelpFileUnderAMemoryLimitGivesTheMessageAndTheGameGoesO
   pane.keys("Enter");
   ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
   pane.keys("F1");
-  ASSERT_TRUE(pane.wait_for_text("TAVORN.HLP not found, press Enter")) << pane.screen();
+  ASSERT_TRUE(pane.wait_for_text("TAVORN.HLP over 60 MiB, press Enter")) << pane.screen();
   pane.keys("Enter");
   ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
   // The game goes on: a deal, then the quit.
@@ -522,12 +522,13 @@ TEST_F(FaultInTmux, AHugeHelpFileUnderAMemoryLimitGivesTheMessageAndTheGameGoesO
 TEST_F(FaultInTmux, HostileTextFilesGiveAMessageOrAViewAndNeverGarbage) {
   const std::vector<HostileFile> files = {
       {"a directory", "TAVORN.SMB", [](const fs::path& p) { fs::create_directory(p); },
-       Expect::message, ""},
+       Expect::message, "not a file"},
       {"a FIFO", "TAVORN.HLP", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
-       Expect::message, ""},
+       Expect::message, "not a file"},
       // Unreadable even for root: the reading process's own memory, which gives EIO at 0.
       {"an unreadable file", "TAVORN.SMB",
-       [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); }, Expect::message, ""},
+       [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); }, Expect::message,
+       "unreadable"},
       {"an empty file", "TAVORN.HLP", [](const fs::path& p) { write_bytes(p, ""); }, Expect::viewer,
        ""},
       {"a binary file", "TAVORN.SMB", [](const fs::path& p) { write_bytes(p, binary_text()); },
@@ -538,7 +539,7 @@ TEST_F(FaultInTmux, HostileTextFilesGiveAMessageOrAViewAndNeverGarbage) {
        [](const fs::path& p) { write_bytes(p, binary_text()); }, Expect::viewer, "BIN", "C"},
       // Sparse: it takes no room on the disk, but no memory holds it.
       {"a 1 TB file", "TAVORN.HLP", [](const fs::path& p) { make_terabyte_file(p); },
-       Expect::message, ""},
+       Expect::message, "over 60 MiB"},
       {"a 50 MB file", "TAVORN.HLP", [](const fs::path& p) { write_bytes(p, fifty_megabytes()); },
        Expect::viewer, "first line of fifty megabytes"},
   };
@@ -562,7 +563,7 @@ TEST_F(FaultInTmux, HostileTextFilesGiveAMessageOrAViewAndNeverGarbage) {
 
     const std::string window_title = help ? " Faro Help File " : " Faro Display Symbols ";
     if (f.expect == Expect::message) {
-      ASSERT_TRUE(pane.wait_for_text(std::string(f.name) + " not found, press Enter"))
+      ASSERT_TRUE(pane.wait_for_text(std::string(f.name) + " " + f.first_line + ", press Enter"))
           << pane.screen();
       pane.keys("Enter");
     } else {
