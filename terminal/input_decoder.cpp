@@ -12,11 +12,11 @@ constexpr TerminalInput kEscInput{PcKey{pc::kEsc, 0}, std::nullopt};
 constexpr std::size_t kLongestSequence = 32;
 
 TerminalInput key_input(PcKey key) {
-  return TerminalInput{key, std::nullopt};
+  return TerminalInput{key, std::nullopt, std::nullopt};
 }
 
 TerminalInput mouse_input(const MouseReport& report) {
-  return TerminalInput{PcKey{0, pc::kMouse}, report};
+  return TerminalInput{PcKey{0, pc::kMouse}, report, std::nullopt};
 }
 
 std::uint8_t byte_at(std::string_view bytes, std::size_t at) {
@@ -105,9 +105,25 @@ std::optional<MouseReport> x10_mouse(std::uint8_t b, std::uint8_t x, std::uint8_
   return report;
 }
 
-// A complete CSI or SS3 sequence: a mouse report, a key the table knows, or an unknown key.
+// `ESC [ row ; col R` with a row other than the first, counted from 1: where the cursor stands.
+std::optional<CursorReport> cursor_report(std::string_view sequence) {
+  if (sequence.size() < 6 || sequence[1] != '[' || sequence.back() != 'R') return std::nullopt;
+  const std::string_view params = sequence.substr(2, sequence.size() - 3);
+  const std::size_t semicolon = params.find(';');
+  if (semicolon == std::string_view::npos) return std::nullopt;
+  const std::optional<int> row = mouse_number(params.substr(0, semicolon));
+  const std::optional<int> col = mouse_number(params.substr(semicolon + 1));
+  if (!row || !col || *row < 2 || *col < 1) return std::nullopt;
+  return CursorReport{*row - 1, *col - 1};
+}
+
+// A complete CSI or SS3 sequence: a mouse report, an answer to where the cursor is, a key the
+// table knows, or an unknown key.
 TerminalInput sequence_input(std::string_view sequence) {
   const char final = sequence.back();
+  if (auto report = cursor_report(sequence)) {
+    return TerminalInput{kUnknownInput.key, std::nullopt, *report};
+  }
   if (sequence.size() >= 4 && sequence[1] == '[' && sequence[2] == '<' &&
       (final == 'M' || final == 'm')) {
     auto report = sgr_mouse(sequence.substr(3, sequence.size() - 4), final == 'M');
@@ -160,8 +176,50 @@ std::optional<InputDecoder::Decoded> InputDecoder::decode_front(std::string_view
   return Decoded{1, kUnknownInput};  // a byte of a character set the table does not know
 }
 
+bool InputDecoder::holds_report_start() const {
+  const std::string_view bytes = held_;
+  if (bytes.size() < 2 || byte_at(bytes, 0) != pc::kEsc || bytes[1] != '[') return false;
+  int semicolons = 0;
+  for (char c : bytes.substr(2)) {
+    if (c == ';') {
+      ++semicolons;
+    } else if (c < '0' || c > '9') {
+      return false;
+    }
+  }
+  return semicolons <= 1;
+}
+
+InputDecoder::OwnMatch InputDecoder::match_own(std::string_view bytes, bool at_end,
+                                               Decoded& found) const {
+  const KeySequence* longest = nullptr;
+  bool more_could_match = false;
+  for (const KeySequence& s : own_) {
+    if (bytes.substr(0, s.bytes.size()) == s.bytes) {
+      if (longest == nullptr || s.bytes.size() > longest->bytes.size()) longest = &s;
+    } else if (s.bytes.substr(0, bytes.size()) == bytes) {
+      more_could_match = true;
+    }
+  }
+  if (more_could_match && !at_end) return OwnMatch::held;
+  if (longest == nullptr) return OwnMatch::none;
+  found = Decoded{longest->bytes.size(), key_input(longest->key)};
+  return OwnMatch::found;
+}
+
 std::optional<InputDecoder::Decoded> InputDecoder::decode_escape(std::string_view bytes,
                                                                  bool at_end) const {
+  // The terminal's own strings first: they name its keys where they differ from the built-in
+  // ones (vt52's `ESC A` is Up, not Alt-A; cons25's `ESC [ M` is F1).
+  Decoded own{0, kUnknownInput};
+  switch (match_own(bytes, at_end, own)) {
+    case OwnMatch::found:
+      return own;
+    case OwnMatch::held:
+      return std::nullopt;
+    case OwnMatch::none:
+      break;
+  }
   if (bytes.size() == 1) return at_end ? std::optional(Decoded{1, kEscInput}) : std::nullopt;
   const char second = bytes[1];
 
@@ -174,7 +232,7 @@ std::optional<InputDecoder::Decoded> InputDecoder::decode_escape(std::string_vie
       if (key < 0x20 || key > 0x7E) return Decoded{3, kUnknownInput};
       return Decoded{4, sequence_input(bytes.substr(0, 4))};
     }
-    if (bytes.size() > 2 && bytes[2] == 'M') {  // an X10 mouse report: three bytes of any value
+    if (x10_mouse_ && bytes.size() > 2 && bytes[2] == 'M') {  // an X10 mouse report: three bytes
       if (bytes.size() < 6) {
         return at_end ? std::optional(Decoded{bytes.size(), kUnknownInput}) : std::nullopt;
       }

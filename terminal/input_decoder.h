@@ -13,8 +13,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "table/terminal.h"
+#include "terminal/key_translate.h"
 
 namespace tavorn {
 
@@ -28,11 +30,22 @@ struct MouseReport {
   bool operator==(const MouseReport&) const = default;
 };
 
-// One complete piece of terminal input: a keystroke, or a mouse report (then key is
-// PcKey{0, pc::kMouse} and mouse is set; the real terminal turns it into table coordinates).
+// Where the terminal says its cursor stands, in answer to a question (`ESC [ row ; col R`), in
+// terminal cells counted from 0.
+struct CursorReport {
+  int row = 0, col = 0;
+  bool operator==(const CursorReport&) const = default;
+};
+
+// One complete piece of terminal input: a keystroke, a mouse report (then key is
+// PcKey{0, pc::kMouse} and mouse is set; the real terminal turns it into table coordinates), or
+// the terminal's answer to where its cursor is (then key is PcKey{0, pc::kUnknown} and cursor is
+// set: no key at all). An answer for the first row is not told apart from the xterm forms of F3
+// with Shift, Alt or Ctrl (`ESC [ 1 ; 2 R`), so the table never asks with its cursor there.
 struct TerminalInput {
   PcKey key;
   std::optional<MouseReport> mouse;
+  std::optional<CursorReport> cursor = std::nullopt;
   bool operator==(const TerminalInput&) const = default;
 };
 
@@ -42,13 +55,20 @@ struct TerminalInput {
 // nothing else ever decides them, so the same bytes give the same inputs whatever the split.
 class InputDecoder {
  public:
-  explicit InputDecoder(bool utf8) : utf8_(utf8) {}  // utf8: the locale's character set is UTF-8
+  // utf8: the locale's character set is UTF-8. own: the terminal's own key strings, taken before
+  // the built-in sequences (as own_key_sequences() gives them). x10_mouse: `ESC [ M` starts a
+  // mouse report of three bytes; otherwise it is a sequence like any other.
+  explicit InputDecoder(bool utf8, std::vector<KeySequence> own = {}, bool x10_mouse = true)
+      : utf8_(utf8), own_(std::move(own)), x10_mouse_(x10_mouse) {}
   void feed(std::string_view bytes);    // bytes as read from the terminal, in order, split anywhere
   std::optional<TerminalInput> next();  // the next complete input, if one is complete
   // Bytes are held that more input could complete (a lone Esc, part of a sequence, part of a
   // UTF-8 character): the reader waits up to the Esc delay (25 ms) for more, then calls expire().
   bool waiting() const { return !held_.empty(); }
   void expire();  // no more bytes came in time: decide what is held now
+  // What is held could be the start of an answer to where the cursor is (`ESC [ 2 ; 1`): a reader
+  // that has asked gives it longer than the Esc delay, since an answer may come in pieces.
+  bool holds_report_start() const;
 
  private:
   // Decodes the input at the front of held_: its length and the input, or nothing when the bytes
@@ -59,6 +79,10 @@ class InputDecoder {
   };
   std::optional<Decoded> decode_front(std::string_view bytes, bool at_end) const;
   std::optional<Decoded> decode_escape(std::string_view bytes, bool at_end) const;
+  // One of the terminal's own key strings at the front of bytes: found (decided), not found
+  // (nothing), or bytes that more could make one (held).
+  enum class OwnMatch { none, found, held };
+  OwnMatch match_own(std::string_view bytes, bool at_end, Decoded& found) const;
   // A CSI or SS3 sequence; `alone` is what its two-byte introducer means with nothing after it.
   std::optional<Decoded> decode_sequence(std::string_view bytes, bool at_end,
                                          TerminalInput alone) const;
@@ -66,6 +90,8 @@ class InputDecoder {
   void decode_held(bool at_end);
 
   bool utf8_;
+  std::vector<KeySequence> own_;
+  bool x10_mouse_;
   std::string held_;
   std::deque<TerminalInput> ready_;
 };

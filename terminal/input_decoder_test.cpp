@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "terminal/key_translate.h"
+#include "terminal/terminal_caps.h"
 
 namespace tavorn {
 
@@ -45,8 +46,10 @@ std::vector<TerminalInput> drain(InputDecoder& decoder) {
 }
 
 // The bytes fed at once, then the Esc delay running out.
-std::vector<TerminalInput> decode_whole(const std::string& bytes, bool utf8) {
-  InputDecoder decoder(utf8);
+std::vector<TerminalInput> decode_whole(const std::string& bytes, bool utf8,
+                                        const std::vector<KeySequence>& own = {},
+                                        bool x10_mouse = true) {
+  InputDecoder decoder(utf8, own, x10_mouse);
   decoder.feed(bytes);
   std::vector<TerminalInput> out = drain(decoder);
   decoder.expire();
@@ -56,8 +59,10 @@ std::vector<TerminalInput> decode_whole(const std::string& bytes, bool utf8) {
 }
 
 // The same bytes arriving one read at a time, each read taken as soon as it comes.
-std::vector<TerminalInput> decode_bytewise(const std::string& bytes, bool utf8) {
-  InputDecoder decoder(utf8);
+std::vector<TerminalInput> decode_bytewise(const std::string& bytes, bool utf8,
+                                           const std::vector<KeySequence>& own = {},
+                                           bool x10_mouse = true) {
+  InputDecoder decoder(utf8, own, x10_mouse);
   std::vector<TerminalInput> out;
   for (char b : bytes) {
     decoder.feed(std::string_view(&b, 1));
@@ -90,10 +95,12 @@ struct Row {
   std::vector<TerminalInput> inputs;
 };
 
-void expect_rows(const std::vector<Row>& rows, bool utf8 = true) {
+void expect_rows(const std::vector<Row>& rows, bool utf8 = true,
+                 const std::vector<KeySequence>& own = {}, bool x10_mouse = true) {
   for (const Row& row : rows) {
-    EXPECT_EQ(decode_whole(row.bytes, utf8), row.inputs) << shown(row.bytes);
-    EXPECT_EQ(decode_bytewise(row.bytes, utf8), row.inputs) << shown(row.bytes) << ", bytewise";
+    EXPECT_EQ(decode_whole(row.bytes, utf8, own, x10_mouse), row.inputs) << shown(row.bytes);
+    EXPECT_EQ(decode_bytewise(row.bytes, utf8, own, x10_mouse), row.inputs)
+        << shown(row.bytes) << ", bytewise";
   }
 }
 
@@ -382,6 +389,124 @@ TEST(InputDecoder, WhatCompletesWithinTheDelayIsOneKey) {
   EXPECT_EQ(drain(decoder), (std::vector{sc(45), sc(pc::kCtrlUp), ch(0xBA)}));
   decoder.expire();  // nothing held: nothing to decide
   EXPECT_EQ(decoder.next(), std::nullopt);
+}
+
+// A terminal type's own key strings, from its terminfo entry, as the real terminal folds them.
+std::vector<KeySequence> own_keys_of(const char* type, bool x10_mouse) {
+  const std::optional<TerminalCaps> caps = read_terminfo(type);
+  EXPECT_TRUE(caps) << "no terminfo description of " << type;
+  return caps ? own_key_sequences(caps->keys, x10_mouse) : std::vector<KeySequence>{};
+}
+
+// Each type's own strings for F1, the arrows and the rest, where they differ from xterm's; the
+// built-in sequences still decode beside them.
+TEST(InputDecoder, TerminalTypesOwnKeyStrings) {
+  struct Type {
+    const char* name;
+    bool x10_mouse;  // whether the terminal reports the mouse with `ESC [ M`
+    std::vector<Row> rows;
+  };
+  const Type types[] = {
+      {"sun",
+       false,
+       {
+           {"\x1b[224z", {sc(pc::kF1)}},
+           {"\x1b[233z", {sc(pc::kF10)}},
+           {"\x1b[235z", {sc(pc::kF12)}},
+           {"\x1b[A\x1b[B\x1b[C\x1b[D",
+            {sc(pc::kUp), sc(pc::kDown), sc(pc::kRight), sc(pc::kLeft)}},
+           {"\x1b[214z\x1b[220z", {sc(pc::kHome), sc(pc::kEnd)}},
+           {"\x1b[216z\x1b[222z\x1b[247z", {sc(pc::kPgUp), sc(pc::kPgDn), sc(pc::kIns)}},
+           // kdch1 is DEL, a single byte: it stays the Backspace key it is elsewhere
+           {"\x7f", {ch(pc::kBackspace)}},
+           {"\x1b[225zq", {sc(pc::kF1 + 1), ch('q')}},
+           {"\x1b[224", {kUnknown}},  // cut short
+           {"\x1bOP\x1b[2~", {sc(pc::kF1), sc(pc::kIns)}},
+       }},
+      {"cons25",
+       false,
+       {
+           {"\x1b[M", {sc(pc::kF1)}},  // also xterm's mouse prefix, but cons25 reports no mouse
+           {"\x1b[M !!", {sc(pc::kF1), ch(' '), ch('!'), ch('!')}},
+           {"\x1b[N\x1b[V\x1b[X", {sc(pc::kF1 + 1), sc(pc::kF10), sc(pc::kF12)}},
+           {"\x1b[A\x1b[D", {sc(pc::kUp), sc(pc::kLeft)}},
+           {"\x1b[H\x1b[F\x1b[I\x1b[G",
+            {sc(pc::kHome), sc(pc::kEnd), sc(pc::kPgUp), sc(pc::kPgDn)}},
+           {"\x1b[L\x1b[Z", {sc(pc::kIns), sc(pc::kShiftTab)}},
+       }},
+      {"vt52",
+       false,
+       {
+           {"\x1bP", {sc(pc::kF1)}},  // Alt-P elsewhere
+           {"\x1bQ", {sc(pc::kF1 + 1)}},
+           {"\x1b"
+            "A\x1b"
+            "B\x1b"
+            "C\x1b"
+            "D",
+            {sc(pc::kUp), sc(pc::kDown), sc(pc::kRight), sc(pc::kLeft)}},
+           {"\x1bx", {sc(45)}},  // Alt-X, which vt52 gives no key
+           {"\x1b", {kEsc}},
+           {"\x1b\x1b"
+            "A",
+            {kEsc, sc(pc::kUp)}},
+       }},
+      {"linux",
+       true,
+       {
+           {"\x1b[[A\x1b[[E", {sc(pc::kF1), sc(63)}},
+           {"\x1b[A\x1b[1~\x1b[4~", {sc(pc::kUp), sc(pc::kHome), sc(pc::kEnd)}},
+           {"\x1b\t", {sc(pc::kShiftTab)}},
+           {"\x1b[M !!", {mouse(Button::left, true, false, 0, 0)}},
+       }},
+      {"screen",
+       true,
+       {
+           {"\x1bOP\x1b[21~", {sc(pc::kF1), sc(pc::kF10)}},
+           {"\x1bOA\x1bOD\x1b[A", {sc(pc::kUp), sc(pc::kLeft), sc(pc::kUp)}},
+           {"\x1b[1~\x1b[4~\x1b[Z", {sc(pc::kHome), sc(pc::kEnd), sc(pc::kShiftTab)}},
+       }},
+  };
+  for (const Type& type : types) {
+    SCOPED_TRACE(type.name);
+    expect_rows(type.rows, true, own_keys_of(type.name, type.x10_mouse), type.x10_mouse);
+    expect_rows(type.rows, false, own_keys_of(type.name, type.x10_mouse), type.x10_mouse);
+  }
+}
+
+TEST(InputDecoder, OwnKeyStringsThatClashAreLeftOut) {
+  const std::vector<KeySequence> strings = {
+      {"\x1b[M", sc(pc::kF1).key},       // the mouse prefix
+      {"\x1b[<", sc(pc::kF1 + 1).key},   // the SGR mouse prefix
+      {"\r", ch(pc::kEnter).key},        // kent as Enter's own byte
+      {"\x7f", sc(pc::kDel).key},        // kdch1 as DEL
+      {"\x1b", sc(pc::kF1 + 2).key},     // Esc alone
+      {"\x01@\r", sc(pc::kF1 + 3).key},  // not an escape sequence
+      {"\x1bOq", sc(pc::kF1 + 4).key},
+      {"\x1bOq", sc(pc::kHome).key},  // the same string again: the first keeps it
+      {"\x1b" + std::string(40, 'x'), sc(pc::kEnd).key},  // longer than any sequence
+  };
+  const std::vector<KeySequence> with_mouse = own_key_sequences(strings, true);
+  ASSERT_EQ(with_mouse.size(), 1u);
+  EXPECT_EQ(with_mouse[0].bytes, "\x1bOq");
+  EXPECT_EQ(with_mouse[0].key, sc(pc::kF1 + 4).key);
+  const std::vector<KeySequence> without = own_key_sequences(strings, false);
+  ASSERT_EQ(without.size(), 2u);
+  EXPECT_EQ(without[0].bytes, "\x1b[M");
+  // What is left out keeps its meaning.
+  expect_rows(
+      {{"\r\x7f\x01@\r", {ch(pc::kEnter), ch(pc::kBackspace), ch(1), ch('@'), ch(pc::kEnter)}},
+       {"\x1bOq\x1b[<0;1;1M", {sc(pc::kF1 + 4), mouse(Button::left, true, false, 0, 0)}}},
+      true, with_mouse, true);
+}
+
+// A string of the terminal's that is a prefix of another is decided by what follows, or by the
+// delay when nothing does.
+TEST(InputDecoder, OwnKeyStringsWaitForTheLongestMatch) {
+  const std::vector<KeySequence> own = {{"\x1bP", sc(pc::kF1).key}, {"\x1bPx", sc(pc::kF12).key}};
+  expect_rows(
+      {{"\x1bP", {sc(pc::kF1)}}, {"\x1bPx", {sc(pc::kF12)}}, {"\x1bPy", {sc(pc::kF1), ch('y')}}},
+      true, own, true);
 }
 
 }  // namespace

@@ -127,6 +127,37 @@ std::optional<PcKey> translate_sequence(std::string_view bytes) {
   return std::nullopt;
 }
 
+std::span<const TerminfoKey> terminfo_keys() {
+  static const TerminfoKey keys[] = {
+      {"kf1", scan(pc::kF1)},      {"kf2", scan(pc::kF1 + 1)},    {"kf3", scan(pc::kF1 + 2)},
+      {"kf4", scan(pc::kF1 + 3)},  {"kf5", scan(pc::kF1 + 4)},    {"kf6", scan(pc::kF1 + 5)},
+      {"kf7", scan(pc::kF1 + 6)},  {"kf8", scan(pc::kF1 + 7)},    {"kf9", scan(pc::kF1 + 8)},
+      {"kf10", scan(pc::kF10)},    {"kf11", scan(pc::kF11)},      {"kf12", scan(pc::kF12)},
+      {"kcuu1", scan(pc::kUp)},    {"kcud1", scan(pc::kDown)},    {"kcub1", scan(pc::kLeft)},
+      {"kcuf1", scan(pc::kRight)}, {"khome", scan(pc::kHome)},    {"kend", scan(pc::kEnd)},
+      {"kpp", scan(pc::kPgUp)},    {"knp", scan(pc::kPgDn)},      {"kich1", scan(pc::kIns)},
+      {"kdch1", scan(pc::kDel)},   {"kcbt", scan(pc::kShiftTab)}, {"kent", PcKey{pc::kEnter, 0}},
+  };
+  return keys;
+}
+
+std::vector<KeySequence> own_key_sequences(std::span<const KeySequence> strings, bool x10_mouse) {
+  constexpr std::string_view kSgrMouse = "\x1b[<";
+  constexpr std::string_view kX10Mouse = "\x1b[M";
+  constexpr std::size_t kLongest = 32;  // as the decoder's longest sequence
+  std::vector<KeySequence> own;
+  for (const KeySequence& s : strings) {
+    const std::string_view bytes = s.bytes;
+    if (bytes.size() < 2 || bytes.size() > kLongest || bytes[0] != '\x1b') continue;
+    if (bytes.substr(0, kSgrMouse.size()) == kSgrMouse) continue;
+    if (x10_mouse && bytes.substr(0, kX10Mouse.size()) == kX10Mouse) continue;
+    bool taken = false;
+    for (const KeySequence& earlier : own) taken = taken || earlier.bytes == bytes;
+    if (!taken) own.push_back(s);
+  }
+  return own;
+}
+
 std::optional<PcKey> translate_char(char32_t ch, bool utf8) {
   if (ch == 0x7F) return PcKey{8, 0};    // the Backspace key sends DEL
   if (ch == 0x08) return PcKey{127, 0};  // Ctrl-Backspace sends ^H

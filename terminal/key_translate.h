@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "table/terminal.h"
 
@@ -29,6 +30,24 @@ std::span<const KeySequence> key_sequences();
 
 // The PC code of one of those sequences; nothing for a sequence not in the table.
 std::optional<PcKey> translate_sequence(std::string_view bytes);
+
+// A terminfo key capability the table reads, and the PC key it stands for.
+struct TerminfoKey {
+  const char* name;
+  PcKey key;
+};
+// kf1-kf12, the cursor keys, khome, kend, kpp, knp, kich1, kdch1, kcbt and kent: where an entry
+// gives one string to two of them, the one earlier here has it.
+std::span<const TerminfoKey> terminfo_keys();
+
+// Of a terminal's own key strings (as its terminfo entry gives them, in the order of
+// terminfo_keys()), those the decoder takes over its built-in sequences: each string that starts
+// with Esc and has more after it, at most as long as any sequence, and the first of any two that
+// are the same. A string of one byte, or one that starts with anything but Esc, is left out: those
+// bytes are typed by plain keys too (DEL, Enter, Ctrl and a letter) and keep their meaning. So is a
+// string that starts a mouse report where the terminal sends them: `ESC [ <` always, and `ESC [ M`
+// when `x10_mouse` (cons25 sends that for F1, xterm and the Linux console start reports with it).
+std::vector<KeySequence> own_key_sequences(std::span<const KeySequence> strings, bool x10_mouse);
 
 // A plain character as the terminal delivered it (a Unicode code point when the terminal speaks
 // UTF-8, else a byte of its own character set). Enter, Tab, Ctrl-C and the other control

@@ -49,8 +49,13 @@ bool write_all(int fd, std::string_view bytes) {
 
 class RealTerminal : public Terminal {
  public:
-  RealTerminal(const TerminalCaps& caps, bool utf8, ColourMode colours, std::string enter)
-      : writer_(caps, utf8, colours), decoder_(utf8), bel_(caps.bel), enter_(std::move(enter)) {
+  RealTerminal(const TerminalCaps& caps, bool utf8, ColourMode colours, std::string enter,
+               bool mouse, bool x10_mouse)
+      : writer_(caps, utf8, colours),
+        decoder_(utf8, own_key_sequences(caps.keys, x10_mouse), x10_mouse),
+        bel_(caps.bel),
+        enter_(std::move(enter)),
+        mouse_(mouse) {
     pending_ = enter_;
     read_size();
   }
@@ -71,6 +76,9 @@ class RealTerminal : public Terminal {
       }
       if (stop_refused()) bell();
       while (std::optional<TerminalInput> input = decoder_.next()) {
+        // Reports from a mouse the table did not ask for (another program left it on) are not
+        // clicks on the table.
+        if (input->mouse && !mouse_) continue;
         std::optional<PcKey> key = table_key(*input, writer_.top(), writer_.left());
         if (!key) continue;
         // The notice stands where the table would: nothing on it to act on.
@@ -158,13 +166,14 @@ class RealTerminal : public Terminal {
   std::string enter_;    // what takes the terminal: screen, keypad and mouse modes
   std::string pending_;  // bytes for the next write
   bool rang_ = false;    // the bell rang since the input last paused
+  bool mouse_;           // mouse reporting is on
   int rows_ = 24, cols_ = 80;
 };
 
 }  // namespace
 
 bool reports_mouse(const TerminalCaps& caps, std::string_view type) {
-  if (!caps.kmous.empty()) return true;
+  if (!caps.kmous.empty() || !caps.xm.empty()) return true;
   constexpr std::string_view kFamilies[] = {"xterm", "tmux",      "screen",  "rxvt", "putty",
                                             "st-",   "alacritty", "kitty",   "foot", "wezterm",
                                             "vte",   "gnome",     "konsole", "iterm"};
@@ -237,17 +246,28 @@ std::unique_ptr<Terminal> open_real_terminal(bool mouse, std::string& error) {
   const char* no_color = std::getenv("NO_COLOR");
   const ColourMode colours = colour_mode(*caps, no_color != nullptr && *no_color != '\0');
   const bool with_mouse = mouse && reports_mouse(*caps, type);
+  // The entry's own way to turn reporting on and off, where it has one.
+  const std::string mouse_on =
+      caps->xm.empty() ? std::string(kMouseOn) : expand_capability(caps->xm, 1);
+  const std::string mouse_off =
+      caps->xm.empty() ? std::string(kMouseOff) : expand_capability(caps->xm, 0);
+  // `ESC [ M` starts a mouse report, unless the terminal sends it for a key (cons25's F1) and
+  // neither reports nor says that its reports start so.
+  bool key_is_x10 = false;
+  for (const KeySequence& key : caps->keys)
+    key_is_x10 = key_is_x10 || key.bytes.starts_with("\x1b[M");
+  const bool x10_mouse = with_mouse || caps->kmous.starts_with("\x1b[M") || !key_is_x10;
 
   std::string enter = caps->smcup;
   if (!utf8) enter += caps->enacs;
   enter += caps->smkx;
-  if (with_mouse) enter += kMouseOn;
+  if (with_mouse) enter += mouse_on;
   // The cleared screen goes first, so that a terminal without a screen of its own for the table
   // is left empty with the cursor at the top; on one with it, the clear is of that screen only.
   std::string restore = caps->sgr0 + caps->clear;
   if (!utf8 && caps->sgr0.find(caps->rmacs) == std::string::npos) restore += caps->rmacs;
   restore += caps->cnorm + caps->rmkx;
-  if (with_mouse) restore += kMouseOff;
+  if (with_mouse) restore += mouse_off;
   restore += caps->rmcup;
 
   if (!hold_terminal(STDIN_FILENO, STDOUT_FILENO, restore)) {
@@ -255,7 +275,8 @@ std::unique_ptr<Terminal> open_real_terminal(bool mouse, std::string& error) {
     return nullptr;
   }
   open_now = true;
-  return std::make_unique<RealTerminal>(*caps, utf8, colours, std::move(enter));
+  return std::make_unique<RealTerminal>(*caps, utf8, colours, std::move(enter), with_mouse,
+                                        x10_mouse);
 }
 
 void close_real_terminal() {

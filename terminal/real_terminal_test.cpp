@@ -42,6 +42,9 @@ TEST(RealTerminal, MouseReportingWhereTheTerminalCanReport) {
   EXPECT_FALSE(reports_mouse(caps, "vt100"));
   caps.kmous = "\x1b[M";  // terminfo names a mouse key
   EXPECT_TRUE(reports_mouse(caps, "linux"));
+  TerminalCaps with_xm;
+  with_xm.xm = "\x1b[?1000%?%p1%{1}%=%th%el%;";  // or says how to turn reports on
+  EXPECT_TRUE(reports_mouse(with_xm, "made-up"));
 }
 
 }  // namespace

@@ -61,7 +61,13 @@ std::optional<TerminalCaps> read_terminfo(const char* type, bool* no_screen) {
   caps.rmcup = plain("rmcup");
   caps.smkx = plain("smkx");
   caps.rmkx = plain("rmkx");
+  caps.smso = plain("smso");
   caps.kmous = string_cap("kmous");
+  caps.u7 = plain("u7");
+  for (const TerminfoKey& key : terminfo_keys()) {
+    std::string bytes = string_cap(key.name);
+    if (!bytes.empty()) caps.keys.push_back(KeySequence{std::move(bytes), key.key});
+  }
   caps.cup = string_cap("cup");
   caps.hpa = string_cap("hpa");
   caps.vpa = string_cap("vpa");
@@ -71,10 +77,12 @@ std::optional<TerminalCaps> read_terminfo(const char* type, bool* no_screen) {
   caps.cud = string_cap("cud");
   caps.setaf = string_cap("setaf");
   caps.setab = string_cap("setab");
+  caps.xm = string_cap("XM");
   caps.acsc = string_cap("acsc");
   caps.colours = caps.setaf.empty() || caps.setab.empty() ? 0 : std::max(0, tigetnum("colors"));
   caps.auto_margins = tigetflag("am") > 0;
   caps.newline_glitch = tigetflag("xenl") > 0;
+  caps.acs_not_in_utf8 = tigetnum("U8") > 0;
   del_curterm(cur_term);
   return caps;
 }

@@ -7,6 +7,9 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "terminal/key_translate.h"
 
 namespace tavorn {
 
@@ -14,14 +17,22 @@ struct TerminalCaps {
   // Strings without parameters, their padding marks ($<5>) removed; empty where the terminal
   // has none.
   std::string clear, sgr0, bold, rev, smacs, rmacs, enacs, civis, cnorm, cr, cub1, cuf1, cuu1, cud1,
-      bel, smcup, rmcup, smkx, rmkx, kmous;
+      bel, smcup, rmcup, smkx, rmkx, smso, kmous;
+  // The keys' strings the entry gives, each with the PC key it stands for, in the order of
+  // terminfo_keys(); a key the entry leaves out is not there.
+  std::vector<KeySequence> keys;
   // Strings with parameters, as terminfo has them; expand_capability gives their bytes.
-  std::string cup, hpa, vpa, cub, cuf, cuu, cud, setaf, setab;
+  // XM turns mouse reporting on (1) and off (0), where the entry says how.
+  std::string cup, hpa, vpa, cub, cuf, cuu, cud, setaf, setab, xm;
+  // u7 asks where the cursor stands.
+  std::string u7;
   // The line-drawing set: pairs of a VT100 line-drawing character and the terminal's own.
   std::string acsc;
   int colours = 0;              // colors; 0 for none
   bool auto_margins = false;    // am: writing the last column wraps
   bool newline_glitch = false;  // xenl: the wrap waits for the next character
+  bool acs_not_in_utf8 =
+      false;  // U8: the line-drawing set does nothing while the terminal speaks UTF-8
 };
 
 // Reads the description of terminal type `type` from the terminfo database. Nothing when the

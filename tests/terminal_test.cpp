@@ -63,7 +63,10 @@ void expect_left_as_found(const PtyProgram& program, const TerminalCaps& caps,
     EXPECT_NE(out.find(caps.smcup), std::string::npos);
     EXPECT_TRUE(undone(out, caps.smcup, caps.rmcup));
   }
-  EXPECT_TRUE(undone(out, kMouseOn, kMouseOff));
+  // Reporting is turned on and off by the entry's own XM where it has one.
+  const std::string mouse_on = caps.xm.empty() ? kMouseOn : expand_capability(caps.xm, 1);
+  const std::string mouse_off = caps.xm.empty() ? kMouseOff : expand_capability(caps.xm, 0);
+  EXPECT_TRUE(undone(out, mouse_on, mouse_off));
   EXPECT_TRUE(undone(out, caps.civis, caps.cnorm));
   const std::size_t cleared = out.rfind(caps.sgr0 + caps.clear);
   ASSERT_NE(cleared, std::string::npos);

@@ -35,6 +35,7 @@ namespace tavorn {
 struct PtyStart {
   bool orphaned = false;          // in the session leader's group, not as a job
   bool hang_ups_ignored = false;  // SIGHUP ignored from the start, as under nohup
+  std::vector<std::string> args;  // the program's arguments
 };
 
 class PtyProgram {
@@ -53,13 +54,16 @@ class PtyProgram {
     for (std::string& e : env_copy) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string path = binary;
-    char* argv[] = {path.data(), nullptr};
+    std::vector<std::string> args_copy = start.args;
+    std::vector<char*> argv{path.data()};
+    for (std::string& a : args_copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
 
     leader_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (leader_ < 0) return;
     if (leader_ == 0) {
       ::close(report[0]);
-      lead(report[1], start, dir.c_str(), path.c_str(), argv, envp.data());
+      lead(report[1], start, dir.c_str(), path.c_str(), argv.data(), envp.data());
     }
     ::close(report[1]);
     report_ = report[0];
