@@ -58,6 +58,9 @@ constexpr bool seats_every_player() {
 }
 static_assert(seats_every_player(), "the main menu has an item for each player, in order");
 
+// `q` quits here as Esc does (after the question), as in most programs; elsewhere it is a bell.
+constexpr std::array<Key, 1> kMainLeaveKeys = {Key::character('q')};
+
 // In a debug build, every pass of the main loop checks the whole state, so that every run by hand
 // is a check too; a broken state ends the program with what broke. Nothing in a release build.
 void assert_sound([[maybe_unused]] const Facts& facts) {
@@ -108,7 +111,8 @@ void run_table(Table& table) {
 std::optional<int> main_menu_pass(Table& table) {
   show_status(table.console, " F1=Help  Arrows/Enter=Pick  Esc=Exit");
   std::optional<MenuResult> answer =
-      show_menu(table, MenuName::main, 0, 0, " Menu ", kLeftRightExits, main_menu_items());
+      show_menu(table, MenuName::main, 0, 0, " Menu ", kLeftRightExits, main_menu_items(),
+                kMainLeaveKeys);
   bool acted = answer && act_on_main_choice(table, answer->choice, answer->key);
   close_menu_window(table);
   if (!acted) return std::nullopt;

@@ -124,20 +124,27 @@ TEST_F(RunTableTest, LeftAndRightActLikeEnter) {
   EXPECT_EQ(check_invariants(t.facts), "");
 }
 
-TEST_F(RunTableTest, ARightClickAsksTheQuitQuestionWhichAClickDoesNotAnswer) {
-  t.terminal.enter().right_click(5, 5).click(15, 30).right_click(15, 30).wheel_up(0, 0);
-  t.terminal.key('y');
+TEST_F(RunTableTest, ARightClickAsksTheQuitQuestionAndAnswersItNo) {
+  // A left click and the wheel pass the question by; a right click answers it no, as Esc would,
+  // and the menu comes back; a second right click asks again, and y quits.
+  t.terminal.enter().right_click(5, 5).click(15, 30).wheel_up(0, 0).right_click(15, 30);
+  t.terminal.right_click(5, 5).key('y');
   t.terminal.keep_frames();
   EXPECT_TRUE(run());
   EXPECT_TRUE(t.console.open_windows().empty());
   EXPECT_EQ(t.terminal.bells(), 0);
-  // The question was shown for the right click and again after each mouse keystroke it passed.
+  // The question was shown before each mouse keystroke it took (two of the left click, the
+  // wheel, two of the right click) and again, the second time, for the y.
   const std::vector<Screen>& frames = t.terminal.kept_frames();
   EXPECT_EQ(std::count_if(frames.begin(), frames.end(),
                           [](const Screen& s) {
                             return frame_row(s, 15) == padded(" Do you want to quit? (y,n): ");
                           }),
-            4);
+            6);
+  // Between the two questions the main menu waited with its own status line.
+  EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const Screen& s) {
+    return frame_row(s, 15) == padded(" F1=Help  Arrows/Enter=Pick  Esc=Exit");
+  }));
 }
 
 // A round played with the mouse alone, the cells as the table lies: the main menu's items on

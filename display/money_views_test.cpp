@@ -242,9 +242,47 @@ TEST(MoneyViews, AFullLayoutScrollsAndEveryEntryStaysWhole) {
   }
 }
 
+// While a list goes on past its window, the status line names the page keys that show the rest:
+// PgDn while there is more below, PgUp while there is more above; a list that fits keeps its
+// prompt.
+TEST(MoneyViews, TheStatusLineOfATallListTellsWhereThereIsMore) {
+  struct Case {
+    const char* name;
+    bool barred;                      // the barred list, reached past the player list
+    std::vector<std::uint8_t> scans;  // keys before the status line is read
+    std::string status;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"the top", false, {}, " PgDn=More  Enter/Esc=Barred Bets"},
+           {"a row down", false, {pc::kDown}, " PgUp/PgDn=More  Enter/Esc=Barred Bets"},
+           {"the bottom", false, {pc::kPgDn, pc::kPgDn}, " PgUp=More  Enter/Esc=Barred Bets"},
+           {"back to the top", false, {pc::kDown, pc::kPgUp}, " PgDn=More  Enter/Esc=Barred Bets"},
+           {"the barred list's top", true, {}, " PgDn=More  Enter/Esc=Back to Game"},
+           {"the barred list's bottom",
+            true,
+            {pc::kPgDn, pc::kPgDn},
+            " PgUp=More  Enter/Esc=Back to Game"},
+       }) {
+    SCOPED_TRACE(c.name);
+    MoneyTable m;
+    lay_full_layout(c.barred ? m.t.facts.barred_bet : m.t.facts.bet);
+    if (c.barred) m.t.terminal.key(pc::kEnter);  // past the empty player list
+    for (std::uint8_t scan : c.scans) m.t.terminal.scan(scan);
+    EXPECT_THROW(show_bets(m.t.table, BetView::amts), InputEnded);
+    EXPECT_EQ(shown_row(m.t, 15), padded(c.status));
+    EXPECT_EQ(m.t.console.current_window(), kFullWindow);  // the list is still the one to read
+  }
+  // A list that fits its window keeps the prompt it always had.
+  MoneyTable fits;
+  fits.t.facts.bet.add_front(Bet{1, 7, 10, N, F, 0});
+  EXPECT_THROW(show_bets(fits.t.table, BetView::amts), InputEnded);
+  EXPECT_EQ(shown_row(fits.t, 15), padded(" Enter or Esc shows barred bets "));
+}
+
 TEST(MoneyViews, AnyKeyButTheScrollKeysMovesOnFromATallList) {
-  for (PcKey key : {PcKey{pc::kEnter, 0}, PcKey{pc::kEsc, 0}, PcKey{'a', 0}, PcKey{0, pc::kHome},
-                    PcKey{0, pc::kEnd}, PcKey{0, pc::kLeft}, PcKey{0, pc::kF1}}) {
+  for (PcKey key : {PcKey{pc::kEnter, 0}, PcKey{pc::kEsc, 0}, PcKey{'a', 0}, PcKey{'q', 0},
+                    PcKey{pc::kCtrlC, 0}, PcKey{0, pc::kHome}, PcKey{0, pc::kEnd},
+                    PcKey{0, pc::kLeft}, PcKey{0, pc::kF1}}) {
     SCOPED_TRACE(testing::Message() << int(key.ch) << "/" << int(key.scan));
     MoneyTable m;
     lay_full_layout(m.t.facts.bet);
@@ -268,10 +306,12 @@ TEST(MoneyViews, TheWheelScrollsATallListAndAClickMovesOn) {
   m.t.terminal.wheel_down(5, 20).wheel_down(5, 20).wheel_up(5, 20).click(5, 20);
   EXPECT_THROW(show_bets(m.t.table, BetView::amts), InputEnded);
   const std::vector<std::vector<std::string>> views = list_views(m.t, " Player Bets ");
-  ASSERT_EQ(views.size(), 4u);
+  // One view before each turn of the wheel and each half of the click.
+  ASSERT_EQ(views.size(), 5u);
   for (std::size_t i = 0; i + 3 < views[0].size(); ++i) EXPECT_EQ(views[1][i], views[0][i + 3]);
   for (std::size_t i = 0; i + 3 < views[1].size(); ++i) EXPECT_EQ(views[2][i], views[1][i + 3]);
   EXPECT_EQ(views[3], views[1]);
+  EXPECT_EQ(views[4], views[1]);  // the press waits for its release
   EXPECT_NE(shown_row(m.t, 0).find(" Barred Bets "), std::string::npos);
 }
 

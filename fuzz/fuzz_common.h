@@ -21,8 +21,9 @@ namespace tavorn::fuzz {
 
 // Reads PC keystrokes from bytes the way a PC keyboard gives them: a byte is a character code,
 // and a 0 byte takes the next byte as the scan code of a key without a character. After the
-// mouse code three bytes more give the report: the button, then the row and the column, each
-// a little beyond the table's edges (a row of 255 is -4, on no cell at all).
+// mouse code three bytes more give the report: the button (and, from 5 on, a release of it),
+// then the row and the column, each a little beyond the table's edges (a row of 255 is -4, on
+// no cell at all).
 class KeyBytes {
  public:
   KeyBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
@@ -34,7 +35,9 @@ class KeyBytes {
     const std::uint8_t scan = pos_ < size_ ? data_[pos_++] : 0;
     if (scan != pc::kMouse) return PcKey{0, scan};
     MouseEvent mouse;
-    mouse.button = static_cast<MouseEvent::Button>(take() % 5);
+    const int button = take() % 10;
+    mouse.button = static_cast<MouseEvent::Button>(button % 5);
+    mouse.release = button >= 5;
     mouse.row = static_cast<int>(take() + 4) % 256 - 4;
     mouse.col = static_cast<int>(take() + 4) % 256 - 4;
     return PcKey{0, scan, mouse};

@@ -1,6 +1,6 @@
 // The text viewer fed arbitrary file contents and keys, in a window whose size also comes from
-// the input. The viewer must end exactly at the first Esc or right click, leave the text as it was
-// and draw nothing outside its window.
+// the input. The viewer must end exactly at the first Esc, Ctrl-C, q or right click (the release
+// of a right press), leave the text as it was and draw nothing outside its window.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,8 +22,17 @@ class KeyTerminal : public Terminal {
     std::optional<PcKey> k = keys_.next();
     if (!k) throw InputEnded{};
     ++read_;
-    const bool leaves = *k == PcKey{27, 0} || (k->ch == 0 && k->scan == pc::kMouse &&
-                                               k->mouse.button == MouseEvent::Button::right);
+    bool leaves = *k == PcKey{27, 0} || *k == PcKey{3, 0} || *k == PcKey{'q', 0};
+    if (k->ch == 0 && k->scan == pc::kMouse) {
+      using Button = MouseEvent::Button;
+      const MouseEvent& e = k->mouse;
+      if (e.release) {
+        leaves = right_down_ && (e.button == Button::right || e.button == Button::none);
+        right_down_ = false;
+      } else if (e.button == Button::left || e.button == Button::right) {
+        right_down_ = e.button == Button::right;
+      }
+    }
     if (leaves && !esc_at_) esc_at_ = read_;
     return *k;
   }
@@ -35,6 +44,7 @@ class KeyTerminal : public Terminal {
   KeyBytes keys_;
   std::size_t read_ = 0;
   std::optional<std::size_t> esc_at_;
+  bool right_down_ = false;  // the last button pressed and not yet let go is the right one
 };
 
 void run(const std::uint8_t* data, std::size_t size) {

@@ -84,12 +84,16 @@ Key read_key(Console& console) {
 
 char read_yes_no(Console& console) {
   // Not decoded: an extended key gives its first code 0 here and answers no. Its scan code is
-  // still taken, so that it does not arrive later as a keystroke of its own. A mouse keystroke
-  // is no answer at all: quitting takes a deliberate key, not a stray click.
+  // still taken, so that it does not arrive later as a keystroke of its own. A right click
+  // answers no, as the right button is Esc everywhere else; the rest of the mouse is no answer
+  // at all: quitting takes a deliberate key, not a stray click.
   int n = 0;
+  ClickTracker clicks;
   for (;;) {
     n = console.read_key_char();
     if (n != 0 || console.read_key_char() != pc::kMouse) break;
+    const std::optional<MouseEvent> press = clicks.feed(console.last_mouse());
+    if (press && press->button == MouseEvent::Button::right) break;
   }
   char answer = (n == 'y' || n == 'Y') ? 'y' : 'n';
   console.write_char(static_cast<std::uint8_t>(answer));

@@ -65,7 +65,8 @@ Key decode_key(int n, int scan, MouseEvent mouse = {});
 // Waits for one keystroke and decodes it.
 Key read_key(Console& console);
 
-// Waits for one keystroke, echoes "y" for y or Y and "n" for anything else, and gives 'y' or 'n'.
+// Waits for one keystroke, echoes "y" for y or Y and "n" for anything else (a right click
+// included; the rest of the mouse is passed over), and gives 'y' or 'n'.
 char read_yes_no(Console& console);
 
 }  // namespace tavorn

@@ -44,25 +44,33 @@ struct MenuPlace {
   }
 };
 
-// The key a mouse keystroke stands for in a menu: the wheel for Up and Down, the right button
-// for Esc. A left click is kept as it is (it names its item); nothing else has a meaning there.
-Key menu_key_of_mouse(Key k) {
-  switch (k.event.button) {
-    case MouseEvent::Button::wheel_up:
-      return Key::of(Key::up);
-    case MouseEvent::Button::wheel_down:
-      return Key::of(Key::down);
-    case MouseEvent::Button::right:
-      return Key::of(Key::esc);
-    default:
-      return k;
+// What a mouse keystroke does in a menu, as a key: the wheel is Up and Down, except over the bet
+// grid and the cue sheet, which do not scroll; a right click (press and release) is Esc; a left
+// click whose release lies over the item it was pressed on stays a mouse key, naming the item in
+// `item`. A press, a release elsewhere (a drag off the item cancels) and anything else give
+// nothing.
+std::optional<Key> menu_key_of_mouse(const Console& console, Key k, MenuPlace place,
+                                     ClickTracker& clicks, int& item) {
+  const MouseEvent& e = k.event;
+  if (e.button == MouseEvent::Button::wheel_up || e.button == MouseEvent::Button::wheel_down) {
+    const int under = console.window_at(e.row, e.col);
+    if (under == kTableWindow || under == kCueWindow) return std::nullopt;
+    return Key::of(e.button == MouseEvent::Button::wheel_up ? Key::up : Key::down);
   }
+  const std::optional<MouseEvent> press = clicks.feed(e);
+  if (!press) return std::nullopt;
+  if (press->button == MouseEvent::Button::right) return Key::of(Key::esc);
+  item = place.item_at(e.row, e.col);
+  if (item < 0 || item != place.item_at(press->row, press->col)) return std::nullopt;
+  return k;
 }
 
 // Moves the highlight over the items until a key ends the menu.
-LoopEnd menu_loop(Console& console, int p, MenuPlace place, std::span<const Key> exit_keys) {
+LoopEnd menu_loop(Console& console, int p, MenuPlace place, std::span<const Key> exit_keys,
+                  std::span<const Key> leave_keys) {
   const int n = place.n, len = place.len;
   auto unhighlight = [&] { console.paint_field(p, 0, len, menu_attribute(ColourRole::normal)); };
+  ClickTracker clicks;
   for (;;) {
     // A remembered index beyond the end of a shorter list lands on the last item.
     if (p >= n) p = n - 1;
@@ -70,14 +78,13 @@ LoopEnd menu_loop(Console& console, int p, MenuPlace place, std::span<const Key>
     console.move_cursor(p, 0);
     Key k = read_key(console);
     if (k.kind == Key::mouse) {
-      k = menu_key_of_mouse(k);
+      int item = -1;
+      // A mouse keystroke that means nothing here is a miss, not a wrong key: no bell.
+      std::optional<Key> meant = menu_key_of_mouse(console, k, place, clicks, item);
+      if (!meant) continue;
+      k = *meant;
       if (k.kind == Key::mouse) {
-        // A left click on an item moves the highlight there and picks it, as Enter would; a
-        // click anywhere else is a miss, not a wrong key, and passes without a bell.
-        const int item = k.event.button == MouseEvent::Button::left
-                             ? place.item_at(k.event.row, k.event.col)
-                             : -1;
-        if (item < 0) continue;
+        // A click on an item moves the highlight there and picks it, as Enter would.
         unhighlight();
         p = item;
         console.paint_field(p, 0, len, menu_attribute(ColourRole::select));
@@ -85,6 +92,10 @@ LoopEnd menu_loop(Console& console, int p, MenuPlace place, std::span<const Key>
         return {p, Key::of(Key::cr)};
       }
     }
+    // The keys people know from elsewhere: Ctrl-C leaves as Esc does, and `?` asks for help as F1
+    // does; the caller's own leave keys are Esc too.
+    if (k.kind == Key::brk || key_in_list(k, leave_keys)) k = Key::of(Key::esc);
+    if (same_key(k, Key::character('?'))) k = Key::function(1);
     if (k.kind == Key::esc) return {-1, k};
     if (same_key(k, Key::function(1))) return {p, k};
     if (k.kind == Key::cr) return {p, k};
@@ -121,7 +132,8 @@ LoopEnd menu_loop(Console& console, int p, MenuPlace place, std::span<const Key>
 
 std::optional<MenuResult> show_menu(Table& table, MenuName name, int row, int col,
                                     std::string_view title, std::span<const Key> exit_keys,
-                                    std::span<const std::string> items) {
+                                    std::span<const std::string> items,
+                                    std::span<const Key> leave_keys) {
   int len = longest_item(items);
   int n = item_count(items);
   if (n == 0) return std::nullopt;
@@ -132,7 +144,7 @@ std::optional<MenuResult> show_menu(Table& table, MenuName name, int row, int co
   write_menu_items(console, 0, len, items);
   int p = recall_choice(table.facts, name);
   console.select_window(w);
-  LoopEnd end = menu_loop(console, p, MenuPlace{row, col, n, len}, exit_keys);
+  LoopEnd end = menu_loop(console, p, MenuPlace{row, col, n, len}, exit_keys, leave_keys);
   remember_choice(table.facts, name, end.picked);
   return MenuResult{end.picked + 1, end.key};
 }

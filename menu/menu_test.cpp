@@ -96,14 +96,21 @@ TEST(ReadYesNo, EchoesTheAnswer) {
   EXPECT_EQ(t.terminal.keys_left(), 0u);
 }
 
-TEST(ReadYesNo, AMouseKeystrokeIsNoAnswer) {
+TEST(ReadYesNo, ALeftClickAndTheWheelAreNoAnswerARightClickIsNo) {
   TestTable t;
   open_status_window(t.console);
-  t.terminal.click(15, 5).right_click(3, 3).wheel_up(0, 0).key('y');
+  t.terminal.click(15, 5).mouse(MouseEvent::Button::right, 3, 3).wheel_up(0, 0).key('y');
   EXPECT_EQ(read_yes_no(t.console), 'y');
   EXPECT_EQ(t.row(15, 0, 2), "y ");
   EXPECT_EQ(t.terminal.bells(), 0);
-  // And with nothing after the clicks the question is still waiting.
+  // A right click answers no on its release, and leaves nothing behind.
+  TestTable right;
+  open_status_window(right.console);
+  right.terminal.click(15, 5).right_click(3, 3);
+  EXPECT_EQ(read_yes_no(right.console), 'n');
+  EXPECT_EQ(right.row(15, 0, 2), "n ");
+  EXPECT_EQ(right.terminal.keys_left(), 0u);
+  // And with nothing after a left click the question is still waiting.
   TestTable waiting;
   open_status_window(waiting.console);
   waiting.terminal.click(15, 5);
@@ -319,6 +326,29 @@ TEST_F(MenuTest, TheMouseWorksEveryMenuAsTheKeysDo) {
        0, Key::esc},
       {"a right click on an item is Esc too", [](ScriptedTerminal& k) { k.right_click(5, 6); }, 0,
        Key::esc},
+      // A click acts on its release, over the item it was pressed on.
+      {"a drag along the item's row picks it", [](ScriptedTerminal& k) { k.drag(5, 4, 5, 8); }, 3,
+       Key::cr},
+      {"a drag off onto another item cancels",
+       [](ScriptedTerminal& k) { k.drag(5, 6, 6, 6).enter(); }, 1, Key::cr},
+      {"a drag off the menu cancels", [](ScriptedTerminal& k) { k.drag(5, 6, 20, 30).enter(); }, 1,
+       Key::cr},
+      {"a drag onto an item from elsewhere cancels",
+       [](ScriptedTerminal& k) { k.drag(20, 30, 5, 6).enter(); }, 1, Key::cr},
+      {"a press alone does nothing",
+       [](ScriptedTerminal& k) { k.mouse(Button::left, 5, 6).enter(); }, 1, Key::cr},
+      {"a release without its press does nothing",
+       [](ScriptedTerminal& k) { k.mouse(Button::left, 5, 6, true).enter(); }, 1, Key::cr},
+      {"a release of the other button does nothing",
+       [](ScriptedTerminal& k) {
+         k.mouse(Button::right, 5, 6).mouse(Button::left, 5, 6, true).enter();
+       },
+       1, Key::cr},
+      {"a release that names no button completes the press",
+       [](ScriptedTerminal& k) { k.mouse(Button::left, 5, 6).mouse(Button::none, 5, 6, true); }, 3,
+       Key::cr},
+      {"the press of a click after a cancelled one counts",
+       [](ScriptedTerminal& k) { k.drag(5, 6, 6, 6).click(6, 6); }, 4, Key::cr},
   };
   for (const MouseCase& c : cases) {
     TestTable fresh;
@@ -363,6 +393,67 @@ TEST_F(MenuTest, TheWheelEndsTheMenuWhereUpAndDownWould) {
   r = run(kFour, up_down);
   EXPECT_EQ(r.choice, 4);
   EXPECT_EQ(r.key.kind, Key::down);
+}
+
+// The wheel over the bet grid or the cue sheet does nothing, since neither scrolls; over the
+// menu, the status line or anything else it moves the highlight.
+TEST_F(MenuTest, TheWheelOverTheGridOrTheCueSheetDoesNothing) {
+  struct Case {
+    const char* where;
+    int row, col;
+    int choice;  // after a turn down and Enter
+  };
+  for (const Case& c : {Case{"the bet grid", 3, 20, 1}, Case{"the grid's frame", 0, 10, 1},
+                        Case{"the cue sheet", 10, 20, 1}, Case{"the menu", 4, 5, 2},
+                        Case{"the status line", 15, 20, 2}, Case{"beside the table", 20, 60, 2}}) {
+    SCOPED_TRACE(c.where);
+    TestTable fresh;
+    fresh.console.open_window(kTableWindow, 15, 15, "", 0, 10, 8, 30);
+    fresh.console.open_window(kCueWindow, 15, 15, "", 8, 10, 7, 30);
+    fresh.console.open_window(kStatusWindow, 15, 0, "", 15, 0, 1, 40);
+    fresh.terminal.wheel_down(c.row, c.col).enter();
+    std::optional<MenuResult> r =
+        show_menu(fresh.table, MenuName::bet, 2, 3, " T ", kLeftRightExits, kFour);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->choice, c.choice);
+    EXPECT_EQ(fresh.terminal.bells(), 0);
+  }
+}
+
+TEST_F(MenuTest, CtrlCAndTheLeaveKeysAreEscAndTheQuestionMarkIsF1) {
+  const std::array<Key, 1> leave_q = {Key::character('q')};
+  struct Case {
+    const char* name;
+    std::uint8_t key;
+    std::span<const Key> leave;
+    int choice;
+    Key key_given;
+    int bells;
+  };
+  for (const Case& c : {
+           Case{"Ctrl-C", pc::kCtrlC, {}, 0, Key::of(Key::esc), 0},
+           Case{"Ctrl-C with leave keys", pc::kCtrlC, leave_q, 0, Key::of(Key::esc), 0},
+           Case{"a leave key", 'q', leave_q, 0, Key::of(Key::esc), 0},
+           Case{"?", '?', {}, 1, Key::function(1), 0},
+           // A bell, and the menu goes on until Enter.
+           Case{"q, not a leave key", 'q', {}, 1, Key::of(Key::cr), 1},
+           Case{"Q, not q", 'Q', leave_q, 1, Key::of(Key::cr), 1},
+       }) {
+    SCOPED_TRACE(c.name);
+    TestTable fresh;
+    remember_choice(fresh.facts, MenuName::bet, 3);
+    fresh.terminal.down().key(c.key);  // from Four down to One, then the key
+    if (c.bells > 0) fresh.terminal.enter();
+    std::optional<MenuResult> r =
+        show_menu(fresh.table, MenuName::bet, 2, 3, " T ", kLeftRightExits, kFour, c.leave);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->choice, c.choice);
+    EXPECT_TRUE(same_key(r->key, c.key_given));
+    EXPECT_EQ(fresh.terminal.bells(), c.bells);
+    EXPECT_EQ(fresh.terminal.keys_left(), 0u);
+    // Leaving as Esc keeps the choice remembered before, as Esc does.
+    EXPECT_EQ(recall_choice(fresh.facts, MenuName::bet), c.choice == 0 ? 3 : c.choice - 1);
+  }
 }
 
 TEST_F(MenuTest, AClickOnAnotherWindowIsPassedOver) {

@@ -166,25 +166,27 @@ int Console::read_key_char() {
 }
 
 void Console::wait_for_key() {
+  ClickTracker clicks;
   for (;;) {
     if (read_key_char() != 0 || read_key_char() != pc::kMouse) return;
-    const MouseEvent::Button b = last_mouse_.button;
-    if (b == MouseEvent::Button::left || b == MouseEvent::Button::right) return;
+    if (clicks.feed(last_mouse_)) return;
   }
 }
 
 std::string Console::read_line() {
   std::string line;
+  ClickTracker clicks;
   for (;;) {
     int ch = read_key_char();
     if (ch == 0) {
       // An extended key: its scan code is not part of a line. A left click ends the line as
       // Enter does; the other mouse keystrokes are passed over.
-      if (read_key_char() == pc::kMouse && last_mouse_.button == MouseEvent::Button::left)
-        return line;
+      if (read_key_char() != pc::kMouse) continue;
+      const std::optional<MouseEvent> press = clicks.feed(last_mouse_);
+      if (press && press->button == MouseEvent::Button::left) return line;
       continue;
     }
-    if (ch == pc::kEnter) return line;
+    if (ch == pc::kEnter || ch == pc::kEsc || ch == pc::kCtrlC) return line;
     Window& w = current_window_ref();
     if (ch == pc::kBackspace) {
       if (line.empty()) continue;
@@ -256,6 +258,14 @@ std::vector<int> Console::open_windows() const {
   std::vector<int> out;
   for (const Window& w : stack_) out.push_back(w.no);
   return out;
+}
+
+int Console::window_at(int row, int col) const {
+  for (auto w = stack_.rbegin(); w != stack_.rend(); ++w) {
+    if (row >= w->row && row < w->row + w->height && col >= w->col && col < w->col + w->width)
+      return w->no;
+  }
+  return 0;
 }
 
 bool Console::window_exists(int no) const {

@@ -80,11 +80,12 @@ class Console {
   // The mouse keystroke read last, kept until the next one arrives.
   MouseEvent last_mouse() const { return last_mouse_; }
   // Waits for an answer to a "press Enter" prompt and takes all of it: any key, or a click of
-  // either button; a key without a character leaves no scan code behind to be read as a
-  // keystroke of its own. A turn of the wheel is not an answer and is passed over.
+  // either button (its press and its release); a key without a character leaves no scan code
+  // behind to be read as a keystroke of its own. A turn of the wheel is not an answer and is
+  // passed over.
   void wait_for_key();
   // Reads a line ended by Enter or a left click, echoed at the cursor; Backspace takes back the
-  // last character.
+  // last character. Esc and Ctrl-C end it too, and give what was typed so far.
   std::string read_line();
 
   // The whole content of a text file, or nothing when it cannot be read or is larger than
@@ -96,7 +97,8 @@ class Console {
   // The size of the largest text load_text_file gives, in bytes.
   std::size_t text_limit() const { return largest_text(text_budget_); }
   // Shows text in the current window, scrolled with Up and Down (and PgUp, PgDn, Home, End) and
-  // three rows a turn of the wheel; returns when Esc is pressed or the right button clicked.
+  // three rows a turn of the wheel; returns when Esc, Ctrl-C or `q` is pressed or the right
+  // button clicked.
   void view_text(std::string_view text);
   // Where a view showing `page` of its `rows` rows from row `top` stands after the scan code
   // `scan` just read: Up and Down move a row, PgUp and PgDn a page, the mouse wheel three rows,
@@ -122,6 +124,8 @@ class Console {
   // Window numbers from the bottom of the stack to the top.
   std::vector<int> open_windows() const;
   bool window_exists(int no) const;
+  // The number of the window that shows at a cell of the screen (frame included), 0 for none.
+  int window_at(int row, int col) const;
   // The current window's number, 0 when none is open.
   int current_window() const { return current_; }
   // The current window's cursor, relative to its inside.

@@ -128,7 +128,7 @@ TEST_F(ConsoleTest, KeysWithoutACharacterComeAsZeroThenScan) {
 }
 
 TEST_F(ConsoleTest, AMouseKeystrokeComesAsZeroThenTheMouseCodeWithItsReport) {
-  t.terminal.click(3, 12).key('a');
+  t.terminal.mouse(MouseEvent::Button::left, 3, 12).key('a');
   c.open_window(1, 15, 15, "", 0, 0, 3, 10);
   EXPECT_EQ(c.read_key_char(), 0);
   EXPECT_EQ(c.read_key_char(), pc::kMouse);
@@ -139,20 +139,39 @@ TEST_F(ConsoleTest, AMouseKeystrokeComesAsZeroThenTheMouseCodeWithItsReport) {
 
 TEST_F(ConsoleTest, WaitForKeyTakesAClickOfEitherButtonButNotTheWheel) {
   using Button = MouseEvent::Button;
-  for (Button b : {Button::left, Button::right}) {
+  // A click answers on its release, wherever the button was pressed and let go; a release of a
+  // button that does not say which completes the press before it.
+  for (auto [pressed, released] :
+       {std::pair{Button::left, Button::left}, std::pair{Button::right, Button::right},
+        std::pair{Button::left, Button::none}}) {
     TestTable fresh;
     fresh.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
-    fresh.terminal.wheel_up(15, 1).wheel_down(20, 70).mouse(b, 15, 1).key('a');
+    fresh.terminal.wheel_up(15, 1).wheel_down(20, 70).mouse(pressed, 15, 1);
+    fresh.terminal.mouse(released, 3, 30, true).key('a');
     fresh.console.wait_for_key();
     EXPECT_EQ(fresh.terminal.keys_left(), 1u);
     EXPECT_EQ(fresh.terminal.bells(), 0);
     EXPECT_EQ(fresh.console.read_key_char(), 'a');  // nothing of the click left behind
   }
-  // The wheel alone leaves the prompt waiting.
-  t.terminal.wheel_down(15, 1);
-  c.open_window(14, 15, 0, "", 15, 0, 1, 40);
-  EXPECT_THROW(c.wait_for_key(), InputEnded);
-  EXPECT_EQ(t.terminal.bells(), 0);
+  // The wheel, a press alone, a release without its press and a release of the other button
+  // leave the prompt waiting.
+  struct Waiting {
+    const char* what;
+    std::vector<MouseEvent> events;
+  };
+  for (const Waiting& w : {
+           Waiting{"wheel", {{Button::wheel_down, 15, 1}}},
+           Waiting{"press", {{Button::left, 15, 1}}},
+           Waiting{"release", {{Button::left, 15, 1, true}}},
+           Waiting{"other button", {{Button::left, 15, 1}, {Button::right, 15, 1, true}}},
+       }) {
+    SCOPED_TRACE(w.what);
+    TestTable fresh;
+    fresh.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+    for (const MouseEvent& e : w.events) fresh.terminal.mouse(e.button, e.row, e.col, e.release);
+    EXPECT_THROW(fresh.console.wait_for_key(), InputEnded);
+    EXPECT_EQ(fresh.terminal.bells(), 0);
+  }
 }
 
 TEST_F(ConsoleTest, ALeftClickEndsALineAndTheOtherMouseKeystrokesAreNotText) {

@@ -280,6 +280,7 @@ void Console::view_text(std::string_view text) {
 
   std::size_t top = 0;
   std::string cells;
+  ClickTracker clicks;
   for (;;) {
     std::size_t start = top < rows ? index.start(top) : text.size();
     for (int r = 0; r < height; ++r) {
@@ -291,8 +292,9 @@ void Console::view_text(std::string_view text) {
     move_cursor(0, 0);
 
     int ch = read_key_char();
-    if (ch == pc::kEsc) return;
-    if (ch != 0) continue;  // a character key does nothing
+    // Esc leaves, and so do Ctrl-C and `q`, as they leave a pager.
+    if (ch == pc::kEsc || ch == pc::kCtrlC || ch == 'q') return;
+    if (ch != 0) continue;  // any other character key does nothing
     const int scan = read_key_char();
     if (auto scrolled = scroll_step(scan, top, page, rows)) {
       top = *scrolled;
@@ -300,8 +302,9 @@ void Console::view_text(std::string_view text) {
       top = 0;
     } else if (scan == pc::kEnd) {
       top = last_top;
-    } else if (scan == pc::kMouse && last_mouse_.button == MouseEvent::Button::right) {
-      return;
+    } else if (scan == pc::kMouse) {
+      const std::optional<MouseEvent> press = clicks.feed(last_mouse_);
+      if (press && press->button == MouseEvent::Button::right) return;
     }
   }
 }

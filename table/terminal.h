@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace tavorn {
 
@@ -24,14 +25,41 @@ struct Cell {
 
 using Screen = std::array<std::array<Cell, kScreenCols>, kScreenRows>;
 
-// A press of a mouse button or a turn of the wheel, in cells of the table: rows 0-15 and columns
-// 0-39 lie on the table, and a report from beside it has a row or column outside that range.
+// A press or a release of a mouse button, or a turn of the wheel, in cells of the table: rows
+// 0-15 and columns 0-39 lie on the table, and a report from beside it has a row or column outside
+// that range. A release from a terminal that does not say which button was let go has the button
+// none.
 struct MouseEvent {
   enum class Button : std::uint8_t { none, left, right, wheel_up, wheel_down };
   Button button = Button::none;
   int row = 0;
   int col = 0;
+  bool release = false;  // the button was let go; the wheel only ever presses
   bool operator==(const MouseEvent&) const = default;
+};
+
+// A click as toolkits take it: a press of the left or right button, then its release, which is
+// where the click acts. Every wait for keys keeps its own, so that a press made on one screen is
+// never completed by a release on the next.
+class ClickTracker {
+ public:
+  // Takes one mouse event. Gives the press that a release completes, for the caller to judge
+  // whether the release lies over what was pressed; gives nothing for a press (only noted), a
+  // turn of the wheel and a release without its press.
+  std::optional<MouseEvent> feed(const MouseEvent& e) {
+    using Button = MouseEvent::Button;
+    if (e.release) {
+      const std::optional<MouseEvent> press = pressed_;
+      pressed_.reset();
+      if (press && (e.button == Button::none || e.button == press->button)) return press;
+      return std::nullopt;
+    }
+    if (e.button == Button::left || e.button == Button::right) pressed_ = e;
+    return std::nullopt;
+  }
+
+ private:
+  std::optional<MouseEvent> pressed_;
 };
 
 // A keystroke as a PC keyboard gives it: a character code, or 0 and a scan code. A mouse report
@@ -49,6 +77,7 @@ namespace pc {
 inline constexpr std::uint8_t kCtrlC = 3;
 inline constexpr std::uint8_t kBackspace = 8;
 inline constexpr std::uint8_t kTab = 9;
+inline constexpr std::uint8_t kCtrlL = 12;  // the real terminal redraws on it
 inline constexpr std::uint8_t kEnter = 13;
 inline constexpr std::uint8_t kEsc = 27;
 inline constexpr std::uint8_t kCtrlBackspace = 127;

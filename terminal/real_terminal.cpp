@@ -81,6 +81,13 @@ class RealTerminal : public Terminal {
         if (input->mouse && !mouse_) continue;
         std::optional<PcKey> key = table_key(*input, writer_.top(), writer_.left());
         if (!key) continue;
+        // Ctrl-L is the terminal's own: whatever state the table is in, and under the notice
+        // too, the screen is drawn again from nothing, as after a resize, over anything another
+        // program wrote on it. The table never sees the key.
+        if (*key == PcKey{pc::kCtrlL, 0}) {
+          pending_ += writer_.redraw(rows_, cols_);
+          continue;
+        }
         // The notice stands where the table would: nothing on it to act on.
         if (ScreenWriter::too_small(rows_, cols_)) {
           bell();
@@ -188,6 +195,7 @@ std::optional<PcKey> table_key(const TerminalInput& input, int top, int left) {
   const MouseReport& m = *input.mouse;
   if (m.motion) return std::nullopt;
   MouseEvent event;
+  event.release = !m.press;
   switch (m.button) {
     case MouseReport::Button::left:
       event.button = MouseEvent::Button::left;
@@ -196,15 +204,20 @@ std::optional<PcKey> table_key(const TerminalInput& input, int top, int left) {
       event.button = MouseEvent::Button::right;
       break;
     case MouseReport::Button::wheel_up:
-      event.button = MouseEvent::Button::wheel_up;
-      break;
     case MouseReport::Button::wheel_down:
-      event.button = MouseEvent::Button::wheel_down;
+      // A terminal that reports the wheel's "release" would otherwise scroll twice a turn.
+      if (event.release) return std::nullopt;
+      event.button = m.button == MouseReport::Button::wheel_up ? MouseEvent::Button::wheel_up
+                                                               : MouseEvent::Button::wheel_down;
+      break;
+    case MouseReport::Button::other:
+      // The older report form lets go of a button without naming it.
+      if (!event.release) return std::nullopt;
+      event.button = MouseEvent::Button::none;
       break;
     default:
-      return std::nullopt;
+      return std::nullopt;  // the middle button
   }
-  if (!m.press) return std::nullopt;
   event.row = m.row - top;
   event.col = m.col - left;
   return PcKey{0, pc::kMouse, event};

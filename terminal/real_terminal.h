@@ -28,8 +28,9 @@ void close_real_terminal();
 bool reports_mouse(const TerminalCaps& caps, std::string_view type);
 
 // The keystroke the table gets for a piece of input, with the table's top-left corner at (top,
-// left) of the terminal: a key as it is; a left or right press or a wheel turn as a mouse key in
-// table cells; nothing for the rest of the mouse (releases, motion, the middle button).
+// left) of the terminal: a key as it is; a press or release of the left or right button or a
+// wheel turn as a mouse key in table cells (a release that names no button as one of the button
+// none); nothing for the rest of the mouse (motion, the middle button).
 std::optional<PcKey> table_key(const TerminalInput& input, int top, int left);
 
 }  // namespace tavorn

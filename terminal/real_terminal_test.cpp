@@ -24,9 +24,15 @@ TEST(RealTerminal, ClicksAndWheelTurnsReachTheTableInItsOwnCells) {
       {mouse(B::wheel_down, true, false, 10, 30), PcKey{0, pc::kMouse, {E::wheel_down, 6, 10}}},
       // Beside the table: a row or column outside it, for the table to ignore.
       {mouse(B::left, true, false, 0, 0), PcKey{0, pc::kMouse, {E::left, -4, -20}}},
-      {mouse(B::left, false, false, 6, 21), std::nullopt},  // a release
-      {mouse(B::left, true, true, 6, 21), std::nullopt},    // a drag
+      // Releases, where a click acts; the older report form does not name the button.
+      {mouse(B::left, false, false, 6, 21), PcKey{0, pc::kMouse, {E::left, 2, 1, true}}},
+      {mouse(B::right, false, false, 4, 20), PcKey{0, pc::kMouse, {E::right, 0, 0, true}}},
+      {mouse(B::other, false, false, 6, 21), PcKey{0, pc::kMouse, {E::none, 2, 1, true}}},
+      // The wheel turns once a notch: what some terminals report as its release is nothing.
+      {mouse(B::wheel_up, false, false, 10, 30), std::nullopt},
+      {mouse(B::left, true, true, 6, 21), std::nullopt},  // a drag
       {mouse(B::middle, true, false, 6, 21), std::nullopt},
+      {mouse(B::middle, false, false, 6, 21), std::nullopt},
       {mouse(B::other, true, false, 6, 21), std::nullopt},
       {TerminalInput{PcKey{pc::kEnter, 0}, std::nullopt}, PcKey{pc::kEnter, 0}},
   };

@@ -67,9 +67,12 @@ TEST_F(EndToEnd, TableIsCentredKeysWorkAndQuittingRestoresTheTerminal) {
            line_starts(l, kTop, kLeft, "\u250C\u2500 Menu \u2500\u2510");
   })) << pane.screen();
 
-  // Ctrl-C is a key like any other; the table goes on. Up moves from Player 1 to Deal, and Enter
-  // deals a turn.
+  // Ctrl-C is Esc, as everywhere in the table: it asks whether to quit, and n goes on. Up moves
+  // from Player 1 to Deal, and Enter deals a turn.
   pane.keys("C-c");
+  ASSERT_TRUE(pane.wait_for_text(" Do you want to quit? (y,n):")) << pane.screen();
+  pane.keys("n");
+  ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
   pane.keys("Up");
   pane.keys("Enter");
   // The cue sheet then names the winner, or the rank of a split.

@@ -405,9 +405,9 @@ bool back_to_main_menu(TableInPane& table) {
 }
 
 TEST_F(InputEndToEnd, ARandomBurstLeavesTheTableRunningAndPlayable) {
-  // Left out: the bytes that legitimately end the table or stop it: Esc, which leads to the quit
-  // question (and y, which answers it yes), and Ctrl-Z, which suspends the table.
-  const std::string without_escapes("\x1b\x1a", 2);
+  // Left out: the bytes that legitimately end the table or stop it: Esc, Ctrl-C and q, which lead
+  // to the quit question (and y, which answers it yes), and Ctrl-Z, which suspends the table.
+  const std::string without_escapes("\x1b\x03q\x1a", 4);
   // With Esc in, only y and Y could confirm a quit question, and Ctrl-Z still suspends.
   const std::string with_escapes("yY\x1a", 3);
   struct Burst {

@@ -122,6 +122,40 @@ TEST_F(MouseEndToEnd, ClicksOnAPlayerNormalBetsAndARankPlaceTheBet) {
   EXPECT_TRUE(main_menu_waits()) << pane_->screen();
 }
 
+// A click acts on its release over the item it was pressed on: a drag off cancels it. The wheel
+// over the bet grid or the cue sheet does nothing. The older report form, whose release names no
+// button, clicks too.
+TEST_F(MouseEndToEnd, ADragOffCancelsAndTheWheelOverTheGridOrTheCueSheetDoesNothing) {
+  ASSERT_TRUE(start(kStandard)) << pane_->screen();
+  auto sgr = [&](int b, int row, int col, char end) {
+    return "\x1b[<" + std::to_string(b) + ";" + std::to_string(place_.left + col + 1) + ";" +
+           std::to_string(place_.top + row + 1) + end;
+  };
+  // Pressed on Deal, let go on Player 2: nothing.
+  pane_->type(sgr(0, 1, 3, 'M') + sgr(0, 3, 3, 'm'));
+  struct Where {
+    const char* name;
+    int row, col;
+  };
+  for (const Where& w : {Where{"the bet grid", 3, 25}, Where{"the cue sheet", 11, 25}}) {
+    SCOPED_TRACE(w.name);
+    // A turn up would move the highlight from Player 1 to Deal, and Enter would deal.
+    wheel(Press::wheel_up, w.row, w.col);
+    pane_->keys("Enter");
+    ASSERT_TRUE(pane_->wait_for_text(" Bet Action ")) << pane_->screen();
+    EXPECT_FALSE(shows(pane_->lines(), "Winner: ") || shows(pane_->lines(), "Split: "));
+    pane_->keys("Escape");
+    ASSERT_TRUE(main_menu_waits()) << pane_->screen();
+  }
+  // Deal pressed and let go in the older form: button 0 + 32, then 3 + 32 for the release.
+  auto x10 = [&](int b, int row, int col) {
+    return std::string("\x1b[M") + static_cast<char>(32 + b) +
+           static_cast<char>(33 + place_.left + col) + static_cast<char>(33 + place_.top + row);
+  };
+  pane_->type(x10(0, 1, 3) + x10(3, 1, 4));
+  EXPECT_TRUE(dealt()) << pane_->screen();
+}
+
 TEST_F(MouseEndToEnd, TheWheelScrollsTheHelpAndARightClickLeavesIt) {
   ASSERT_TRUE(start(kStandard)) << pane_->screen();
   const std::vector<std::string> help =

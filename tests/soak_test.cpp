@@ -58,7 +58,7 @@ bool is_mouse(PcKey k) {
 // A random keystroke stream weighted towards the keys the menus use, with mouse keystrokes among
 // them. While the table asks whether to quit, the answer is no but for one time in kQuitOdds, so
 // that a run of any seed quits now and then and starts a new table, yet most tables live long
-// enough to deal out their deck. (The mouse does not answer the question; it is passed over.)
+// enough to deal out their deck. (A right click answers no; the rest of the mouse passes.)
 class KeyStream {
  public:
   static constexpr unsigned kQuitOdds = 200;
@@ -68,7 +68,8 @@ class KeyStream {
   std::optional<PcKey> next(bool asked_to_quit) {
     if (left_ == 0) return std::nullopt;
     --left_;
-    PcKey key = draw();
+    PcKey key = release_ ? *release_ : draw();
+    release_.reset();
     if (asked_to_quit && key.scan == 0 && (key.ch == 'y' || key.ch == 'Y')) key.ch = 'n';
     if (asked_to_quit && uniform(kQuitOdds) == 0) key = ch('y');
     recent_.push_back(key);
@@ -109,8 +110,26 @@ class KeyStream {
   }
 
   // A press or a turn of the wheel: mostly on the menus' items, the rest anywhere on the table
-  // and now and then beside it.
+  // and now and then beside it. Most presses are let go as the next keystroke, mostly where they
+  // were made (a click), else somewhere else (a drag); a few are never let go, and now and then
+  // a button is let go that was never pressed.
   PcKey mouse() {
+    PcKey press = mouse_at_random();
+    const bool button = press.mouse.button == MouseEvent::Button::left ||
+                        press.mouse.button == MouseEvent::Button::right;
+    if (!button) return press;
+    const unsigned how = uniform(8);
+    if (how == 0) press.mouse.release = true;
+    if (how >= 2) {
+      PcKey release = how >= 4 ? press : mouse_at_random();
+      release.mouse.button = how == 7 ? MouseEvent::Button::none : press.mouse.button;
+      release.mouse.release = true;
+      release_ = release;
+    }
+    return press;
+  }
+
+  PcKey mouse_at_random() {
     using Button = MouseEvent::Button;
     unsigned b = uniform(20);
     const Button button = b < 10   ? Button::left
@@ -137,6 +156,7 @@ class KeyStream {
 
   std::mt19937_64 rng_;
   std::size_t left_;
+  std::optional<PcKey> release_;  // the release of the last press, as the next keystroke
   std::deque<PcKey> recent_;
 };
 
@@ -151,8 +171,9 @@ bool quit_question_waiting(const Frame& frame) {
 
 std::string describe(PcKey k) {
   if (is_mouse(k))
-    return "mouse" + std::to_string(static_cast<int>(k.mouse.button)) + "@" +
-           std::to_string(k.mouse.row) + "," + std::to_string(k.mouse.col);
+    return std::string(k.mouse.release ? "release" : "mouse") +
+           std::to_string(static_cast<int>(k.mouse.button)) + "@" + std::to_string(k.mouse.row) +
+           "," + std::to_string(k.mouse.col);
   return k.ch != 0 ? std::to_string(k.ch) : "0," + std::to_string(k.scan);
 }
 

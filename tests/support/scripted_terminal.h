@@ -46,13 +46,24 @@ class ScriptedTerminal : public Terminal {
   ScriptedTerminal& pgdn() { return scan(pc::kPgDn); }
   ScriptedTerminal& f1() { return scan(pc::kF1); }
   // Mouse keystrokes at a cell of the table (row 0-15, column 0-39; outside: beside it).
-  ScriptedTerminal& mouse(MouseEvent::Button button, int row, int col) {
-    script_.push_back(PcKey{0, pc::kMouse, MouseEvent{button, row, col}});
+  ScriptedTerminal& mouse(MouseEvent::Button button, int row, int col, bool release = false) {
+    script_.push_back(PcKey{0, pc::kMouse, MouseEvent{button, row, col, release}});
     return *this;
   }
-  ScriptedTerminal& click(int row, int col) { return mouse(MouseEvent::Button::left, row, col); }
+  // A press and a release of a button, at one cell or from one cell to another (a drag).
+  ScriptedTerminal& press_release(MouseEvent::Button button, int row, int col, int to_row,
+                                  int to_col) {
+    mouse(button, row, col);
+    return mouse(button, to_row, to_col, true);
+  }
+  ScriptedTerminal& click(int row, int col) {
+    return press_release(MouseEvent::Button::left, row, col, row, col);
+  }
   ScriptedTerminal& right_click(int row, int col) {
-    return mouse(MouseEvent::Button::right, row, col);
+    return press_release(MouseEvent::Button::right, row, col, row, col);
+  }
+  ScriptedTerminal& drag(int row, int col, int to_row, int to_col) {
+    return press_release(MouseEvent::Button::left, row, col, to_row, to_col);
   }
   ScriptedTerminal& wheel_up(int row, int col) {
     return mouse(MouseEvent::Button::wheel_up, row, col);

@@ -1,0 +1,140 @@
+// Ctrl-L in the real program, in a tmux pane: whatever another program wrote over the table (a
+// `wall` message, a noisy ssh), in every state of the table and under the notice of a terminal too
+// small, Ctrl-L gives back exactly the screen that was there, attributes and cursor included, and
+// is no key to the table: no bell, nothing acted on.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/tmux_pane.h"
+
+namespace tavorn {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kBinary = TAVORN_BINARY;
+
+// A state of the table and the tmux keys that reach it from the first main menu.
+struct State {
+  const char* name;
+  std::vector<const char*> keys;
+  const char* shows;  // a text the pane shows in that state
+  bool too_small = false;
+};
+
+// A terminal type and a locale to run the table in.
+struct Type {
+  const char* term;
+  const char* locale;
+};
+
+struct RedrawCase {
+  State state;
+  Type type;
+};
+
+void PrintTo(const RedrawCase& c, std::ostream* out) {
+  *out << c.state.name << " under " << c.type.term;
+}
+
+// The pane with its attributes and its cursor, once it has stopped changing.
+std::string settled(const TmuxPane& pane) {
+  std::string last;
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(100ms);
+    const std::string now = pane.screen_with_attributes() + pane.format("#{cursor_y},#{cursor_x}");
+    if (now == last) return now;
+    last = now;
+  }
+  return last;
+}
+
+// Writes `bytes` to the pane's terminal as another program would: they reach the screen, not the
+// table's input.
+bool write_to_pane(const TmuxPane& pane, const std::string& bytes) {
+  const int fd = ::open(pane.format("#{pane_tty}").c_str(), O_WRONLY | O_NOCTTY);
+  if (fd < 0) return false;
+  const bool whole = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  return whole;
+}
+
+class CtrlL : public ::testing::TestWithParam<RedrawCase> {
+ protected:
+  void SetUp() override {
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+  }
+};
+
+TEST_P(CtrlL, GivesBackTheExactScreenAfterGarbageWasWrittenOverIt) {
+  const RedrawCase& c = GetParam();
+  ScratchDir dir;
+  TmuxPane pane(dir.path(), 80, 25,
+                std::string("TERM=") + c.type.term + " LC_ALL=" + c.type.locale +
+                    " XDG_STATE_HOME=" + shell_quoted(dir.path().string()) + " " +
+                    shell_quoted(kBinary) + " --seed=3");
+  ASSERT_TRUE(pane.wait_for_text("shuffling")) << pane.screen();
+  pane.keys("Enter");
+  ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
+  for (const char* key : c.state.keys) pane.keys(key);
+  if (c.state.too_small) pane.resize(30, 10);
+  ASSERT_TRUE(pane.wait_for_text(c.state.shows)) << pane.screen();
+  const std::string before = settled(pane);
+  pane.record_output("after-garbage");
+
+  // Text, colours left on, a cleared line, a cursor moved away: what a wall message or a noisy
+  // program leaves.
+  ASSERT_TRUE(write_to_pane(pane,
+                            "\x1b[3;5H\x1b[1;31;44mBroadcast message from root\r\n"
+                            "\x1b[2Kthe system is going down\x1b[7m !!! \x1b[12;1H\x1b[K"
+                            "garbage garbage garbage"));
+  const std::string spoilt = settled(pane);
+  ASSERT_NE(spoilt, before);
+
+  pane.keys("C-l");
+  EXPECT_EQ(settled(pane), before);
+  EXPECT_EQ(pane.file("after-garbage").find('\a'), std::string::npos) << "a bell rang";
+  ASSERT_EQ(pane.format("#{pane_dead}"), "0");
+  // Nothing was acted on: the same key again changes nothing.
+  pane.keys("C-l");
+  EXPECT_EQ(settled(pane), before);
+}
+
+const State kStates[] = {
+    {"main_menu", {}, "F1=Help"},
+    {"bet_action_menu", {"Enter"}, "Bet Action"},
+    {"help", {"F1"}, "Faro Help File"},
+    {"bet_list",
+     {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter"},
+     "Player Bets"},
+    {"quit_question", {"Escape"}, "Do you want to quit?"},
+    {"too_small", {}, "at least 40 x 16", true},
+};
+
+const Type kTypes[] = {{"xterm-256color", "C.UTF-8"}, {"screen", "C.UTF-8"}, {"linux", "C"}};
+
+std::vector<RedrawCase> all_cases() {
+  std::vector<RedrawCase> cases;
+  for (const State& s : kStates)
+    for (const Type& t : kTypes) cases.push_back({s, t});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, CtrlL, ::testing::ValuesIn(all_cases()), [](const auto& info) {
+  std::string name = std::string(info.param.state.name) + "_" + info.param.type.term;
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+});
+
+}  // namespace
+}  // namespace tavorn
