@@ -38,10 +38,14 @@ std::optional<std::uint64_t> seed_argument(std::string_view arg) {
 
 std::string usage_text() {
   std::string text =
-      "Usage: tavorn [--no-mouse] [--seed=N] | --help | --version\n"
+      "Usage: tavorn [--new | --no-save] [--no-mouse] [--seed=N] | --stats | --help | --version\n"
       "\n"
       "A Faro table for the terminal: you deal for the house and bet for up to\n"
       "five players. The table needs a terminal of at least 40 x 16 cells.\n"
+      "\n"
+      "The table is kept: it is saved after every action, and the next start\n"
+      "brings it back as it was left. It is kept in $XDG_STATE_HOME/tavorn/\n"
+      "(when XDG_STATE_HOME is unset or not absolute, ~/.local/state/tavorn/).\n"
       "\n"
       "Keys:\n"
       "  Up, Down           move the highlight in a menu (Home, End: first, last)\n"
@@ -59,9 +63,13 @@ std::string usage_text() {
   text +=
       "\n"
       "Options:\n"
+      "  --new       start a fresh table; it replaces the kept one once it is saved\n"
+      "  --no-save   play a table that is neither read nor kept\n"
+      "  --stats     print a summary of the kept table's history and exit\n"
       "  --no-mouse  leave the mouse to the terminal (without it, Shift with a drag\n"
       "              still selects text in most terminals)\n"
-      "  --seed=N    shuffle from the number N, so that a game can be played again\n"
+      "  --seed=N    a fresh table shuffles from the number N, so that a game can be\n"
+      "              played again; a kept table goes on with its own shuffles\n"
       "  --help      show this text and exit\n"
       "  --version   show the version and exit\n";
   return text;
@@ -79,6 +87,12 @@ std::optional<int> judge_command_line(int argc, char** argv, std::string& out, s
       version = true;
     } else if (arg == "--no-mouse") {
       options.mouse = false;
+    } else if (arg == "--new") {
+      options.fresh = true;
+    } else if (arg == "--no-save") {
+      options.keep = false;
+    } else if (arg == "--stats") {
+      options.stats = true;
     } else if (auto seed = seed_argument(arg)) {
       options.seed = *seed;
     } else if (arg == "--seed" || arg.rfind("--seed=", 0) == 0) {

@@ -1,5 +1,5 @@
-// The program's few arguments: --help, --version, --no-mouse and --seed. The game itself takes
-// none.
+// The program's few arguments: --help, --version, --no-mouse, --seed, and how the table is kept:
+// --new, --no-save and --stats.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,14 @@ namespace tavorn {
 struct Options {
   // --no-mouse: leave the terminal's mouse reporting off.
   bool mouse = true;
-  // --seed=N: shuffle from this seed, for a game that can be replayed.
+  // --seed=N: a fresh table shuffles from this seed, for a game that can be replayed.
   std::optional<std::uint64_t> seed;
+  // --no-save: read and write no kept table at all.
+  bool keep = true;
+  // --new: start a fresh table, which replaces the kept one once it is saved.
+  bool fresh = false;
+  // --stats: print the summary of the kept table's history instead of playing.
+  bool stats = false;
 };
 
 // The usage text that --help prints: what the program is, its keys, and the places its texts are

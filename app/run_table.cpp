@@ -70,6 +70,18 @@ void assert_sound([[maybe_unused]] const Facts& facts) {
 #endif
 }
 
+// Brings a kept table back on the screen as it was left. No menu window is open at the start, so
+// none that was open when it was saved is.
+void resume_table(Table& table) {
+  Console& console = table.console;
+  table.facts.menu_window.clear();
+  console.clear_window();
+  open_table_windows(console);
+  show_status(console, "");
+  show_bets(table, BetView::grid);
+  show_table_layout(table);
+}
+
 }  // namespace
 
 std::span<const std::string> main_menu_items() {
@@ -77,7 +89,9 @@ std::span<const std::string> main_menu_items() {
   return items;
 }
 
-void run_table(Table& table) {
+namespace {
+
+void start_table(Table& table) {
   Console& console = table.console;
   table.facts.dealer.add_front(Dealer{0});
   console.clear_window();
@@ -96,10 +110,24 @@ void run_table(Table& table) {
   show_bets(table, BetView::grid);
   show_table_layout(table);
   remember_choice(table.facts, MenuName::main, 1);
+}
+
+}  // namespace
+
+void run_table(Table& table, bool resumed) {
+  Console& console = table.console;
+  if (resumed)
+    resume_table(table);
+  else
+    start_table(table);
+  assert_sound(table.facts);
+  action_done(table);
 
   for (;;) {
     std::optional<int> choice = main_menu_pass(table);
     assert_sound(table.facts);
+    // Saved before the next frame, the one that shows what the pass did.
+    action_done(table);
     if (choice && *choice == 0) break;
   }
 
@@ -109,7 +137,9 @@ void run_table(Table& table) {
 }
 
 std::optional<int> main_menu_pass(Table& table) {
-  show_status(table.console, " F1=Help  Arrows/Enter=Pick  Esc=Exit");
+  // A notice of the keeper (the table resumed, or not kept) stands in for the prompt once.
+  const std::string notice = table.keeper != nullptr ? table.keeper->take_notice() : "";
+  show_status(table.console, notice.empty() ? " F1=Help  Arrows/Enter=Pick  Esc=Exit" : notice);
   std::optional<MenuResult> answer =
       show_menu(table, MenuName::main, 0, 0, " Menu ", kLeftRightExits, main_menu_items(),
                 kMainLeaveKeys);

@@ -13,8 +13,9 @@ namespace tavorn {
 // The items of the main menu, in menu order.
 std::span<const std::string> main_menu_items();
 
-// Runs the table until the user confirms quitting.
-void run_table(Table& table);
+// Runs the table until the user confirms quitting. `resumed`: the facts hold a table kept from an
+// earlier run, which comes up at once at the main menu, without the welcome and the shuffle.
+void run_table(Table& table, bool resumed = false);
 
 // One pass of the main loop: 0 when quitting was confirmed, the item acted on otherwise, nothing
 // when the pass did nothing.

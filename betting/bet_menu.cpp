@@ -47,6 +47,7 @@ void player_betting(Table& table, int player) {
     BetAction action = choose_bet_action(table);
     do_bet_action(table, player, action);
     if (action == BetAction::done()) break;
+    action_done(table);
   }
   show_bets(table, BetView::grid);
 }
@@ -78,6 +79,7 @@ BetAction leave_table(Table& table) {
   const int player = current_player_of(table.facts);
   take_winnings_away(table.facts, player);
   set_player_bet_unit(table.facts, player, kDefaultUnit);
+  action_done(table);  // the screen shows the player gone
   Console& console = table.console;
   show_status(console, " Player " + std::to_string(player) + " is leaving -- press Enter ");
   console.wait_for_key();

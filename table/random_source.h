@@ -14,17 +14,39 @@ class RandomSource {
   virtual double fraction() = 0;
 };
 
+// Where a MersenneSource stands: its seed and how many fractions it has given since. The two
+// bring it back exactly, so that a kept table shuffles on as it would have.
+struct RandomState {
+  std::uint64_t seed = 0;
+  std::uint64_t draws = 0;
+  bool operator==(const RandomState&) const = default;
+};
+
 // The real source: a Mersenne Twister, seeded from std::random_device unless a seed is given.
 class MersenneSource : public RandomSource {
  public:
-  MersenneSource() : engine_(std::random_device{}()) {}
-  explicit MersenneSource(std::uint64_t seed) : engine_(seed) {}
+  MersenneSource() : MersenneSource(device_seed()) {}
+  explicit MersenneSource(std::uint64_t seed) : engine_(seed), state_{seed, 0} {}
+  // Back where `state` says: seeded, then as many draws passed over as it had given.
+  explicit MersenneSource(RandomState state) : engine_(state.seed), state_(state) {
+    engine_.discard(state.draws);
+  }
   // The top 53 bits of a draw, scaled: exactly uniform on [0, 1) and never 1, which
   // std::uniform_real_distribution cannot promise.
-  double fraction() override { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
+  double fraction() override {
+    ++state_.draws;
+    return static_cast<double>(engine_() >> 11) * 0x1.0p-53;
+  }
+  RandomState state() const { return state_; }
 
  private:
+  static std::uint64_t device_seed() {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  }
+
   std::mt19937_64 engine_;
+  RandomState state_;
 };
 
 }  // namespace tavorn

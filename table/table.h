@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "table/console.h"
@@ -44,10 +45,28 @@ void clear_table_window(Console& console);
 // Opens window 15 over the whole table with the title in its top edge and makes it current.
 void open_full_window(Console& console, std::string_view title);
 
+// Told each time an action of the table is complete (a deal, a bet action, a player leaving, a
+// pass of the main menu), before the frame that shows its result: the kept table saves there.
+// Abstract, so that the table's code knows nothing of where or whether it is kept.
+class Keeper {
+ public:
+  virtual ~Keeper() = default;
+  virtual void action_done(const Facts& facts) = 0;
+  // A notice for the status line of the next main menu (the table was resumed, cannot be kept),
+  // each given once; "" when there is none.
+  virtual std::string take_notice() { return ""; }
+};
+
 struct Table {
   Console& console;
   Facts& facts;
   RandomSource& random;
+  Keeper* keeper = nullptr;  // none: the table is kept nowhere
 };
+
+// Tells the table's keeper, if it has one, that an action is complete.
+inline void action_done(Table& table) {
+  if (table.keeper != nullptr) table.keeper->action_done(table.facts);
+}
 
 }  // namespace tavorn

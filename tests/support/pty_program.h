@@ -40,7 +40,9 @@ struct PtyStart {
 
 class PtyProgram {
  public:
-  // Starts `binary` in `dir` on a terminal of rows x cols, with `env` as its whole environment.
+  // Starts `binary` in `dir` on a terminal of rows x cols, with `env` as its whole environment;
+  // unless `env` names one, the program keeps its table in a directory of its own inside `dir`,
+  // never in a home, so that no two programs share one.
   PtyProgram(const std::string& binary, const std::string& dir, const std::vector<std::string>& env,
              int rows = 25, int cols = 80, PtyStart start = {}) {
     int report[2];
@@ -50,6 +52,9 @@ class PtyProgram {
     size.ws_col = static_cast<unsigned short>(cols);
     // Everything the children need is made before the fork.
     std::vector<std::string> env_copy = env;
+    bool has_state = false;
+    for (const std::string& e : env) has_state = has_state || e.rfind("XDG_STATE_HOME=", 0) == 0;
+    if (!has_state) env_copy.push_back("XDG_STATE_HOME=" + dir + "/state");
     std::vector<char*> envp;
     for (std::string& e : env_copy) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -1,0 +1,218 @@
+#include "app/kept_table.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <utility>
+
+namespace tavorn {
+
+namespace {
+
+constexpr const char* kResumedNotice = " The table was resumed as it was left";
+constexpr const char* kNotKeptNotice = " This table will not be kept";
+constexpr const char* kSaveFailedNotice = " Saving failed: the table is not kept";
+
+std::size_t main_pile_size(const Facts& facts) {
+  std::size_t n = 0;
+  for (const CardDeck& c : facts.card_deck.to_vector()) n += c.pile == Pile::main;
+  return n;
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string base_name(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void TableKeeper::not_kept(const std::string& why) {
+  store_.reset();
+  notices_.push_back(kNotKeptNotice);
+  messages_.push_back("the table was not kept: " + why);
+}
+
+bool TableKeeper::open(const std::string& dir, bool fresh, Facts& facts,
+                       std::optional<RandomState>& random, std::string& refusal) {
+  if (dir.empty()) {
+    not_kept("neither XDG_STATE_HOME nor HOME names a directory to keep it in");
+    return true;
+  }
+  std::string why;
+  if (!make_state_directory(dir, why)) {
+    not_kept(why);
+    return true;
+  }
+  const std::string path = dir + "/" + kTableFile;
+  bool read_only = false;
+  switch (lock_.take(dir, why)) {
+    case StateLock::Taken::yes:
+      break;
+    case StateLock::Taken::elsewhere:
+      refusal = "the table in " + dir + " is open in another tavorn; quit that one first, or " +
+                "start this one with --no-save";
+      return false;
+    case StateLock::Taken::failed:
+      // A place that cannot be written: a table kept there can still be played, not saved.
+      not_kept(why);
+      if (fresh || !file_exists(path)) return true;
+      read_only = true;
+      break;
+  }
+
+  Store::Opened how = Store::Opened::ok;
+  // Opens the database; a file that is no usable table is set aside first and a new one made.
+  auto set_aside_unusable = [&](const std::string& reason) {
+    store_.reset();
+    std::string aside_why;
+    const std::string aside = set_aside(path, aside_why);
+    if (aside.empty()) {
+      not_kept("the saved table " + path + " cannot be used (" + reason +
+               ") nor set aside: " + aside_why);
+      return false;
+    }
+    std::string notice = " Unusable table moved to " + base_name(aside);
+    if (notice.size() > kTableCols) notice.resize(kTableCols);
+    notices_.push_back(notice);
+    messages_.push_back("the saved table could not be used (" + reason + "); it was set aside as " +
+                        aside);
+    store_ = Store::open(path, false, how, why);
+    if (!store_) {
+      not_kept(path + ": " + why);
+      return false;
+    }
+    return true;
+  };
+
+  store_ = Store::open(path, read_only, how, why);
+  if (!store_) {
+    if (how == Store::Opened::unusable && !read_only) {
+      if (!set_aside_unusable(why)) return true;
+    } else {
+      if (!read_only) not_kept(path + ": " + why);
+      store_.reset();
+      return true;
+    }
+  }
+  bool has_table = false;
+  Facts loaded;
+  RandomState state;
+  how = store_->load(loaded, state, has_table, why);
+  if (how == Store::Opened::unusable) {
+    if (read_only || !set_aside_unusable(why)) {
+      store_.reset();
+      return true;
+    }
+    has_table = false;
+    how = store_->load(loaded, state, has_table, why);
+  }
+  if (how != Store::Opened::ok) {
+    if (!read_only) not_kept(path + ": " + why);
+    store_.reset();
+    return true;
+  }
+  if (fresh) {
+    store_->begin_new_table();
+  } else if (has_table) {
+    facts = std::move(loaded);
+    random = state;
+    resumed_ = true;
+    main_pile_ = main_pile_size(facts);
+    notices_.push_front(kResumedNotice);
+  }
+  if (read_only) store_.reset();
+  return true;
+}
+
+void TableKeeper::action_done(const Facts& facts) {
+  // A turn takes two cards from the main pile; nothing else takes fewer than all of it back.
+  const std::size_t main_now = main_pile_size(facts);
+  std::optional<TurnRecord> turn;
+  const TopCards* top = facts.top_cards.first();
+  if (main_pile_ && *main_pile_ == main_now + 2 && top != nullptr) {
+    turn.emplace();
+    turn->winner = top->winner;
+    turn->loser = top->loser;
+    turn->outcomes = facts.ghost_bet.to_vector();
+    turn->winnings = facts.winnings.to_vector();
+    const Dealer* dealer = facts.dealer.first();
+    turn->bank = dealer != nullptr ? dealer->bank : 0;
+    ++turns_;
+  }
+  main_pile_ = main_now;
+  if (store_ == nullptr) return;
+  const RandomState state = random_ != nullptr ? random_->state() : RandomState{};
+  std::string why;
+  if (store_->save(facts, state, turn ? &*turn : nullptr, why)) return;
+  // Said once; later saves are still tried, and the last one that went through stays readable.
+  if (!save_failed_) {
+    save_failed_ = true;
+    notices_.push_back(kSaveFailedNotice);
+    messages_.push_back("the table could not be saved: " + why);
+  }
+}
+
+std::string TableKeeper::take_notice() {
+  if (notices_.empty()) return "";
+  std::string notice = std::move(notices_.front());
+  notices_.pop_front();
+  return notice;
+}
+
+std::string tally_text(const Facts& facts, int turns_dealt) {
+  std::string text;
+  for (int p = 1; p <= 5; ++p) {
+    if (!facts.winnings.any([p](const Winnings& w) { return w.player == p; })) continue;
+    text += "Player " + std::to_string(p) + ": $" + std::to_string(winnings_of(facts, p)) + "\n";
+  }
+  const Dealer* dealer = facts.dealer.first();
+  text += "Dealer: $" + std::to_string(dealer != nullptr ? dealer->bank : 0) + "\n";
+  text += "Turns dealt: " + std::to_string(turns_dealt) + "\n";
+  return text;
+}
+
+int print_stats(const std::string& dir) {
+  if (dir.empty()) {
+    std::fputs("tavorn: neither XDG_STATE_HOME nor HOME names a directory to keep a table in\n",
+               stderr);
+    return 1;
+  }
+  const std::string path = dir + "/" + kTableFile;
+  std::string text;
+  if (!file_exists(path)) {
+    text = "No table is kept in " + dir + "\n";
+  } else {
+    Store::Opened how = Store::Opened::ok;
+    std::string why;
+    std::unique_ptr<Store> store = Store::open(path, true, how, why);
+    std::optional<TableHistory> h;
+    if (store) h = store->history(why);
+    if (!h) {
+      std::fprintf(stderr, "tavorn: %s: %s\n", path.c_str(), why.c_str());
+      return 1;
+    }
+    if (h->sessions == 0) {
+      text = "No table is kept in " + dir + "\n";
+    } else {
+      text += "Sessions: " + std::to_string(h->sessions) + "\n";
+      text += "Turns dealt: " + std::to_string(h->turns) + "\n";
+      for (const TableHistory::Player& p : h->players)
+        text += "Player " + std::to_string(p.player) + ": $" + std::to_string(p.now) +
+                " now, best $" + std::to_string(p.best) + ", worst $" + std::to_string(p.worst) +
+                "\n";
+      text += "Dealer: $" + std::to_string(h->bank_now) + " now, highest $" +
+              std::to_string(h->bank_high) + ", lowest $" + std::to_string(h->bank_low) + "\n";
+      if (h->tables > 1)
+        text += "Tables begun: " + std::to_string(h->tables) + " (these figures are the last one's)\n";
+    }
+  }
+  std::fputs(text.c_str(), stdout);
+  return std::fflush(stdout) != 0 || std::ferror(stdout) != 0 ? 1 : 0;
+}
+
+}  // namespace tavorn

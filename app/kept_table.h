@@ -1,0 +1,68 @@
+// The table kept between runs: where it is kept, whether it is resumed, the save after every
+// action, what the player is told when it cannot be kept, the tally after a quit and the summary
+// of --stats.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/state_dir.h"
+#include "store/store.h"
+#include "table/facts.h"
+#include "table/random_source.h"
+#include "table/table.h"
+
+namespace tavorn {
+
+class TableKeeper : public Keeper {
+ public:
+  TableKeeper() = default;
+
+  // Opens the table kept in `dir` (empty: there is no place for one). Without `fresh`, a table
+  // kept there is read into `facts` and `random` and resumed() is true. A table that cannot be
+  // kept still plays: there is then a notice, and a message for the end. False, with `refusal`,
+  // only when another program holds the same table: nothing may then be touched.
+  bool open(const std::string& dir, bool fresh, Facts& facts, std::optional<RandomState>& random,
+            std::string& refusal);
+
+  // The random source whose state is saved with the table.
+  void use_random(const MersenneSource* random) { random_ = random; }
+
+  bool resumed() const { return resumed_; }
+  // True while saves go through.
+  bool keeping() const { return store_ != nullptr && !save_failed_; }
+  int turns_dealt() const { return turns_; }
+
+  // Saves the table, with the turn just dealt, if any, in its history.
+  void action_done(const Facts& facts) override;
+  // The next notice for the status line, once each: "" when there is none.
+  std::string take_notice() override;
+  // What went wrong with keeping the table, in full, for standard error after the end.
+  const std::vector<std::string>& messages() const { return messages_; }
+
+ private:
+  void not_kept(const std::string& why);
+
+  std::unique_ptr<Store> store_;
+  StateLock lock_;
+  const MersenneSource* random_ = nullptr;
+  std::deque<std::string> notices_;
+  std::vector<std::string> messages_;
+  bool resumed_ = false;
+  bool save_failed_ = false;
+  int turns_ = 0;
+  std::optional<std::size_t> main_pile_;  // cards left to deal at the last save
+};
+
+// The text printed after a quit: each player who has played with the winnings the Winnings view
+// shows, the dealer's bank, and the turns dealt in this run.
+std::string tally_text(const Facts& facts, int turns_dealt);
+
+// Prints the summary of the history kept in `dir` on standard output; gives the exit status.
+int print_stats(const std::string& dir);
+
+}  // namespace tavorn

@@ -1,0 +1,118 @@
+#include "store/state_dir.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace tavorn {
+
+namespace {
+
+std::string error_text(int error) {
+  return std::strerror(error);
+}
+
+bool absolute(const char* path) {
+  return path != nullptr && path[0] == '/';
+}
+
+// Renames without replacing: false with errno EEXIST when `to` is there.
+bool rename_new(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: a second name and then the first one gone.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  return ::unlink(from.c_str()) == 0;
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string state_directory(const char* xdg_state_home, const char* home) {
+  if (absolute(xdg_state_home)) return std::string(xdg_state_home) + "/tavorn";
+  if (absolute(home)) return std::string(home) + "/.local/state/tavorn";
+  return "";
+}
+
+bool make_state_directory(const std::string& dir, std::string& why) {
+  for (std::size_t slash = 1; slash != std::string::npos;) {
+    slash = dir.find('/', slash + 1);
+    const std::string part = dir.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      why = part + ": " + error_text(errno);
+      return false;
+    }
+  }
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) {
+    why = dir + ": " + error_text(errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    why = dir + ": " + error_text(ENOTDIR);
+    return false;
+  }
+  return true;
+}
+
+StateLock::~StateLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+StateLock::Taken StateLock::take(const std::string& dir, std::string& why) {
+  const std::string path = dir + "/lock";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    why = path + ": " + error_text(errno);
+    return Taken::failed;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    why = path + ": " + error_text(error);
+    return error == EWOULDBLOCK ? Taken::elsewhere : Taken::failed;
+  }
+  fd_ = fd;
+  return Taken::yes;
+}
+
+std::string set_aside(const std::string& path, std::string& why) {
+  std::string stem = path;
+  std::string ext;
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    stem = path.substr(0, dot);
+    ext = path.substr(dot);
+  }
+  for (int n = 1; n < 10000; ++n) {
+    const std::string to = stem + ".bad" + std::to_string(n) + ext;
+    if (exists(to) || exists(to + "-wal")) continue;
+    // The log first: a log left without its database would otherwise be read into the next one.
+    if (exists(path + "-wal") && !rename_new(path + "-wal", to + "-wal")) {
+      if (errno == EEXIST) continue;
+      why = path + "-wal: " + error_text(errno);
+      return "";
+    }
+    if (!rename_new(path, to)) {
+      if (errno == EEXIST) continue;
+      why = path + ": " + error_text(errno);
+      return "";
+    }
+    ::unlink((path + "-shm").c_str());
+    return to;
+  }
+  why = path + ": no free name to set it aside under";
+  return "";
+}
+
+}  // namespace tavorn

@@ -1,0 +1,45 @@
+// Where the table is kept and the files beside it: the state directory, the lock that keeps a
+// second program off the same table, and setting aside a file that could not be used.
+#pragma once
+
+#include <string>
+
+namespace tavorn {
+
+// The directory the table is kept in: $XDG_STATE_HOME/tavorn when XDG_STATE_HOME is an absolute
+// path, else $HOME/.local/state/tavorn when HOME is one; empty when neither gives a place.
+// Either argument may be null (unset).
+std::string state_directory(const char* xdg_state_home, const char* home);
+
+// Makes `dir` and the missing directories above it, each new one with mode 0700. False, with a
+// reason in `why`, when it cannot be made or is no directory.
+bool make_state_directory(const std::string& dir, std::string& why);
+
+// The database's name inside the state directory.
+inline constexpr const char* kTableFile = "table.db";
+
+// A lock on the state directory, held for the life of the program: a second program on the same
+// table finds it taken. It is a file of its own beside the database, so that it never stands in
+// the way of the database's own locking; the system lets go of it however the program ends.
+class StateLock {
+ public:
+  enum class Taken { yes, elsewhere, failed };
+
+  StateLock() = default;
+  ~StateLock();
+  StateLock(const StateLock&) = delete;
+  StateLock& operator=(const StateLock&) = delete;
+
+  // Takes the lock of `dir` without waiting; `why` says what failed.
+  Taken take(const std::string& dir, std::string& why);
+
+ private:
+  int fd_ = -1;
+};
+
+// Sets the file at `path` aside beside it under a name not in use ("table.db" becomes
+// "table.bad1.db", or bad2 and on), with its write-ahead log; nothing is overwritten or deleted
+// but the log's index, which SQLite rebuilds. Gives the new path, or "" with `why`.
+std::string set_aside(const std::string& path, std::string& why);
+
+}  // namespace tavorn
