@@ -248,13 +248,28 @@ std::unique_ptr<Store> Store::open(const std::string& path, bool read_only, Open
     why = "it was written by a newer tavorn (schema version " + std::to_string(*version) + ")";
     return nullptr;
   }
-  if (!read_only) {
+  // Version 0 is a database without our schema: a new empty file gets it, anything else is not
+  // ours, and is left as it is.
+  std::optional<std::int64_t> tables = query_int(db, "SELECT count(*) FROM sqlite_schema", &rc);
+  if (rc != SQLITE_OK || !tables) return fail(rc, "cannot read it");
+  if (*version == 0 && *tables != 0) {
+    how = Opened::unusable;
+    why = "it holds no table of tavorn's";
+    return nullptr;
+  }
+  if (read_only) {
+    how = Opened::ok;
+    store->read_only_ = true;
+    return store;
+  }
+  {
     // WAL: a commit is one append to the log, and a reader never sees half of one; FULL: the
     // log is synced at every commit, so a commit survives a power cut too.
     Statement journal(db, "PRAGMA journal_mode=WAL");
     rc = journal.ok() ? journal.step() : journal.prepared();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc, "cannot open its journal");
-    if (exec(db, "PRAGMA synchronous=FULL") != SQLITE_OK) return fail(rc, "cannot set it up");
+    rc = exec(db, "PRAGMA synchronous=FULL");
+    if (rc != SQLITE_OK) return fail(rc, "cannot set it up");
     if (sqlite3_db_readonly(db, "main") == 1) {
       how = Opened::failed;
       why = "it cannot be written";
@@ -262,21 +277,6 @@ std::unique_ptr<Store> Store::open(const std::string& path, bool read_only, Open
     }
   }
   if (*version == 0) {
-    // Version 0 is a database without our schema: a new empty file gets it, anything else is
-    // not ours.
-    std::optional<std::int64_t> tables =
-        query_int(db, "SELECT count(*) FROM sqlite_schema", &rc);
-    if (rc != SQLITE_OK || !tables) return fail(rc, "cannot read it");
-    if (*tables != 0) {
-      how = Opened::unusable;
-      why = "it holds no table of tavorn's";
-      return nullptr;
-    }
-    if (read_only) {
-      how = Opened::ok;  // an empty file: nothing kept
-      store->read_only_ = true;
-      return store;
-    }
     const std::string schema = std::string("BEGIN;") + kSchema + "COMMIT;";
     rc = exec(db, schema.c_str());
     if (rc != SQLITE_OK) {
@@ -284,8 +284,7 @@ std::unique_ptr<Store> Store::open(const std::string& path, bool read_only, Open
       return fail(rc == SQLITE_ERROR ? SQLITE_CANTOPEN : rc, "cannot write it");
     }
   }
-  store->read_only_ = read_only;
-  if (!read_only && !store->prepare()) return fail(SQLITE_CORRUPT, "its tables are not tavorn's");
+  if (!store->prepare()) return fail(SQLITE_CORRUPT, "its tables are not tavorn's");
   how = Opened::ok;
   return store;
 }
@@ -404,9 +403,11 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
     return false;
   }
   std::vector<Row> rows = rows_of(facts);
-  if (turn == nullptr && !new_table_ && last_random_ && *last_random_ == random &&
+  // Nothing to write when nothing changed since the last save; but the first save of a run
+  // records its session.
+  if (turn == nullptr && !new_table_ && session_ != 0 && last_random_ && *last_random_ == random &&
       rows == last_saved_rows_)
-    return true;  // nothing changed since the last save
+    return true;
 
   auto failed = [&](const char* doing) {
     why = message_of(db_, doing);

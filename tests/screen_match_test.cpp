@@ -353,7 +353,7 @@ TEST_P(ScreenMatch, EveryStepShowsTheTablesScreenAndQuittingLeavesThePaneEmpty) 
   if (!c.alternate_screen) settings.tmux_config = "set -g alternate-screen off";
   TmuxPane pane(dir.path(), kWidth, kHeight,
                 "TERM=" + std::string(c.term) + " LC_ALL=" + c.locale + " " + c.env + " " +
-                    shell_quoted(kBinary) + " --seed=" + std::to_string(c.seed),
+                    shell_quoted(kBinary) + " --no-save --seed=" + std::to_string(c.seed),
                 settings);
   const CellLooks looks(c);
   int width = kWidth, height = kHeight;

@@ -188,8 +188,9 @@ TEST_F(MadeUpTypes, LongRestoreStringsAreSentWhole) {
                       "\\E[?25h, use=xterm-256color,\n"));
   for (bool by_signal : {false, true}) {
     SCOPED_TRACE(by_signal ? "SIGTERM" : "quit");
+    // Without a kept table, nothing comes after the terminal is given back.
     PtyProgram program(kBinary, dir.path().string(),
-                       environment("longrestore", "C.UTF-8", terminfo()));
+                       environment("longrestore", "C.UTF-8", terminfo()), 25, 80, PtyStart{.args = {"--no-save"}});
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
     program.settle(100ms);
@@ -245,8 +246,9 @@ bool empty_but_the_end_line(const std::vector<std::string>& lines) {
 
 TEST_P(CleanScreen, QuittingLeavesAnEmptyScreenWithTheCursorAtTheTop) {
   ScratchDir dir;
+  // A table that is not kept prints no tally after the quit.
   TmuxPane pane(dir.path(), 80, 25,
-                std::string("TERM=") + GetParam() + " " + shell_quoted(kBinary));
+                std::string("TERM=") + GetParam() + " " + shell_quoted(kBinary) + " --no-save");
   ASSERT_TRUE(play_and_quit(pane));
   EXPECT_EQ(pane.exit_status(), 0);
   EXPECT_TRUE(empty_but_the_end_line(pane.lines())) << pane.screen();

@@ -54,7 +54,9 @@ class PtyProgram {
     std::vector<std::string> env_copy = env;
     bool has_state = false;
     for (const std::string& e : env) has_state = has_state || e.rfind("XDG_STATE_HOME=", 0) == 0;
-    if (!has_state) env_copy.push_back("XDG_STATE_HOME=" + dir + "/state");
+    static int serial = 0;
+    if (!has_state)
+      env_copy.push_back("XDG_STATE_HOME=" + dir + "/state-" + std::to_string(++serial));
     std::vector<char*> envp;
     for (std::string& e : env_copy) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -107,8 +107,9 @@ class TmuxPane {
     std::ofstream script(dir_ / "run.sh");
     script << "cd " << shell_quoted(dir_.string()) << "\n"
            << "export TERM=xterm-256color LC_ALL=C.UTF-8\n"
-           // Each pane keeps any table in its own directory, never in a home.
-           << "export XDG_STATE_HOME=" << shell_quoted((dir_ / "state").string()) << "\n"
+           // Each pane keeps any table in a directory of its own, never in a home.
+           << "export XDG_STATE_HOME=" << shell_quoted((dir_ / ("state-" + name_)).string())
+           << "\n"
            << "unset NO_COLOR\n"
            << "stty -g > before\n"
            << commands << "\n"

@@ -1,0 +1,335 @@
+#include "store/store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "store/state_dir.h"
+#include "tests/support/scratch_dir.h"
+
+namespace tavorn {
+namespace {
+
+// A table as start-up leaves it: the bank at 0, the deck shuffled with the hock card and the soda
+// turned up, the first main menu remembered.
+Facts fresh_table() {
+  Facts f;
+  f.dealer.add_front(Dealer{0});
+  for (int i = 0; i < 52; ++i)
+    f.card_deck.add_end(CardDeck{i < 2 ? Pile::right : Pile::main, 13 - (i * 7) % 13});
+  for (int r = 1; r <= 13; ++r) f.card_cue.add_end(CardCue{r, 0, ""});
+  f.hock_card.add_end(HockCard{13});
+  f.menu_choice.add_front(MenuChoice{MenuName::main, 1});
+  return f;
+}
+
+// Puts a stake on the layout, taken from the player's winnings.
+void stake(Facts& f, Bet b, bool barred = false) {
+  (barred ? f.barred_bet : f.bet).add_front(b);
+  add_to_winnings(f, b.player, -b.amount);
+}
+
+struct StateCase {
+  const char* name;
+  std::function<void(Facts&)> make;
+  RandomState random;
+};
+
+// Each state builds on a fresh table and must still pass the whole-state check.
+const std::vector<StateCase> kStates = {
+    {"fresh", [](Facts&) {}, {20261225, 270}},
+    {"full_layout",
+     [](Facts& f) {
+       // Every player on every rank: normal and coppered, full and half, up to three parleys,
+       // one rank in five barred; units, a current player and the menus' choices.
+       for (int p = 1; p <= 5; ++p) {
+         for (int r = 1; r <= 13; ++r) {
+           Bet b{p, r, 2 * p + r, (r % 2) ? Copper::normal : Copper::coppered,
+                 (r % 3) ? Size::full : Size::half, r % 4};
+           stake(f, b, (p + r) % 5 == 0);
+         }
+         f.player_bet_unit.add_end(PlayerBetUnit{p, 10 * p});
+       }
+       f.current_player.add_end(CurrentPlayer{3});
+       f.menu_choice.add_front(MenuChoice{MenuName::bet, 4});
+       f.menu_choice.add_front(MenuChoice{MenuName::unit, 2});
+       f.menu_window.add_front(MenuWindow{100});
+       f.menu_window.add_front(MenuWindow{101});
+     },
+     {~std::uint64_t{0}, 1}},
+    {"mid_deck",
+     [](Facts& f) {
+       // Ten turns dealt: twenty cards on the winning and losing piles, the cue marks to match,
+       // last turn's cards and outcomes.
+       std::vector<CardDeck> deck = f.card_deck.to_vector();
+       f.card_deck.clear();
+       for (std::size_t i = 0; i < deck.size(); ++i) {
+         CardDeck c = deck[i];
+         if (i >= 2 && i < 22) c.pile = (i % 2) ? Pile::left : Pile::right;
+         f.card_deck.add_end(c);
+       }
+       f.card_cue.clear();
+       for (int r = 1; r <= 13; ++r)
+         f.card_cue.add_end(r <= 6 ? CardCue{r, 3, "|O\x07"} : CardCue{r, 2, "X"});
+       f.top_cards.add_end(TopCards{5, 9});
+       stake(f, Bet{2, 5, 8, Copper::normal, Size::full, 1});
+       f.ghost_bet.add_front(GhostBet{2, 5, Outcome::won});
+       f.ghost_bet.add_front(GhostBet{4, 9, Outcome::lost});
+       add_to_winnings(f, 4, -6);
+       add_to_bank(f, 6);
+     },
+     {7, 1u << 20}},
+    {"just_reshuffled",
+     [](Facts& f) {
+       f.hock_card.clear();
+       f.hock_card.add_end(HockCard{1});
+       add_to_winnings(f, 1, -40);
+       take_winnings_away(f, 1);
+       add_to_bank(f, 40);
+     },
+     {99, 5 * 53 * 3}},
+    {"negative_bank",
+     [](Facts& f) {
+       add_to_bank(f, -1234);
+       add_to_winnings(f, 5, 1234);
+     },
+     {1, 2}},
+    {"saturated_money",
+     [](Facts& f) {
+       // Winnings and the bank at the money's limits, with what the limit cut off booked.
+       add_to_winnings(f, 1, kMoneyLimit);
+       add_to_winnings(f, 2, kMoneyLimit);
+       add_to_bank(f, -kMoneyLimit);
+       f.ledger.past_limit = -std::int64_t{kMoneyLimit};
+     },
+     {3, 4}},
+};
+
+void expect_same(const Facts& a, const Facts& b) {
+  EXPECT_EQ(a.bet.to_vector(), b.bet.to_vector());
+  EXPECT_EQ(a.barred_bet.to_vector(), b.barred_bet.to_vector());
+  EXPECT_EQ(a.ghost_bet.to_vector(), b.ghost_bet.to_vector());
+  EXPECT_EQ(a.winnings.to_vector(), b.winnings.to_vector());
+  EXPECT_EQ(a.dealer.to_vector(), b.dealer.to_vector());
+  EXPECT_EQ(a.card_deck.to_vector(), b.card_deck.to_vector());
+  EXPECT_EQ(a.card_cue.to_vector(), b.card_cue.to_vector());
+  EXPECT_EQ(a.top_cards.to_vector(), b.top_cards.to_vector());
+  EXPECT_EQ(a.hock_card.to_vector(), b.hock_card.to_vector());
+  EXPECT_EQ(a.current_player.to_vector(), b.current_player.to_vector());
+  EXPECT_EQ(a.player_bet_unit.to_vector(), b.player_bet_unit.to_vector());
+  EXPECT_EQ(a.menu_choice.to_vector(), b.menu_choice.to_vector());
+  EXPECT_EQ(a.menu_window.to_vector(), b.menu_window.to_vector());
+  EXPECT_EQ(a.ledger.taken_away, b.ledger.taken_away);
+  EXPECT_EQ(a.ledger.past_limit, b.ledger.past_limit);
+}
+
+std::unique_ptr<Store> open_store(const std::string& path) {
+  Store::Opened how = Store::Opened::failed;
+  std::string why;
+  std::unique_ptr<Store> store = Store::open(path, false, how, why);
+  EXPECT_TRUE(store) << why;
+  EXPECT_EQ(how, Store::Opened::ok);
+  return store;
+}
+
+class StoreRoundTrip : public ::testing::TestWithParam<StateCase> {};
+
+TEST_P(StoreRoundTrip, ATableComesBackAsItWasSaved) {
+  ScratchDirectory dir;
+  const std::string path = (dir.path() / "table.db").string();
+  Facts saved = fresh_table();
+  GetParam().make(saved);
+  ASSERT_EQ(check_state(saved), "");
+  {
+    std::unique_ptr<Store> store = open_store(path);
+    ASSERT_TRUE(store);
+    std::string why;
+    // Saved over an older table, which the new one replaces whole.
+    Facts older = fresh_table();
+    older.bet.add_front(Bet{1, 1, 2, Copper::normal, Size::full, 0});
+    add_to_winnings(older, 1, -2);
+    ASSERT_TRUE(store->save(older, RandomState{1, 1}, nullptr, why)) << why;
+    ASSERT_TRUE(store->save(saved, GetParam().random, nullptr, why)) << why;
+  }
+  std::unique_ptr<Store> store = open_store(path);
+  ASSERT_TRUE(store);
+  Facts loaded;
+  RandomState random;
+  bool has_table = false;
+  std::string why;
+  ASSERT_EQ(store->load(loaded, random, has_table, why), Store::Opened::ok) << why;
+  ASSERT_TRUE(has_table);
+  expect_same(loaded, saved);
+  EXPECT_EQ(random, GetParam().random);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, StoreRoundTrip, ::testing::ValuesIn(kStates),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Store, AnEmptyDatabaseKeepsNoTable) {
+  ScratchDirectory dir;
+  std::unique_ptr<Store> store = open_store((dir.path() / "table.db").string());
+  ASSERT_TRUE(store);
+  Facts facts;
+  RandomState random;
+  bool has_table = true;
+  std::string why;
+  EXPECT_EQ(store->load(facts, random, has_table, why), Store::Opened::ok) << why;
+  EXPECT_FALSE(has_table);
+}
+
+// The random source brought back from its state gives what it would have given.
+TEST(Store, TheRandomSourceGoesOnFromItsState) {
+  MersenneSource straight(1851);
+  for (int i = 0; i < 1000; ++i) straight.fraction();
+  MersenneSource resumed(straight.state());
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(resumed.fraction(), straight.fraction());
+}
+
+// The files that must not be taken for a table, and how each is made from a good one.
+struct DamageCase {
+  const char* name;
+  std::function<void(const std::string& path)> damage;
+};
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void run_sql(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+const std::vector<DamageCase> kDamaged = {
+    {"not_a_database", [](const std::string& p) { write_file(p, "Faro table, dealt by hand\n"); }},
+    {"truncated",
+     [](const std::string& p) {
+       std::string bytes = read_file(p);
+       write_file(p, bytes.substr(0, bytes.size() / 3));
+     }},
+    {"damaged_pages",
+     [](const std::string& p) {
+       std::string bytes = read_file(p);
+       for (std::size_t i = 4096 + 16; i < bytes.size(); i += 7) bytes[i] = '\x5a';
+       write_file(p, bytes);
+     }},
+    {"newer_schema", [](const std::string& p) { run_sql(p, "PRAGMA user_version = 99"); }},
+    {"a_card_too_many",
+     [](const std::string& p) { run_sql(p, "INSERT INTO fact (kind, pos, a, b) VALUES (5, 999, 0, 1)"); }},
+    {"field_out_of_range",
+     [](const std::string& p) { run_sql(p,
+               "UPDATE fact SET a = 7 WHERE kind = 5 AND pos = (SELECT min(pos) FROM fact WHERE kind = 5)"); }},
+    {"money_off_balance",
+     [](const std::string& p) { run_sql(p, "UPDATE fact SET a = 500 WHERE kind = 4"); }},
+    {"someone_elses_database",
+     [](const std::string& p) {
+       write_file(p, "");
+       run_sql(p, "CREATE TABLE notes (body TEXT)");
+     }},
+};
+
+class DamagedTable : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedTable, IsFoundUnusableAndNeverWritten) {
+  ScratchDirectory dir;
+  const std::string path = (dir.path() / "table.db").string();
+  {
+    std::unique_ptr<Store> store = open_store(path);
+    ASSERT_TRUE(store);
+    std::string why;
+    ASSERT_TRUE(store->save(fresh_table(), RandomState{5, 6}, nullptr, why)) << why;
+  }
+  GetParam().damage(path);
+  const std::string damaged = read_file(path);
+
+  Store::Opened how = Store::Opened::ok;
+  std::string why;
+  std::unique_ptr<Store> store = Store::open(path, false, how, why);
+  if (store) {
+    Facts facts;
+    RandomState random;
+    bool has_table = false;
+    how = store->load(facts, random, has_table, why);
+    EXPECT_FALSE(has_table);
+    EXPECT_TRUE(facts.card_deck.empty());
+  }
+  EXPECT_EQ(how, Store::Opened::unusable) << why;
+  EXPECT_FALSE(why.empty());
+  store.reset();
+  EXPECT_TRUE(read_file(path) == damaged) << "the unusable file was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedTable, ::testing::ValuesIn(kDamaged),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StateDirectory, ComesFromXdgStateHomeThenHome) {
+  EXPECT_EQ(state_directory("/x/state", "/home/p"), "/x/state/tavorn");
+  EXPECT_EQ(state_directory("", "/home/p"), "/home/p/.local/state/tavorn");
+  EXPECT_EQ(state_directory("relative/state", "/home/p"), "/home/p/.local/state/tavorn");
+  EXPECT_EQ(state_directory(nullptr, "/home/p"), "/home/p/.local/state/tavorn");
+  EXPECT_EQ(state_directory(nullptr, nullptr), "");
+  EXPECT_EQ(state_directory("", "relative"), "");
+}
+
+TEST(StateDirectory, IsMadeWithItsParentsPrivate) {
+  ScratchDirectory dir;
+  const std::string made = (dir.path() / "a" / "b" / "tavorn").string();
+  std::string why;
+  ASSERT_TRUE(make_state_directory(made, why)) << why;
+  for (const std::filesystem::path& p :
+       {dir.path() / "a", dir.path() / "a" / "b", dir.path() / "a" / "b" / "tavorn"}) {
+    EXPECT_EQ(std::filesystem::status(p).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all)
+        << p;
+  }
+  // Through a regular file there is no directory to make.
+  write_file((dir.path() / "plain").string(), "x");
+  EXPECT_FALSE(make_state_directory((dir.path() / "plain" / "tavorn").string(), why));
+  EXPECT_NE(why.find("plain"), std::string::npos) << why;
+}
+
+TEST(StateLock, IsTakenOnceAtATime) {
+  ScratchDirectory dir;
+  std::string why;
+  StateLock first;
+  ASSERT_EQ(first.take(dir.path().string(), why), StateLock::Taken::yes) << why;
+  StateLock second;
+  EXPECT_EQ(second.take(dir.path().string(), why), StateLock::Taken::elsewhere);
+  // Saving is not stopped by the lock.
+  std::unique_ptr<Store> store = open_store((dir.path() / "table.db").string());
+  ASSERT_TRUE(store);
+  EXPECT_TRUE(store->save(fresh_table(), RandomState{}, nullptr, why)) << why;
+}
+
+TEST(SetAside, TakesAFreeNameWithTheLogAndOverwritesNothing) {
+  ScratchDirectory dir;
+  const std::string path = (dir.path() / "table.db").string();
+  write_file((dir.path() / "table.bad1.db").string(), "set aside before");
+  write_file(path, "unusable");
+  write_file(path + "-wal", "its log");
+  std::string why;
+  const std::string aside = set_aside(path, why);
+  EXPECT_EQ(aside, (dir.path() / "table.bad2.db").string()) << why;
+  EXPECT_EQ(read_file(aside), "unusable");
+  EXPECT_EQ(read_file(aside + "-wal"), "its log");
+  EXPECT_EQ(read_file((dir.path() / "table.bad1.db").string()), "set aside before");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+}
+
+}  // namespace
+}  // namespace tavorn

@@ -1,0 +1,336 @@
+// The kept table through the real program: a quit and a restart bring the table back as it was
+// and the cards come as they would have; a second program on the same table is turned away; a
+// place that cannot be written, and a file that is no table, are said once and lose nothing; the
+// tally after a quit and the summary of --stats.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store/store.h"
+#include "tests/support/pty_program.h"
+#include "tests/support/tmux_pane.h"
+
+namespace tavorn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kBinary = TAVORN_BINARY;
+const std::string kPrompt = " F1=Help  Arrows/Enter=Pick  Esc=Exit";
+
+std::vector<std::string> environment(const fs::path& state) {
+  return {"TERM=xterm-256color", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin",
+          "XDG_STATE_HOME=" + state.string()};
+}
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The kept table in the state directory `state`, read as a new start would read it.
+struct Kept {
+  Store::Opened how = Store::Opened::failed;
+  bool has_table = false;
+  Facts facts;
+  RandomState random;
+  std::string why;
+  std::optional<TableHistory> history;
+};
+
+Kept read_kept(const fs::path& state) {
+  Kept k;
+  std::unique_ptr<Store> store =
+      Store::open((state / "tavorn" / "table.db").string(), true, k.how, k.why);
+  if (!store) return k;
+  k.how = store->load(k.facts, k.random, k.has_table, k.why);
+  k.history = store->history(k.why);
+  return k;
+}
+
+// The table's rows in a pane, the status line left out: what a restart must bring back.
+std::vector<std::string> table_rows(const std::vector<std::string>& lines) {
+  std::vector<std::string> rows;
+  for (const std::string& line : lines)
+    if (line.find("F1=Help") == std::string::npos && line.find("resumed") == std::string::npos)
+      rows.push_back(line);
+  return rows;
+}
+
+class KeptTablePane {
+ public:
+  KeptTablePane(const fs::path& dir, const std::string& commands)
+      : pane_(dir, 80, 25, commands) {}
+
+  // Waits for the main menu with the prompt (or a notice) on the status line and nothing more
+  // to come.
+  bool main_menu(const std::string& status = kPrompt) const {
+    if (!pane_.wait_for_text(status)) return false;
+    std::string shown = pane_.screen();
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(100ms);
+      std::string now = pane_.screen();
+      if (now == shown && pane_.input_read()) return true;
+      shown = std::move(now);
+    }
+    return false;
+  }
+  bool step(const std::string& keys, const std::string& then = kPrompt) const {
+    pane_.keys(keys);
+    return main_menu(then);
+  }
+  // From the shuffle's end: Player 1 bets on the Ace and leaves the bet menu; then a Deal.
+  bool bet_and_deal() const {
+    return step("Enter") && step("Enter", "Esc=Done") && step("Enter", "Esc=Done") &&
+           step("Enter", "Esc=Done") && step("Escape") && step("Up") && step("Enter");
+  }
+  const TmuxPane& pane() const { return pane_; }
+
+ private:
+  TmuxPane pane_;
+};
+
+// A table quit and resumed shows what it showed, and deals what it would have dealt without the
+// quit in between.
+TEST(KeptTable, AQuitAndARestartComeBackAsItWasAndDealOnAlike) {
+  if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+  // Two panes, each in a directory of its own (a pane keeps its script and files there).
+  ScratchDir dir, other;
+  const std::string binary = shell_quoted(kBinary);
+  KeptTablePane broken(dir.path(), "export XDG_STATE_HOME=" + shell_quoted(dir.path() / "a") +
+                                       "; " + binary + " --new --seed=11; " + binary);
+  KeptTablePane straight(other.path(), "export XDG_STATE_HOME=" +
+                                           shell_quoted(dir.path() / "b") + "; " + binary +
+                                           " --seed=11");
+  for (const KeptTablePane* p : {&broken, &straight}) {
+    ASSERT_TRUE(p->pane().wait_for_text("Done shuffling")) << p->pane().screen();
+    ASSERT_TRUE(p->bet_and_deal()) << p->pane().screen();
+  }
+  const std::vector<std::string> before = table_rows(broken.pane().lines());
+  ASSERT_TRUE(broken.step("Escape", "quit?"));
+  ASSERT_TRUE(broken.step("y", " The table was resumed as it was left")) << broken.pane().screen();
+  EXPECT_EQ(table_rows(broken.pane().lines()), before) << broken.pane().screen();
+  // The notice is said once; the next pass has the prompt again.
+  for (const KeptTablePane* p : {&broken, &straight})
+    for (int turn = 0; turn < 3; ++turn) ASSERT_TRUE(p->step("Enter")) << p->pane().screen();
+  EXPECT_EQ(broken.pane().lines(), straight.pane().lines());
+
+  const Kept a = read_kept(dir.path() / "a");
+  const Kept b = read_kept(dir.path() / "b");
+  ASSERT_TRUE(a.has_table) << a.why;
+  ASSERT_TRUE(b.has_table) << b.why;
+  EXPECT_EQ(a.facts.card_deck.to_vector(), b.facts.card_deck.to_vector());
+  EXPECT_EQ(a.facts.bet.to_vector(), b.facts.bet.to_vector());
+  EXPECT_EQ(a.random, b.random);
+  ASSERT_TRUE(a.history);
+  EXPECT_EQ(a.history->sessions, 2);
+  EXPECT_EQ(a.history->turns, 4);
+}
+
+// Starts a table in a pty and brings it to the main menu.
+void to_main_menu(PtyProgram& program, const std::string& status = "F1=Help") {
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
+  program.settle(100ms);
+  program.type("\r");
+  // The writer moves over blanks rather than sending them: the text from its first letter.
+  ASSERT_TRUE(program.wait_for_text(status.substr(status.find_first_not_of(' '))))
+      << program.output();
+  program.settle(100ms);
+}
+
+// Quits from the main menu; gives what came after the terminal was given back.
+std::string quit(PtyProgram& program, int want_status = 0) {
+  program.type("\x1b");
+  program.settle(100ms);
+  program.type("y");
+  const std::optional<int> status = program.finish();
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == want_status);
+  const std::string& out = program.output();
+  std::size_t at = out.rfind("\x1b[?1049l");
+  at = at == std::string::npos ? 0 : at + 8;
+  // Past the last sequences of the giving back (the window title put back, say).
+  while (out.compare(at, 2, "\x1b[") == 0) {
+    std::size_t end = at + 2;
+    while (end < out.size() && !(out[end] >= 0x40 && out[end] <= 0x7e)) ++end;
+    at = end + 1;
+  }
+  return at < out.size() ? out.substr(at) : "";
+}
+
+TEST(KeptTable, ASecondProgramOnTheSameTableIsTurnedAwayBeforeTheTerminal) {
+  ScratchDir dir;
+  const fs::path state = dir.path() / "state";
+  PtyProgram first(kBinary, dir.path().string(), environment(state));
+  to_main_menu(first);
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"--new"}, {"--seed=3"}}) {
+    PtyProgram second(kBinary, dir.path().string(), environment(state), 25, 80, PtyStart{.args = args});
+    ASSERT_TRUE(second.started());
+    const std::optional<int> status = second.finish();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+    const std::string& out = second.output();
+    EXPECT_NE(out.find("tavorn: the table in " + (state / "tavorn").string() +
+                       " is open in another tavorn"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << "the terminal was touched: " << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  }
+  // The first goes on and keeps saving: a Deal is kept.
+  first.type("\x1b[A");
+  first.settle(100ms);
+  const std::size_t mark = first.output().size();
+  first.type("\r");
+  ASSERT_TRUE(first.wait_for_text("Winner: ", mark) || first.output().find("Split: ", mark) !=
+                                                            std::string::npos);
+  first.settle(100ms);
+  const std::string after = quit(first);
+  EXPECT_NE(after.find("Turns dealt: 1"), std::string::npos) << after;
+  const Kept kept = read_kept(state);
+  ASSERT_TRUE(kept.has_table) << kept.why;
+  ASSERT_TRUE(kept.history);
+  EXPECT_EQ(kept.history->turns, 1);
+}
+
+// Places the table cannot be kept in: it plays, says so once, and tells why after the end.
+TEST(KeptTable, APlaceThatCannotBeWrittenPlaysAndSaysSoOnce) {
+  struct Case {
+    const char* what;
+    std::string state;  // XDG_STATE_HOME, under the scratch directory unless absolute
+  };
+  const Case cases[] = {
+      {"a path through a regular file", "plain/state"},
+      {"a place no directory can be made in", "/proc/self/attr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    std::ofstream(dir.path() / "plain") << "not a directory\n";
+    const fs::path state = c.state[0] == '/' ? fs::path(c.state) : dir.path() / c.state;
+    PtyProgram program(kBinary, dir.path().string(), environment(state));
+    to_main_menu(program, " This table will not be kept");
+    // The next pass has the prompt, and the notice never comes back.
+    const std::size_t mark = program.output().size();
+    program.type("\x1b[A");
+    program.settle(100ms);
+    program.type("\r");
+    ASSERT_TRUE(program.wait_for_text("F1=Help", mark));
+    program.settle(100ms);
+    const std::string after = quit(program);
+    EXPECT_EQ(program.output().find("will not be kept", mark), std::string::npos);
+    EXPECT_NE(after.find("tavorn: the table was not kept: "), std::string::npos) << after;
+    EXPECT_NE(after.find("Turns dealt: 1"), std::string::npos) << after;
+  }
+}
+
+TEST(KeptTable, AFileThatIsNoTableIsSetAsideAndNamed) {
+  ScratchDir dir;
+  const fs::path state = dir.path() / "state";
+  fs::create_directories(state / "tavorn");
+  const std::string garbage = "SQLite format 3";  // a header and nothing after it
+  std::ofstream(state / "tavorn" / "table.db", std::ios::binary) << garbage;
+  std::ofstream(state / "tavorn" / "table.bad1.db", std::ios::binary) << "set aside before";
+
+  PtyProgram program(kBinary, dir.path().string(), environment(state));
+  to_main_menu(program, " Unusable table moved to table.bad2.db");
+  const std::string after = quit(program);
+  EXPECT_NE(after.find("it was set aside as " + (state / "tavorn" / "table.bad2.db").string()),
+            std::string::npos)
+      << after;
+  EXPECT_EQ(read_bytes(state / "tavorn" / "table.bad2.db"), garbage);
+  EXPECT_EQ(read_bytes(state / "tavorn" / "table.bad1.db"), "set aside before");
+  // The fresh table took its place.
+  const Kept kept = read_kept(state);
+  EXPECT_TRUE(kept.has_table) << kept.why;
+}
+
+// Runs the program without a terminal, as a pipe would: its standard output and exit status.
+std::string run_plain(const fs::path& state, const std::string& args, int& status) {
+  const std::string command = "XDG_STATE_HOME=" + shell_quoted(state.string()) + " " +
+                              shell_quoted(kBinary) + " " + args + " 2>&1";
+  std::string out = shell(command, &status);
+  return out;
+}
+
+TEST(KeptTable, TheTallyAfterAQuitAndTheStatsSummary) {
+  ScratchDir dir;
+  const fs::path state = dir.path() / "state";
+  int status = -1;
+  EXPECT_EQ(run_plain(state, "--stats", status), "No table is kept in " +
+                                                     (state / "tavorn").string() + "\n");
+  EXPECT_EQ(status, 0);
+
+  for (int session = 0; session < 2; ++session) {
+    PtyProgram program(kBinary, dir.path().string(), environment(state));
+    ASSERT_TRUE(program.started());
+    if (session == 0) {
+      to_main_menu(program);
+      // Player 1 stakes on the Ace; then a Deal.
+      for (const char* key : {"\r", "\r", "\r", "\x1b", "\x1b[A", "\r"}) {
+        program.type(key);
+        program.settle(100ms);
+      }
+    } else {
+      ASSERT_TRUE(program.wait_for_text("resumed")) << program.output();
+      program.settle(100ms);
+    }
+    const std::string after = quit(program);
+    const Kept kept = read_kept(state);
+    ASSERT_TRUE(kept.has_table) << kept.why;
+    const std::string tally = "Player 1: $" + std::to_string(winnings_of(kept.facts, 1)) +
+                              "\r\nDealer: $" +
+                              std::to_string(kept.facts.dealer.first()->bank) +
+                              "\r\nTurns dealt: " + (session == 0 ? "1" : "0") + "\r\n";
+    EXPECT_EQ(after, tally);
+  }
+  const Kept kept = read_kept(state);
+  const std::string out = run_plain(state, "--stats", status);
+  EXPECT_EQ(status, 0);
+  const Money now = winnings_of(kept.facts, 1);
+  const Money bank = kept.facts.dealer.first()->bank;
+  // One turn dealt: the best and the worst are what the player has now.
+  EXPECT_EQ(out, "Sessions: 2\nTurns dealt: 1\nPlayer 1: $" + std::to_string(now) + " now, best $" +
+                     std::to_string(now) + ", worst $" + std::to_string(now) +
+                     "\nDealer: $" + std::to_string(bank) +
+                     " now, highest $" + std::to_string(std::max(bank, 0)) + ", lowest $" +
+                     std::to_string(std::min(bank, 0)) + "\n");
+}
+
+TEST(KeptTable, NoSaveReadsAndWritesNothing) {
+  ScratchDir dir;
+  const fs::path state = dir.path() / "state";
+  // A kept table that --no-save must neither resume nor touch.
+  {
+    PtyProgram program(kBinary, dir.path().string(), environment(state));
+    to_main_menu(program);
+    quit(program);
+  }
+  const std::string kept_bytes = read_bytes(state / "tavorn" / "table.db");
+  ASSERT_FALSE(kept_bytes.empty());
+  std::vector<std::string> names_before;
+  for (const auto& e : fs::directory_iterator(state / "tavorn")) names_before.push_back(e.path());
+
+  PtyProgram program(kBinary, dir.path().string(), environment(state), 25, 80, PtyStart{.args = {"--no-save"}});
+  to_main_menu(program);  // a welcome and a shuffle: nothing was resumed
+  EXPECT_EQ(quit(program), "");  // and no tally
+  EXPECT_TRUE(read_bytes(state / "tavorn" / "table.db") == kept_bytes);
+  std::vector<std::string> names_after;
+  for (const auto& e : fs::directory_iterator(state / "tavorn")) names_after.push_back(e.path());
+  EXPECT_EQ(names_after, names_before);
+}
+
+}  // namespace
+}  // namespace tavorn
