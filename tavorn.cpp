@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   int status = 0;
   bool quit = false;
   try {
-    tavorn::MersenneSource random = kept_random ? tavorn::MersenneSource(*kept_random)
+    tavorn::MersenneSource random = kept_random    ? tavorn::MersenneSource(*kept_random)
                                     : options.seed ? tavorn::MersenneSource(*options.seed)
                                                    : tavorn::MersenneSource();
     tavorn::Console console(*terminal);

@@ -208,7 +208,8 @@ int print_stats(const std::string& dir) {
       text += "Dealer: $" + std::to_string(h->bank_now) + " now, highest $" +
               std::to_string(h->bank_high) + ", lowest $" + std::to_string(h->bank_low) + "\n";
       if (h->tables > 1)
-        text += "Tables begun: " + std::to_string(h->tables) + " (these figures are the last one's)\n";
+        text +=
+            "Tables begun: " + std::to_string(h->tables) + " (these figures are the last one's)\n";
     }
   }
   std::fputs(text.c_str(), stdout);

@@ -121,11 +121,15 @@ bool add_row(Facts& facts, const Row& r) {
   switch (r.kind) {
     case kBet:
     case kBarredBet: {
-      if (!player || !within(v[1], 1, 13) || !within(v[2], 0, kMoneyLimit) ||
-          !within(v[3], 0, 1) || !within(v[4], 0, 1) || !within(v[5], 0, 3))
+      if (!player || !within(v[1], 1, 13) || !within(v[2], 0, kMoneyLimit) || !within(v[3], 0, 1) ||
+          !within(v[4], 0, 1) || !within(v[5], 0, 3))
         return false;
-      Bet b{i(v[0]), i(v[1]), static_cast<Money>(v[2]), static_cast<Copper>(v[3]),
-            static_cast<Size>(v[4]), i(v[5])};
+      Bet b{i(v[0]),
+            i(v[1]),
+            static_cast<Money>(v[2]),
+            static_cast<Copper>(v[3]),
+            static_cast<Size>(v[4]),
+            i(v[5])};
       (r.kind == kBet ? facts.bet : facts.barred_bet).add_end(b);
       return true;
     }
@@ -181,7 +185,9 @@ bool add_row(Facts& facts, const Row& r) {
 // A statement that finalizes itself.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  Statement(sqlite3* db, const char* sql) {
+    rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+  }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -226,8 +232,9 @@ Store::~Store() {
 std::unique_ptr<Store> Store::open(const std::string& path, bool read_only, Opened& how,
                                    std::string& why) {
   sqlite3* db = nullptr;
-  const int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                    SQLITE_OPEN_NOMUTEX;
+  const int flags =
+      (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+      SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   std::unique_ptr<Store> store(new Store(db));  // closes the handle however this ends
   auto fail = [&](int code, const char* doing) -> std::unique_ptr<Store> {
@@ -317,7 +324,8 @@ Store::Opened Store::load(Facts& facts, RandomState& random, bool& has_table, st
       return unusable(std::string("it is damaged: ") +
                       (verdict ? reinterpret_cast<const char*>(verdict) : "unknown"));
   }
-  Statement kept(db_, "SELECT table_no, seed, draws, taken_away, past_limit FROM kept WHERE id = 1");
+  Statement kept(db_,
+                 "SELECT table_no, seed, draws, taken_away, past_limit FROM kept WHERE id = 1");
   if (!kept.ok()) return fail(kept.prepared(), "cannot read it");
   int rc = kept.step();
   if (rc == SQLITE_DONE) {
@@ -571,8 +579,10 @@ std::optional<TableHistory> Store::history(std::string& why) {
     sqlite3_bind_int64(s.get(), 1, *table_no);
     rc = s.step();
     if (rc == SQLITE_ROW && sqlite3_column_type(s.get(), 0) == SQLITE_INTEGER) {
-      h.bank_high = std::max<Money>(h.bank_high, static_cast<Money>(sqlite3_column_int64(s.get(), 0)));
-      h.bank_low = std::min<Money>(h.bank_low, static_cast<Money>(sqlite3_column_int64(s.get(), 1)));
+      h.bank_high =
+          std::max<Money>(h.bank_high, static_cast<Money>(sqlite3_column_int64(s.get(), 0)));
+      h.bank_low =
+          std::min<Money>(h.bank_low, static_cast<Money>(sqlite3_column_int64(s.get(), 1)));
     } else if (rc != SQLITE_ROW) {
       return fail("cannot read it");
     }

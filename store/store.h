@@ -29,9 +29,9 @@ inline constexpr int kSchemaVersion = 1;
 struct TurnRecord {
   int winner = 0;
   int loser = 0;
-  std::vector<GhostBet> outcomes;    // each stake's outcome
-  std::vector<Winnings> winnings;    // each player's winnings after the turn
-  Money bank = 0;                    // the dealer's bank after the turn
+  std::vector<GhostBet> outcomes;  // each stake's outcome
+  std::vector<Winnings> winnings;  // each player's winnings after the turn
+  Money bank = 0;                  // the dealer's bank after the turn
 };
 
 // What the history says of the table kept now.
@@ -97,8 +97,8 @@ class Store {
   std::optional<RandomState> last_random_;
   bool new_table_ = false;
   bool read_only_ = false;
-  std::int64_t table_no_ = 0;   // 0: not yet known
-  std::int64_t session_ = 0;    // 0: no session row written yet
+  std::int64_t table_no_ = 0;  // 0: not yet known
+  std::int64_t session_ = 0;   // 0: no session row written yet
 };
 
 }  // namespace tavorn

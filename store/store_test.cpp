@@ -50,8 +50,12 @@ const std::vector<StateCase> kStates = {
        // one rank in five barred; units, a current player and the menus' choices.
        for (int p = 1; p <= 5; ++p) {
          for (int r = 1; r <= 13; ++r) {
-           Bet b{p, r, 2 * p + r, (r % 2) ? Copper::normal : Copper::coppered,
-                 (r % 3) ? Size::full : Size::half, r % 4};
+           Bet b{p,
+                 r,
+                 2 * p + r,
+                 (r % 2) ? Copper::normal : Copper::coppered,
+                 (r % 3) ? Size::full : Size::half,
+                 r % 4};
            stake(f, b, (p + r) % 5 == 0);
          }
          f.player_bet_unit.add_end(PlayerBetUnit{p, 10 * p});
@@ -229,10 +233,15 @@ const std::vector<DamageCase> kDamaged = {
      }},
     {"newer_schema", [](const std::string& p) { run_sql(p, "PRAGMA user_version = 99"); }},
     {"a_card_too_many",
-     [](const std::string& p) { run_sql(p, "INSERT INTO fact (kind, pos, a, b) VALUES (5, 999, 0, 1)"); }},
+     [](const std::string& p) {
+       run_sql(p, "INSERT INTO fact (kind, pos, a, b) VALUES (5, 999, 0, 1)");
+     }},
     {"field_out_of_range",
-     [](const std::string& p) { run_sql(p,
-               "UPDATE fact SET a = 7 WHERE kind = 5 AND pos = (SELECT min(pos) FROM fact WHERE kind = 5)"); }},
+     [](const std::string& p) {
+       run_sql(p,
+               "UPDATE fact SET a = 7 WHERE kind = 5 AND pos = (SELECT min(pos) FROM fact WHERE "
+               "kind = 5)");
+     }},
     {"money_off_balance",
      [](const std::string& p) { run_sql(p, "UPDATE fact SET a = 500 WHERE kind = 4"); }},
     {"someone_elses_database",

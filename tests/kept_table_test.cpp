@@ -69,8 +69,7 @@ std::vector<std::string> table_rows(const std::vector<std::string>& lines) {
 
 class KeptTablePane {
  public:
-  KeptTablePane(const fs::path& dir, const std::string& commands)
-      : pane_(dir, 80, 25, commands) {}
+  KeptTablePane(const fs::path& dir, const std::string& commands) : pane_(dir, 80, 25, commands) {}
 
   // Waits for the main menu with the prompt (or a notice) on the status line and nothing more
   // to come.
@@ -109,9 +108,8 @@ TEST(KeptTable, AQuitAndARestartComeBackAsItWasAndDealOnAlike) {
   const std::string binary = shell_quoted(kBinary);
   KeptTablePane broken(dir.path(), "export XDG_STATE_HOME=" + shell_quoted(dir.path() / "a") +
                                        "; " + binary + " --new --seed=11; " + binary);
-  KeptTablePane straight(other.path(), "export XDG_STATE_HOME=" +
-                                           shell_quoted(dir.path() / "b") + "; " + binary +
-                                           " --seed=11");
+  KeptTablePane straight(other.path(), "export XDG_STATE_HOME=" + shell_quoted(dir.path() / "b") +
+                                           "; " + binary + " --seed=11");
   for (const KeptTablePane* p : {&broken, &straight}) {
     ASSERT_TRUE(p->pane().wait_for_text("Done shuffling")) << p->pane().screen();
     ASSERT_TRUE(p->bet_and_deal()) << p->pane().screen();
@@ -176,7 +174,8 @@ TEST(KeptTable, ASecondProgramOnTheSameTableIsTurnedAwayBeforeTheTerminal) {
 
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"--new"}, {"--seed=3"}}) {
-    PtyProgram second(kBinary, dir.path().string(), environment(state), 25, 80, PtyStart{.args = args});
+    PtyProgram second(kBinary, dir.path().string(), environment(state), 25, 80,
+                      PtyStart{.args = args});
     ASSERT_TRUE(second.started());
     const std::optional<int> status = second.finish();
     ASSERT_TRUE(status);
@@ -194,8 +193,8 @@ TEST(KeptTable, ASecondProgramOnTheSameTableIsTurnedAwayBeforeTheTerminal) {
   first.settle(100ms);
   const std::size_t mark = first.output().size();
   first.type("\r");
-  ASSERT_TRUE(first.wait_for_text("Winner: ", mark) || first.output().find("Split: ", mark) !=
-                                                            std::string::npos);
+  ASSERT_TRUE(first.wait_for_text("Winner: ", mark) ||
+              first.output().find("Split: ", mark) != std::string::npos);
   first.settle(100ms);
   const std::string after = quit(first);
   EXPECT_NE(after.find("Turns dealt: 1"), std::string::npos) << after;
@@ -269,8 +268,8 @@ TEST(KeptTable, TheTallyAfterAQuitAndTheStatsSummary) {
   ScratchDir dir;
   const fs::path state = dir.path() / "state";
   int status = -1;
-  EXPECT_EQ(run_plain(state, "--stats", status), "No table is kept in " +
-                                                     (state / "tavorn").string() + "\n");
+  EXPECT_EQ(run_plain(state, "--stats", status),
+            "No table is kept in " + (state / "tavorn").string() + "\n");
   EXPECT_EQ(status, 0);
 
   for (int session = 0; session < 2; ++session) {
@@ -291,8 +290,7 @@ TEST(KeptTable, TheTallyAfterAQuitAndTheStatsSummary) {
     const Kept kept = read_kept(state);
     ASSERT_TRUE(kept.has_table) << kept.why;
     const std::string tally = "Player 1: $" + std::to_string(winnings_of(kept.facts, 1)) +
-                              "\r\nDealer: $" +
-                              std::to_string(kept.facts.dealer.first()->bank) +
+                              "\r\nDealer: $" + std::to_string(kept.facts.dealer.first()->bank) +
                               "\r\nTurns dealt: " + (session == 0 ? "1" : "0") + "\r\n";
     EXPECT_EQ(after, tally);
   }
@@ -303,10 +301,9 @@ TEST(KeptTable, TheTallyAfterAQuitAndTheStatsSummary) {
   const Money bank = kept.facts.dealer.first()->bank;
   // One turn dealt: the best and the worst are what the player has now.
   EXPECT_EQ(out, "Sessions: 2\nTurns dealt: 1\nPlayer 1: $" + std::to_string(now) + " now, best $" +
-                     std::to_string(now) + ", worst $" + std::to_string(now) +
-                     "\nDealer: $" + std::to_string(bank) +
-                     " now, highest $" + std::to_string(std::max(bank, 0)) + ", lowest $" +
-                     std::to_string(std::min(bank, 0)) + "\n");
+                     std::to_string(now) + ", worst $" + std::to_string(now) + "\nDealer: $" +
+                     std::to_string(bank) + " now, highest $" + std::to_string(std::max(bank, 0)) +
+                     ", lowest $" + std::to_string(std::min(bank, 0)) + "\n");
 }
 
 TEST(KeptTable, NoSaveReadsAndWritesNothing) {
@@ -323,8 +320,9 @@ TEST(KeptTable, NoSaveReadsAndWritesNothing) {
   std::vector<std::string> names_before;
   for (const auto& e : fs::directory_iterator(state / "tavorn")) names_before.push_back(e.path());
 
-  PtyProgram program(kBinary, dir.path().string(), environment(state), 25, 80, PtyStart{.args = {"--no-save"}});
-  to_main_menu(program);  // a welcome and a shuffle: nothing was resumed
+  PtyProgram program(kBinary, dir.path().string(), environment(state), 25, 80,
+                     PtyStart{.args = {"--no-save"}});
+  to_main_menu(program);         // a welcome and a shuffle: nothing was resumed
   EXPECT_EQ(quit(program), "");  // and no tally
   EXPECT_TRUE(read_bytes(state / "tavorn" / "table.db") == kept_bytes);
   std::vector<std::string> names_after;
