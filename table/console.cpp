@@ -155,8 +155,24 @@ int Console::read_key_char() {
     pending_scan_.reset();
     return scan;
   }
+  if (!pasted_.empty()) {
+    const auto ch = static_cast<std::uint8_t>(pasted_.front());
+    pasted_.erase(0, 1);
+    return ch;
+  }
   present();
   PcKey k = terminal_.read_key();
+  // A paste acts on nothing but a line being typed, where its characters come as typed keys.
+  while (k.ch == 0 && k.scan == pc::kPaste) {
+    std::string text = terminal_.take_paste();
+    if (reading_line_ && !text.empty()) {
+      pasted_ = std::move(text);
+      return read_key_char();
+    }
+    sound_bell();
+    present();
+    k = terminal_.read_key();
+  }
   if (k.ch == 0) {
     if (k.scan == pc::kMouse) last_mouse_ = k.mouse;
     pending_scan_ = k.scan;
@@ -174,6 +190,18 @@ void Console::wait_for_key() {
 }
 
 std::string Console::read_line() {
+  struct Reading {
+    Console& console;
+    explicit Reading(Console& c) : console(c) { console.reading_line_ = true; }
+    ~Reading() {
+      console.reading_line_ = false;
+      console.pasted_.clear();  // what a paste held past the end of the line
+    }
+  } reading(*this);
+  return read_line_keys();
+}
+
+std::string Console::read_line_keys() {
   std::string line;
   ClickTracker clicks;
   for (;;) {

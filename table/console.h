@@ -85,7 +85,8 @@ class Console {
   // passed over.
   void wait_for_key();
   // Reads a line ended by Enter or a left click, echoed at the cursor; Backspace takes back the
-  // last character. Esc and Ctrl-C end it too, and give what was typed so far.
+  // last character. Esc and Ctrl-C end it too, and give what was typed so far. Pasted text is
+  // taken as typed, its line break as Enter; everywhere else a paste is passed over with the bell.
   std::string read_line();
 
   // The whole content of a text file, or nothing when it cannot be read or is larger than
@@ -154,12 +155,15 @@ class Console {
   void put_char(Window& w, std::uint8_t ch);
   void new_line(Window& w);
   void present();
+  std::string read_line_keys();
 
   Terminal& terminal_;
   std::vector<Window> stack_;  // bottom first
   Screen background_{};        // what shows where no window lies
   int current_ = 0;
   std::optional<int> pending_scan_;
+  bool reading_line_ = false;  // a paste is taken as typed
+  std::string pasted_;         // the characters of a paste still to be read as keys
   MouseEvent last_mouse_{};
   std::optional<std::vector<std::string>> text_dirs_;  // unset: the default directories
   std::size_t text_budget_ = kTextBudget;

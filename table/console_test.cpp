@@ -192,5 +192,27 @@ TEST_F(ConsoleTest, ReadLineEchoesAndEditsAndTheCursorIsShown) {
   EXPECT_EQ(t.terminal.cursor_col(), 9);  // shown before Enter, just after "Name: abc"
 }
 
+TEST_F(ConsoleTest, ALineTakesPastedTextAsTypedAndItsLineBreakAsEnter) {
+  c.open_window(14, 15, 0, "", 15, 0, 1, 40);
+  t.terminal.text("a").paste("bc\rleft over").text("z").enter();
+  EXPECT_EQ(c.read_line(), "abc");
+  EXPECT_EQ(t.row(15, 0, 4), "abc ");
+  EXPECT_EQ(t.terminal.bells(), 0);
+  // What the paste held past its line break is not read as keys of the next wait.
+  EXPECT_EQ(c.read_key_char(), 'z');
+}
+
+TEST_F(ConsoleTest, APasteAnywhereElseIsPassedOverWithTheBell) {
+  c.open_window(14, 15, 0, "", 15, 0, 1, 40);
+  // Not an answer to a "press Enter" prompt, and not keys: its Enter answers nothing.
+  t.terminal.paste("\r\r").text("q");
+  c.wait_for_key();
+  EXPECT_EQ(t.terminal.keys_left(), 0u);
+  EXPECT_EQ(t.terminal.bells(), 1);
+  t.terminal.paste("y\r").paste("").key('n');
+  EXPECT_EQ(c.read_key_char(), 'n');
+  EXPECT_EQ(t.terminal.bells(), 3);
+}
+
 }  // namespace
 }  // namespace tavorn

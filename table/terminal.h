@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace tavorn {
 
@@ -117,9 +118,11 @@ inline constexpr std::uint8_t kAltRight = 157;
 inline constexpr std::uint8_t kAltEnd = 159;
 inline constexpr std::uint8_t kAltDown = 160;
 inline constexpr std::uint8_t kAltPgDn = 161;
-// Not PC scan codes: a mouse report, and a keystroke no PC key stands for (a character outside
-// code page 437, a byte that does not decode, an escape sequence the table does not know).
+// Not PC scan codes: a mouse report, a paste (the terminal marked the text as pasted; its
+// characters come from Terminal::take_paste), and a keystroke no PC key stands for (a character
+// outside code page 437, a byte that does not decode, an escape sequence the table does not know).
 inline constexpr std::uint8_t kMouse = 0xF0;
+inline constexpr std::uint8_t kPaste = 0xF1;
 inline constexpr std::uint8_t kUnknown = 0xFF;
 }  // namespace pc
 
@@ -136,6 +139,9 @@ class Terminal {
   // Waits for the next keystroke. Throws InputEnded when there is none to wait for.
   virtual PcKey read_key() = 0;
   virtual void bell() = 0;
+  // The characters of the paste that the last PcKey{0, pc::kPaste} stood for, as typed keys give
+  // them (code page 437 codes; a line break is Enter, 13), at most a few thousand of them.
+  virtual std::string take_paste() { return {}; }
 };
 
 }  // namespace tavorn

@@ -8,6 +8,10 @@ namespace {
 constexpr TerminalInput kUnknownInput{PcKey{0, pc::kUnknown}, std::nullopt};
 constexpr TerminalInput kEscInput{PcKey{pc::kEsc, 0}, std::nullopt};
 
+// What a terminal puts around pasted text when bracketed paste is on.
+constexpr std::string_view kPasteStart = "\x1b[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+
 // No key sends a sequence this long; past it the bytes are garbage, not a sequence still coming.
 constexpr std::size_t kLongestSequence = 32;
 
@@ -149,12 +153,79 @@ std::optional<TerminalInput> InputDecoder::next() {
 
 void InputDecoder::expire() {
   decode_held(true);
+  if (pasting_) end_paste();  // its end marker never came
+}
+
+std::string InputDecoder::take_paste() {
+  if (pastes_.empty()) return {};
+  std::string text = std::move(pastes_.front());
+  pastes_.pop_front();
+  return text;
+}
+
+std::size_t InputDecoder::take_pasted(std::string_view bytes, bool at_end) {
+  std::size_t take = bytes.find(kPasteEnd);
+  const bool ends = take != std::string_view::npos;
+  if (!ends) {
+    take = bytes.size();
+    // A tail that could be the start of the end marker waits for the rest of it.
+    if (!at_end) {
+      for (std::size_t tail = std::min(bytes.size(), kPasteEnd.size() - 1); tail > 0; --tail) {
+        if (kPasteEnd.substr(0, tail) == bytes.substr(bytes.size() - tail)) {
+          take = bytes.size() - tail;
+          break;
+        }
+      }
+    }
+  }
+  pasted_.append(bytes.substr(0, std::min(take, kPasteKept - pasted_.size())));
+  if (!ends) return take;
+  end_paste();
+  return take + kPasteEnd.size();
+}
+
+void InputDecoder::end_paste() {
+  // The characters the pasted bytes make as typed keys. A line break is Enter; control keys
+  // (Esc, Backspace, Ctrl-C) and what an escape sequence in the text makes are left out, so that
+  // pasted text is only ever text.
+  std::string text;
+  const std::string_view bytes = pasted_;
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (bytes[at] == '\n' || bytes[at] == '\r') {
+      text += static_cast<char>(pc::kEnter);
+      // CR LF is one line break.
+      at += bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
+      continue;
+    }
+    const std::optional<Decoded> decoded = decode_front(bytes.substr(at), true);
+    if (!decoded) break;
+    const std::uint8_t ch = decoded->input.key.ch;
+    if (ch >= 0x20 && ch != pc::kCtrlBackspace && !decoded->input.mouse) {
+      text += static_cast<char>(ch);
+    }
+    at += decoded->length;
+  }
+  pasted_.clear();
+  pasting_ = false;
+  pastes_.push_back(std::move(text));
+  ready_.push_back(TerminalInput{PcKey{0, pc::kPaste}, std::nullopt});
 }
 
 void InputDecoder::decode_held(bool at_end) {
   const std::string_view bytes = held_;
   std::size_t at = 0;
   while (at < bytes.size()) {
+    if (pasting_) {
+      const std::size_t taken = take_pasted(bytes.substr(at), at_end);
+      at += taken;
+      if (pasting_) break;  // all of it taken, or a tail held for the rest of the end marker
+      continue;
+    }
+    if (bytes.substr(at).starts_with(kPasteStart)) {
+      pasting_ = true;
+      at += kPasteStart.size();
+      continue;
+    }
     auto decoded = decode_front(bytes.substr(at), at_end);
     if (!decoded) break;
     ready_.push_back(decoded->input);

@@ -69,6 +69,15 @@ class InputDecoder {
   // What is held could be the start of an answer to where the cursor is (`ESC [ 2 ; 1`): a reader
   // that has asked gives it longer than the Esc delay, since an answer may come in pieces.
   bool holds_report_start() const;
+  // A bracketed paste (between `ESC [ 200 ~` and `ESC [ 201 ~`) is one input, PcKey{0,
+  // pc::kPaste}; its characters, as the keys typed would give them, are taken in order with
+  // take_paste(), at most kPasteKept of them. A paste is open until its end marker comes, or until
+  // expire() is called while it is open (the end marker was lost): the reader gives it
+  // kPasteDelay.
+  bool pasting() const { return pasting_; }
+  std::string take_paste();
+  static constexpr std::size_t kPasteKept = 4096;
+  static constexpr long kPasteDelayMs = 1000;
 
  private:
   // Decodes the input at the front of held_: its length and the input, or nothing when the bytes
@@ -88,12 +97,19 @@ class InputDecoder {
                                          TerminalInput alone) const;
   std::optional<Decoded> decode_utf8(std::string_view bytes, bool at_end) const;
   void decode_held(bool at_end);
+  // Takes the bytes of an open paste from the front of `bytes` up to its end marker (the paste
+  // then ends) or up to what could be the start of one (held for more); gives the length taken.
+  std::size_t take_pasted(std::string_view bytes, bool at_end);
+  void end_paste();
 
   bool utf8_;
   std::vector<KeySequence> own_;
   bool x10_mouse_;
   std::string held_;
   std::deque<TerminalInput> ready_;
+  bool pasting_ = false;
+  std::string pasted_;              // the bytes of the open paste, at most kPasteKept
+  std::deque<std::string> pastes_;  // the characters of each paste in ready_, in order
 };
 
 }  // namespace tavorn

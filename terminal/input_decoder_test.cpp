@@ -509,5 +509,92 @@ TEST(InputDecoder, OwnKeyStringsWaitForTheLongestMatch) {
       true, own, true);
 }
 
+
+const TerminalInput kPasted = sc(pc::kPaste);
+
+// Inputs and, for each paste among them, its characters, from bytes fed in pieces cut at `cuts`.
+struct Decoded {
+  std::vector<TerminalInput> inputs;
+  std::vector<std::string> pastes;
+  bool operator==(const Decoded&) const = default;
+};
+Decoded decode_pieces(const std::string& bytes, bool utf8, const std::vector<std::size_t>& cuts) {
+  InputDecoder decoder(utf8);
+  Decoded out;
+  std::size_t from = 0;
+  auto take = [&] {
+    for (const TerminalInput& input : drain(decoder)) {
+      out.inputs.push_back(input);
+      if (input == kPasted) out.pastes.push_back(decoder.take_paste());
+    }
+  };
+  for (std::size_t cut : cuts) {
+    decoder.feed(bytes.substr(from, cut - from));
+    take();
+    from = cut;
+  }
+  decoder.feed(bytes.substr(from));
+  take();
+  decoder.expire();
+  take();
+  EXPECT_FALSE(decoder.waiting());
+  EXPECT_FALSE(decoder.pasting());
+  return out;
+}
+
+void PrintTo(const Decoded& d, std::ostream* out) {
+  for (const TerminalInput& input : d.inputs) PrintTo(input, out);
+  for (const std::string& p : d.pastes) *out << " paste '" << p << "'";
+}
+
+TEST(InputDecoder, ABracketedPasteIsOneInputWithItsTextAsTypedKeysWouldGiveIt) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool utf8;
+    Decoded want;
+  };
+  const std::string start = "\x1b[200~", end = "\x1b[201~";
+  const std::vector<Case> cases = {
+      {"line breaks, each Enter", start + "\r\r\n\n" + end, true,
+       {{kPasted}, {"\r\r\r"}}},
+      {"text between keys", "a" + start + "Deal 5\r" + end + "b", true,
+       {{ch('a'), kPasted, ch('b')}, {"Deal 5\r"}}},
+      {"UTF-8 as code page 437, in UTF-8", start + "\xc3\xa9t\xc3\xa9" + end, true,
+       {{kPasted}, {"\x82t\x82"}}},
+      {"each byte a character, in the C locale", start + "ab\x7f" + end, false,
+       {{kPasted}, {"ab"}}},
+      {"no key from inside a paste: arrows, Alt-x, Ctrl-C, mouse, a start marker", start +
+           "\x1b[A\x1bx\x03\x1b[<0;5;5M\x1b[200~y" + end,
+       true, {{kPasted}, {"y"}}},
+      {"an empty paste", start + end, true, {{kPasted}, {""}}},
+      {"two pastes", start + "1" + end + start + "2" + end, true,
+       {{kPasted, kPasted}, {"1", "2"}}},
+      {"a lost end marker: the paste ends when the delay runs out", start + "abc", true,
+       {{kPasted}, {"abc"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(decode_pieces(c.bytes, c.utf8, {}), c.want);
+    // However the bytes are split between reads.
+    for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
+      SCOPED_TRACE(cut);
+      EXPECT_EQ(decode_pieces(c.bytes, c.utf8, {cut}), c.want);
+    }
+  }
+}
+
+TEST(InputDecoder, APasteIsOpenUntilItsEndMarkerAndKeepsABoundedText) {
+  InputDecoder decoder(true);
+  decoder.feed("\x1b[200~");
+  decoder.feed(std::string(3 * InputDecoder::kPasteKept, 'x') + "\x1b[20");
+  EXPECT_TRUE(decoder.pasting());
+  EXPECT_EQ(decoder.next(), std::nullopt);
+  decoder.feed("1~\r");
+  EXPECT_FALSE(decoder.pasting());
+  EXPECT_EQ(drain(decoder), (std::vector<TerminalInput>{kPasted, ch(pc::kEnter)}));
+  EXPECT_EQ(decoder.take_paste(), std::string(InputDecoder::kPasteKept, 'x'));
+}
+
 }  // namespace
 }  // namespace tavorn

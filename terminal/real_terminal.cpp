@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "table/printable.h"
 #include "terminal/cell_style.h"
@@ -22,6 +23,10 @@ namespace {
 // xterm's button reporting (1000) in its SGR form (1006), which any size of screen can carry.
 constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
+
+// xterm's bracketed paste: pasted text comes between ESC [ 200 ~ and ESC [ 201 ~.
+constexpr std::string_view kPasteOn = "\x1b[?2004h";
+constexpr std::string_view kPasteOff = "\x1b[?2004l";
 
 // How long the rest of an escape sequence may take to come after its first bytes.
 constexpr long kEscapeDelayNs = 25'000'000;
@@ -88,6 +93,7 @@ class RealTerminal : public Terminal {
           pending_ += writer_.redraw(rows_, cols_);
           continue;
         }
+        if (key->ch == 0 && key->scan == pc::kPaste) paste_ = decoder_.take_paste();
         // The notice stands where the table would: nothing on it to act on.
         if (ScreenWriter::too_small(rows_, cols_)) {
           bell();
@@ -109,14 +115,23 @@ class RealTerminal : public Terminal {
     rang_ = true;
   }
 
+  std::string take_paste() override { return std::exchange(paste_, std::string()); }
+
  private:
   void wait_for_input() {
     flush();
     pollfd fd{STDIN_FILENO, POLLIN, 0};
     // Only a pause in the input lets the bell ring again.
     if (rang_ && ::poll(&fd, 1, 0) == 0) rang_ = false;
-    const timespec delay{0, kEscapeDelayNs};
-    const int ready = ::ppoll(&fd, 1, decoder_.waiting() ? &delay : nullptr, wait_mask());
+    // An open paste waits longer than an escape sequence: it ends at its end marker, and only a
+    // paste whose end marker was lost comes to the end of the wait.
+    const timespec escape_delay{0, kEscapeDelayNs};
+    const timespec paste_delay{InputDecoder::kPasteDelayMs / 1000,
+                               InputDecoder::kPasteDelayMs % 1000 * 1'000'000};
+    const timespec* delay = decoder_.pasting()   ? &paste_delay
+                            : decoder_.waiting() ? &escape_delay
+                                                 : nullptr;
+    const int ready = ::ppoll(&fd, 1, delay, wait_mask());
     if (ready < 0) {
       if (errno == EINTR) return;  // a resize or a return from a suspension
       throw InputEnded{};
@@ -173,14 +188,14 @@ class RealTerminal : public Terminal {
   std::string enter_;    // what takes the terminal: screen, keypad and mouse modes
   std::string pending_;  // bytes for the next write
   bool rang_ = false;    // the bell rang since the input last paused
+  std::string paste_;    // the characters of the last paste read
   bool mouse_;           // mouse reporting is on
   int rows_ = 24, cols_ = 80;
 };
 
-}  // namespace
-
-bool reports_mouse(const TerminalCaps& caps, std::string_view type) {
-  if (!caps.kmous.empty() || !caps.xm.empty()) return true;
+// Whether the terminal type is one of the xterm-compatible families, which take xterm's modes
+// for the mouse and for pasting.
+bool xterm_family(std::string_view type) {
   constexpr std::string_view kFamilies[] = {"xterm", "tmux",      "screen",  "rxvt", "putty",
                                             "st-",   "alacritty", "kitty",   "foot", "wezterm",
                                             "vte",   "gnome",     "konsole", "iterm"};
@@ -188,6 +203,20 @@ bool reports_mouse(const TerminalCaps& caps, std::string_view type) {
     if (type.substr(0, family.size()) == family) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool reports_mouse(const TerminalCaps& caps, std::string_view type) {
+  if (!caps.kmous.empty() || !caps.xm.empty()) return true;
+  return xterm_family(type);
+}
+
+std::optional<std::pair<std::string, std::string>> paste_modes(const TerminalCaps& caps,
+                                                               std::string_view type) {
+  if (!caps.be.empty() && !caps.bd.empty()) return std::pair(caps.be, caps.bd);
+  if (xterm_family(type)) return std::pair(std::string(kPasteOn), std::string(kPasteOff));
+  return std::nullopt;
 }
 
 std::optional<PcKey> table_key(const TerminalInput& input, int top, int left) {
@@ -275,12 +304,15 @@ std::unique_ptr<Terminal> open_real_terminal(bool mouse, std::string& error) {
   if (!utf8) enter += caps->enacs;
   enter += caps->smkx;
   if (with_mouse) enter += mouse_on;
+  const auto paste = paste_modes(*caps, type);
+  if (paste) enter += paste->first;
   // The cleared screen goes first, so that a terminal without a screen of its own for the table
   // is left empty with the cursor at the top; on one with it, the clear is of that screen only.
   std::string restore = caps->sgr0 + caps->clear;
   if (!utf8 && caps->sgr0.find(caps->rmacs) == std::string::npos) restore += caps->rmacs;
   restore += caps->cnorm + caps->rmkx;
   if (with_mouse) restore += mouse_off;
+  if (paste) restore += paste->second;
   restore += caps->rmcup;
 
   if (!hold_terminal(STDIN_FILENO, STDOUT_FILENO, restore)) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "table/terminal.h"
 #include "terminal/input_decoder.h"
@@ -26,6 +27,12 @@ void close_real_terminal();
 // Whether a terminal of this type reports mouse clicks when asked (terminfo names a mouse key, or
 // the type is one of the xterm-compatible families).
 bool reports_mouse(const TerminalCaps& caps, std::string_view type);
+
+// What turns bracketed paste on and off on a terminal of this type: terminfo's BE and BD, or
+// xterm's mode 2004 for the xterm-compatible families; nothing where the terminal has no such
+// mode.
+std::optional<std::pair<std::string, std::string>> paste_modes(const TerminalCaps& caps,
+                                                               std::string_view type);
 
 // The keystroke the table gets for a piece of input, with the table's top-left corner at (top,
 // left) of the terminal: a key as it is; a press or release of the left or right button or a

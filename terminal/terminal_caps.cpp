@@ -78,6 +78,8 @@ std::optional<TerminalCaps> read_terminfo(const char* type, bool* no_screen) {
   caps.setaf = string_cap("setaf");
   caps.setab = string_cap("setab");
   caps.xm = string_cap("XM");
+  caps.be = string_cap("BE");
+  caps.bd = string_cap("BD");
   caps.acsc = string_cap("acsc");
   caps.colours = caps.setaf.empty() || caps.setab.empty() ? 0 : std::max(0, tigetnum("colors"));
   caps.auto_margins = tigetflag("am") > 0;

@@ -26,6 +26,8 @@ struct TerminalCaps {
   std::string cup, hpa, vpa, cub, cuf, cuu, cud, setaf, setab, xm;
   // u7 asks where the cursor stands.
   std::string u7;
+  // BE and BD turn bracketed paste on and off, where the entry says how.
+  std::string be, bd;
   // The line-drawing set: pairs of a VT100 line-drawing character and the terminal's own.
   std::string acsc;
   int colours = 0;              // colors; 0 for none

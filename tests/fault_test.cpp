@@ -66,11 +66,18 @@ void to_main_menu(PtyProgram& program) {
   program.settle();
 }
 
-// The terminal is the shell's again: its settings as before, the main screen, the cursor shown.
+// xterm's bracketed paste on and off.
+const std::string kPasteOn = "\x1b[?2004h";
+const std::string kPasteOff = "\x1b[?2004l";
+
+// The terminal is the shell's again: its settings as before, the main screen, the cursor shown,
+// and pasted text no longer bracketed (it was while the table ran).
 void expect_given_back(const PtyProgram& program) {
   EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
   EXPECT_TRUE(undone(program.output(), kEnterAlternate, kLeaveAlternate));
   EXPECT_TRUE(undone(program.output(), kHideCursor, kShowCursor));
+  EXPECT_NE(program.output().find(kPasteOn), std::string::npos);
+  EXPECT_TRUE(undone(program.output(), kPasteOn, kPasteOff));
 }
 
 // Quits from the main menu with Esc and y, seeing the question in the output from `from` on; the

@@ -174,6 +174,7 @@ class TableInPane {
   }
 
   TmuxPane& pane() { return pane_; }
+  const fs::path& dir() const { return dir_.path(); }
   std::string output() const { return read_file(dir_.path() / "output"); }
   std::size_t output_size() const {
     std::error_code error;
@@ -439,6 +440,57 @@ TEST_F(InputEndToEnd, ARandomBurstLeavesTheTableRunningAndPlayable) {
     ASSERT_TRUE(table.wait_for_highlight("Deal")) << table.report();
     ASSERT_NO_FATAL_FAILURE(table.play_on_and_quit("Deal", "Player 1"));
   }
+}
+
+// Pasted text, bracketed by the terminal, acts on nothing: line breaks pasted at the main menu
+// deal nothing, however long the paste, and ring the bell once.
+TEST_F(InputEndToEnd, ABracketedPasteActsOnNothingAndRingsTheBellOnce) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"line breaks", "\r\n\r\n\n\n"},
+      {"a quit and its answer", "\x1by"},
+      {"256 KiB of lines", std::string(std::size_t{128} << 10, '\n') +
+                               std::string(std::size_t{128} << 10, 'y')},
+  };
+  TableInPane table("LC_ALL=C.UTF-8");
+  ASSERT_NO_FATAL_FAILURE(table.start());
+  table.pane().keys("Up");
+  ASSERT_TRUE(table.wait_for_highlight("Deal")) << table.report();
+  ASSERT_TRUE(table.settle()) << table.report();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = table.look();
+    const std::size_t mark = table.output_size();
+    table.pane().paste_bracketed(c.bytes);
+    table.wait_for_bells(mark, 1);
+    ASSERT_TRUE(table.settle(120s)) << table.report();
+    EXPECT_EQ(table.bells_since(mark), 1) << table.report();
+    EXPECT_EQ(table.look(), before) << table.report();
+    EXPECT_EQ(table.pane().screen().find("Winner:"), std::string::npos) << table.report();
+  }
+  ASSERT_NO_FATAL_FAILURE(table.play_on_and_quit("Deal", "Player 1"));
+}
+
+// The one place that reads a typed line, the wait after a help text that cannot be shown, takes
+// a paste as typed: its text is echoed and its line break ends the wait.
+TEST_F(InputEndToEnd, TheViewersPromptTakesAPasteAsTyped) {
+  TableInPane table("LC_ALL=C.UTF-8");
+  fs::create_directory(table.dir() / "TAVORN.HLP");
+  ASSERT_NO_FATAL_FAILURE(table.start());
+  table.pane().keys("F1");
+  ASSERT_TRUE(table.pane().wait_for_text("TAVORN.HLP not a file, press Enter")) << table.report();
+  ASSERT_TRUE(table.settle()) << table.report();
+  const std::size_t mark = table.output_size();
+  table.pane().paste_bracketed("ok");
+  ASSERT_TRUE(table.pane().wait_for_text("not a file, press Enter ok")) << table.report();
+  table.pane().paste_bracketed("\r");
+  ASSERT_TRUE(table.wait_for_main_menu()) << table.report();
+  ASSERT_TRUE(table.settle()) << table.report();
+  EXPECT_EQ(table.bells_since(mark), 0) << table.report();
+  ASSERT_NO_FATAL_FAILURE(table.play_on_and_quit("Player 1", "Player 2"));
 }
 
 // Shrinks the window below the table, types keys that would open a bet menu and quit, and

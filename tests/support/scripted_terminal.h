@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -71,6 +72,12 @@ class ScriptedTerminal : public Terminal {
   ScriptedTerminal& wheel_down(int row, int col) {
     return mouse(MouseEvent::Button::wheel_down, row, col);
   }
+  // A paste of text (code page 437 characters, Enter as 13), as the terminal marks one.
+  ScriptedTerminal& paste(std::string_view text) {
+    script_.push_back(PcKey{0, pc::kPaste});
+    pastes_.emplace_back(text);
+    return *this;
+  }
   ScriptedTerminal& down(int times) {
     for (int i = 0; i < times; ++i) down();
     return *this;
@@ -94,6 +101,12 @@ class ScriptedTerminal : public Terminal {
     return k;
   }
   void bell() override { ++bells_; }
+  std::string take_paste() override {
+    if (pastes_.empty()) return {};
+    std::string text = std::move(pastes_.front());
+    pastes_.pop_front();
+    return text;
+  }
 
   // Keeps every frame shown from now on, not only the last.
   void keep_frames() { keep_frames_ = true; }
@@ -111,6 +124,7 @@ class ScriptedTerminal : public Terminal {
 
  private:
   std::deque<PcKey> script_;
+  std::deque<std::string> pastes_;
   Screen last_frame_{};
   int cursor_row_ = 0;
   int cursor_col_ = 0;

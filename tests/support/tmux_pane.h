@@ -179,6 +179,17 @@ class TmuxPane {
     shell(tmux_ + " load-buffer -b paste " + shell_quoted(file.string()) +
           " \\; paste-buffer -d -r -b paste -t t >/dev/null 2>&1");
   }
+  // The same as a terminal pastes where the program asked for bracketed paste: between the
+  // markers ESC [ 200 ~ and ESC [ 201 ~ (tmux adds them only then).
+  void paste_bracketed(const std::string& bytes) const {
+    const std::filesystem::path file = dir_ / "paste.bin";
+    {
+      std::ofstream out(file, std::ios::binary);
+      out << bytes;
+    }
+    shell(tmux_ + " load-buffer -b paste " + shell_quoted(file.string()) +
+          " \\; paste-buffer -d -r -p -b paste -t t >/dev/null 2>&1");
+  }
   // From now on every byte the program writes is appended to the file `name` as it is sent,
   // escape sequences and bells included; the bytes written before are not.
   void record_output(const std::string& name) const {
