@@ -1,7 +1,9 @@
 #include "app/command_line.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "table/console.h"
@@ -18,11 +20,11 @@ namespace {
 constexpr int kBadArgument = 2;
 constexpr int kUnwritten = 1;
 
-// The number of a --seed=N argument: decimal digits only, within 64 bits.
-std::optional<std::uint64_t> seed_argument(std::string_view arg) {
-  constexpr std::string_view kPrefix = "--seed=";
-  if (arg.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
-  std::string_view digits = arg.substr(kPrefix.size());
+// Where a bad argument sends the user, at the end of its one line.
+constexpr std::string_view kSeeHelp = " (try 'tavorn --help')\n";
+
+// A seed: decimal digits only, within 64 bits.
+std::optional<std::uint64_t> seed_number(std::string_view digits) {
   if (digits.empty() || digits.size() > 20) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : digits) {
@@ -38,7 +40,8 @@ std::optional<std::uint64_t> seed_argument(std::string_view arg) {
 
 std::string usage_text() {
   std::string text =
-      "Usage: tavorn [--new | --no-save] [--no-mouse] [--seed=N] | --stats | --help | --version\n"
+      "Usage: tavorn [--new | --no-save] [--no-mouse] [--seed N]\n"
+      "       tavorn --stats | -h | --help | -V | --version\n"
       "\n"
       "A Faro table for the terminal: you deal for the house and bet for up to\n"
       "five players. The table needs a terminal of at least 40 x 16 cells.\n"
@@ -50,10 +53,18 @@ std::string usage_text() {
       "Keys:\n"
       "  Up, Down           move the highlight in a menu (Home, End: first, last)\n"
       "  Enter, Left, Right pick the highlighted item\n"
-      "  Esc                leave a menu; in the main menu, quit (answer y)\n"
-      "  F1                 the help text, from the main menu\n"
-      "  Up, Down, PgUp, PgDn, Home, End, Esc   in the help and symbol texts\n"
+      "  Esc, Ctrl-C        leave a menu, a text or a list; in the main menu, quit\n"
+      "                     (answer y)\n"
+      "  q                  as Esc in the main menu, the help and symbol texts and\n"
+      "                     the bet lists\n"
+      "  F1, ?              the help text, from the main menu\n"
+      "  Ctrl-L             draw the screen again\n"
+      "  Up, Down, PgUp, PgDn, Home, End   scroll the help and symbol texts\n"
       "  Up, Down, PgUp, PgDn   in a bet list taller than its window; other keys go on\n"
+      "\n"
+      "Mouse: a click picks an item when the button is let go over the item it\n"
+      "was pressed on; a right click is Esc, and answers the quit question no;\n"
+      "the wheel moves the highlight and scrolls the texts and a tall bet list.\n"
       "\n"
       "The help text TAVORN.HLP and the symbol legend TAVORN.SMB are looked for\n"
       "in these places, in order:\n"
@@ -63,15 +74,17 @@ std::string usage_text() {
   text +=
       "\n"
       "Options:\n"
-      "  --new       start a fresh table; it replaces the kept one once it is saved\n"
-      "  --no-save   play a table that is neither read nor kept\n"
-      "  --stats     print a summary of the kept table's history and exit\n"
-      "  --no-mouse  leave the mouse to the terminal (without it, Shift with a drag\n"
-      "              still selects text in most terminals)\n"
-      "  --seed=N    a fresh table shuffles from the number N, so that a game can be\n"
-      "              played again; a kept table goes on with its own shuffles\n"
-      "  --help      show this text and exit\n"
-      "  --version   show the version and exit\n";
+      "  --new          start a fresh table; it replaces the kept one once it is\n"
+      "                 saved\n"
+      "  --no-save      play a table that is neither read nor kept\n"
+      "  --stats        print a summary of the kept table's history and exit\n"
+      "  --no-mouse     leave the mouse to the terminal (without it, Shift with a\n"
+      "                 drag still selects text in most terminals)\n"
+      "  --seed N       a fresh table shuffles from the number N (0 to\n"
+      "                 18446744073709551615), so that a game can be played again;\n"
+      "                 a kept table goes on with its own shuffles; also --seed=N\n"
+      "  -h, --help     show this text and exit\n"
+      "  -V, --version  show the version and exit\n";
   return text;
 }
 
@@ -79,11 +92,16 @@ std::optional<int> judge_command_line(int argc, char** argv, std::string& out, s
                                       Options& options) {
   bool help = false;
   bool version = false;
+  // One line naming what is wrong, and where the options are told.
+  auto refuse = [&](const std::string& why) {
+    err = "tavorn: " + why + std::string(kSeeHelp);
+    return kBadArgument;
+  };
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i] ? argv[i] : "";
-    if (arg == "--help") {
+    if (arg == "--help" || arg == "-h") {
       help = true;
-    } else if (arg == "--version") {
+    } else if (arg == "--version" || arg == "-V") {
       version = true;
     } else if (arg == "--no-mouse") {
       options.mouse = false;
@@ -93,16 +111,21 @@ std::optional<int> judge_command_line(int argc, char** argv, std::string& out, s
       options.keep = false;
     } else if (arg == "--stats") {
       options.stats = true;
-    } else if (auto seed = seed_argument(arg)) {
-      options.seed = *seed;
     } else if (arg == "--seed" || arg.rfind("--seed=", 0) == 0) {
-      // The option is known; its number is what is wrong, so say so rather than "unknown".
-      err = "tavorn: bad seed in '" + printable(arg) +
-            "': N is a whole number from 0 to 18446744073709551615\n\n" + usage_text();
-      return kBadArgument;
+      // --seed=N, or --seed and N as the next argument.
+      const bool joined = arg != "--seed";
+      if (!joined && (i + 1 >= argc || argv[i + 1] == nullptr))
+        return refuse("--seed needs a number N, a whole number from 0 to 18446744073709551615");
+      const std::string_view digits = joined ? arg.substr(7) : std::string_view(argv[++i]);
+      const std::optional<std::uint64_t> seed = seed_number(digits);
+      if (!seed)
+        return refuse("bad seed '" + printable(digits) +
+                      "': N is a whole number from 0 to 18446744073709551615");
+      options.seed = *seed;
     } else {
-      err = "tavorn: unknown argument '" + printable(arg) + "'\n\n" + usage_text();
-      return kBadArgument;
+      return refuse(
+          std::string(arg.substr(0, 1) == "-" ? "unknown option '" : "unknown argument '") +
+          printable(arg) + "'");
     }
   }
   if (help) {
@@ -119,13 +142,19 @@ std::optional<int> judge_command_line(int argc, char** argv, std::string& out, s
 std::optional<int> handle_command_line(int argc, char** argv, Options& options) {
   std::string out, err;
   std::optional<int> status = judge_command_line(argc, argv, out, err, options);
-  std::fputs(out.c_str(), stdout);
-  std::fputs(err.c_str(), stderr);
-  if (!status) return status;
   // A usage or a version that could not be written (a full disk, a closed descriptor) is a
-  // failure, so that a script reading them does not take nothing for the answer.
-  const bool unwritten = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
-  if (*status == 0 && unwritten) return kUnwritten;
+  // failure, told on standard error, so that a script reading them does not take nothing for the
+  // answer.
+  int write_error = 0;
+  if (!out.empty() && std::fputs(out.c_str(), stdout) == EOF) write_error = errno;
+  if (std::fflush(stdout) != 0 && write_error == 0) write_error = errno;
+  if (std::ferror(stdout) != 0 && write_error == 0) write_error = EIO;
+  if (write_error != 0 && status && *status == 0) {
+    err = std::string("tavorn: cannot write to standard output: ") + std::strerror(write_error) +
+          "\n";
+    status = kUnwritten;
+  }
+  std::fputs(err.c_str(), stderr);
   return status;
 }
 

@@ -1,5 +1,5 @@
-// The program's few arguments: --help, --version, --no-mouse, --seed, and how the table is kept:
-// --new, --no-save and --stats.
+// The program's few arguments: -h or --help, -V or --version, --no-mouse, --seed, and how the
+// table is kept: --new, --no-save and --stats.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@ namespace tavorn {
 struct Options {
   // --no-mouse: leave the terminal's mouse reporting off.
   bool mouse = true;
-  // --seed=N: a fresh table shuffles from this seed, for a game that can be replayed.
+  // --seed N or --seed=N: a fresh table shuffles from this seed, for a game that can be replayed.
   std::optional<std::uint64_t> seed;
   // --no-save: read and write no kept table at all.
   bool keep = true;
@@ -28,8 +28,9 @@ struct Options {
 std::string usage_text();
 
 // Judges the program's arguments. Gives the exit status when the program should end at once (0
-// after --help or --version, 2 for a bad argument), with the texts for standard output and
-// standard error in `out` and `err`; nothing when the table should start, as `options` says.
+// after --help or --version, 2 for a bad argument, told in one line that names it), with the
+// texts for standard output and standard error in `out` and `err`; nothing when the table should
+// start, as `options` says.
 std::optional<int> judge_command_line(int argc, char** argv, std::string& out, std::string& err,
                                       Options& options);
 
@@ -45,7 +46,8 @@ inline std::optional<int> handle_command_line(int argc, char** argv, std::ostrea
 
 // The same on standard output and standard error, written with stdio: the program itself never
 // uses the standard streams, whose start-up (the global streams and their locale) would cost it
-// a sixth of its memory. Gives 1 instead of 0 when standard output could not be written.
+// a sixth of its memory. Gives 1 instead of 0 when standard output could not be written, and
+// says why on standard error.
 std::optional<int> handle_command_line(int argc, char** argv, Options& options);
 
 }  // namespace tavorn

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "table/console.h"
+#include "tests/support/pty_program.h"
+#include "tests/support/tmux_pane.h"
 #include "tests/support/usage_places.h"
 
 namespace tavorn {
@@ -57,6 +59,8 @@ TEST(CommandLine, MouseAndSeedOptionsStartTheTableAsAsked) {
            {{"--no-mouse"}, false, std::nullopt},
            {{"--seed=0"}, true, 0},
            {{"--seed=18446744073709551615", "--no-mouse"}, false, UINT64_MAX},
+           {{"--seed", "42"}, true, 42},
+           {{"--no-mouse", "--seed", "7", "--seed=9"}, false, 9},
        }) {
     Outcome o = handle(c.args);
     SCOPED_TRACE(c.args.empty() ? "none" : c.args.front());
@@ -67,13 +71,32 @@ TEST(CommandLine, MouseAndSeedOptionsStartTheTableAsAsked) {
 }
 
 TEST(CommandLine, HelpPrintsTheUsageOnStandardOutput) {
-  Outcome o = handle({"--help"});
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, usage_text());
-  EXPECT_EQ(o.err, "");
-  for (const char* word : {"Usage: tavorn", "Faro", "F1", "Esc", "TAVORN.HLP", "TAVORN.SMB",
-                           "current directory", "--version"})
-    EXPECT_NE(o.out.find(word), std::string::npos) << word;
+  for (const char* arg : {"--help", "-h"}) {
+    SCOPED_TRACE(arg);
+    Outcome o = handle({arg});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, usage_text());
+    EXPECT_EQ(o.err, "");
+  }
+  const std::string usage = usage_text();
+  for (const char* word :
+       {"Usage: tavorn", "Faro", "F1, ?", "Esc, Ctrl-C", "Ctrl-L", "q ", "TAVORN.HLP", "TAVORN.SMB",
+        "current directory", "-h, --help", "-V, --version", "--seed N", "--seed=N", "right click"})
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+  // A terminal's width, every line.
+  std::size_t start = 0;
+  for (std::size_t end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+}
+
+TEST(CommandLine, VersionPrintsTheVersionOnStandardOutput) {
+  for (const char* arg : {"--version", "-V"}) {
+    SCOPED_TRACE(arg);
+    Outcome o = handle({arg});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out.rfind("tavorn ", 0), 0u) << o.out;
+    EXPECT_EQ(o.err, "");
+  }
 }
 
 TEST(CommandLine, HelpListsThePlacesTheConsoleLooksForTextsIn) {
@@ -92,42 +115,52 @@ TEST(CommandLine, HelpListsThePlacesTheConsoleLooksForTextsIn) {
 TEST(CommandLine, ABadArgumentIsReportedWithoutItsControlBytes) {
   Outcome o = handle({"\x1b]0;owned\x07\x1b[2J\xc2\x9b"});
   EXPECT_EQ(o.status, 2);
-  EXPECT_EQ(o.err.rfind("tavorn: unknown argument '\\x1b]0;owned\\x07\\x1b[2J\\xc2\\x9b'\n", 0), 0u)
-      << o.err;
+  EXPECT_EQ(
+      o.err,
+      "tavorn: unknown argument '\\x1b]0;owned\\x07\\x1b[2J\\xc2\\x9b' (try 'tavorn --help')\n");
   EXPECT_EQ(o.err.find('\x1b'), std::string::npos);
 }
 
-TEST(CommandLine, BadArgumentsAreRefusedOnStandardError) {
-  for (std::vector<std::string> args :
-       std::vector<std::vector<std::string>>{{"--bogus"},
-                                             {"-x"},
-                                             {"table"},
-                                             {""},
-                                             {"--help", "--bogus"},
-                                             {"--version", "extra"},
-                                             {"--seed=1", "--seeds=2"}}) {
-    Outcome o = handle(args);
-    SCOPED_TRACE(args.back());
+// A bad argument gets one line on standard error that names it and points to the usage, and
+// nothing on standard output, whatever came before it.
+TEST(CommandLine, BadArgumentsAreRefusedInOneLineOnStandardError) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string see = " (try 'tavorn --help')\n";
+  const std::string whole = "N is a whole number from 0 to 18446744073709551615";
+  for (const Case& c : std::vector<Case>{
+           {{"--bogus"}, "tavorn: unknown option '--bogus'" + see},
+           {{"-x"}, "tavorn: unknown option '-x'" + see},
+           {{"-hV"}, "tavorn: unknown option '-hV'" + see},
+           {{"table"}, "tavorn: unknown argument 'table'" + see},
+           {{""}, "tavorn: unknown argument ''" + see},
+           {{"--help", "--bogus"}, "tavorn: unknown option '--bogus'" + see},
+           {{"--version", "extra"}, "tavorn: unknown argument 'extra'" + see},
+           {{"--seed=1", "--seeds=2"}, "tavorn: unknown option '--seeds=2'" + see},
+           {{"--seed=12x"}, "tavorn: bad seed '12x': " + whole + see},
+           {{"--seed", "12x"}, "tavorn: bad seed '12x': " + whole + see},
+           {{"--seed="}, "tavorn: bad seed '': " + whole + see},
+           {{"--seed=-1"}, "tavorn: bad seed '-1': " + whole + see},
+           {{"--seed", "-1"}, "tavorn: bad seed '-1': " + whole + see},
+           {{"--seed=+5"}, "tavorn: bad seed '+5': " + whole + see},
+           {{"--seed=18446744073709551616"},
+            "tavorn: bad seed '18446744073709551616': " + whole + see},
+           {{"--seed"},
+            "tavorn: --seed needs a number N, a whole number from 0 to "
+            "18446744073709551615" +
+                see},
+           {{"--no-mouse", "--seed"},
+            "tavorn: --seed needs a number N, a whole number from 0 to "
+            "18446744073709551615" +
+                see},
+       }) {
+    Outcome o = handle(c.args);
+    SCOPED_TRACE(c.args.back());
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err.rfind("tavorn: unknown argument '" + args.back() + "'\n", 0), 0u) << o.err;
-    EXPECT_NE(o.err.find(usage_text()), std::string::npos);
-  }
-}
-
-TEST(CommandLine, ASeedThatIsNoNumberIsReportedAsABadSeed) {
-  for (const char* arg : {"--seed=", "--seed=-1", "--seed=12x", "--seed=+5",
-                          "--seed=18446744073709551616", "--seed"}) {
-    Outcome o = handle({arg});
-    SCOPED_TRACE(arg);
-    EXPECT_EQ(o.status, 2);
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err.rfind(std::string("tavorn: bad seed in '") + arg +
-                              "': N is a whole number from 0 to 18446744073709551615\n",
-                          0),
-              0u)
-        << o.err;
-    EXPECT_NE(o.err.find(usage_text()), std::string::npos);
+    EXPECT_EQ(o.err, c.err);
   }
 }
 
@@ -172,16 +205,48 @@ TEST(CommandLine, TheProgramExitsWithTheStatusOfItsArguments) {
   Outcome bad = run_program("--colour");
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, "");
-  EXPECT_EQ(bad.err.rfind("tavorn: unknown argument '--colour'\n", 0), 0u) << bad.err;
+  EXPECT_EQ(bad.err, "tavorn: unknown option '--colour' (try 'tavorn --help')\n");
+}
+
+// A bad argument ends the program before the terminal is touched: on a terminal it could draw
+// on, the one line is all that reaches it, and its settings stay as they were.
+TEST(CommandLine, ABadArgumentOnATerminalLeavesTheTerminalUntouched) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--colour"}, "tavorn: unknown option '--colour' (try 'tavorn --help')"},
+           {{"--no-mouse", "--seed", "x"},
+            "tavorn: bad seed 'x': N is a whole number from 0 to 18446744073709551615 (try "
+            "'tavorn --help')"},
+       }) {
+    SCOPED_TRACE(c.args.front());
+    ScratchDir dir;
+    PtyStart start;
+    start.args = c.args;
+    PtyProgram program(TAVORN_BINARY, dir.path().string(),
+                       {"TERM=xterm-256color", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin",
+                        "XDG_STATE_HOME=" + dir.path().string()},
+                       25, 80, start);
+    ASSERT_TRUE(program.started());
+    const std::optional<int> status = program.finish();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status;
+    EXPECT_EQ(program.output(), c.line + "\r\n");
+    const termios before = program.settings_before(), after = program.settings_after();
+    EXPECT_EQ(before.c_lflag, after.c_lflag);
+    EXPECT_EQ(before.c_iflag, after.c_iflag);
+  }
 }
 
 TEST(CommandLine, HelpAndVersionFailWhenTheirOutputCannotBeWritten) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  for (const char* arg : {"--help", "--version"}) {
+  for (const char* arg : {"--help", "--version", "-h", "-V"}) {
     SCOPED_TRACE(arg);
     Outcome o = run_program(arg, "/dev/full");
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.err, "tavorn: cannot write to standard output: No space left on device\n");
   }
 }
 

@@ -208,10 +208,8 @@ std::string Console::read_line_keys() {
     int ch = read_key_char();
     if (ch == 0) {
       // An extended key: its scan code is not part of a line. A left click ends the line as
-      // Enter does; the other mouse keystrokes are passed over.
-      if (read_key_char() != pc::kMouse) continue;
-      const std::optional<MouseEvent> press = clicks.feed(last_mouse_);
-      if (press && press->button == MouseEvent::Button::left) return line;
+      // Enter does, a right click as Esc does; the wheel is passed over.
+      if (read_key_char() == pc::kMouse && clicks.feed(last_mouse_)) return line;
       continue;
     }
     if (ch == pc::kEnter || ch == pc::kEsc || ch == pc::kCtrlC) return line;

@@ -84,9 +84,10 @@ class Console {
   // behind to be read as a keystroke of its own. A turn of the wheel is not an answer and is
   // passed over.
   void wait_for_key();
-  // Reads a line ended by Enter or a left click, echoed at the cursor; Backspace takes back the
-  // last character. Esc and Ctrl-C end it too, and give what was typed so far. Pasted text is
-  // taken as typed, its line break as Enter; everywhere else a paste is passed over with the bell.
+  // Reads a line ended by Enter or a click of either button, echoed at the cursor; Backspace
+  // takes back the last character. Esc and Ctrl-C end it too, and give what was typed so far.
+  // Pasted text is taken as typed, its line break as Enter; everywhere else a paste is passed
+  // over with the bell.
   std::string read_line();
 
   // The whole content of a text file, or nothing when it cannot be read or is larger than

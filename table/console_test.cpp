@@ -1,5 +1,7 @@
 #include "table/console.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
@@ -174,12 +176,32 @@ TEST_F(ConsoleTest, WaitForKeyTakesAClickOfEitherButtonButNotTheWheel) {
   }
 }
 
-TEST_F(ConsoleTest, ALeftClickEndsALineAndTheOtherMouseKeystrokesAreNotText) {
-  c.open_window(14, 15, 0, "", 15, 0, 1, 40);
-  t.terminal.text("ab").right_click(15, 3).wheel_up(15, 3).text("c").click(0, 0).key('z');
-  EXPECT_EQ(c.read_line(), "abc");
-  EXPECT_EQ(t.row(15, 0, 4), "abc ");
-  EXPECT_EQ(t.terminal.keys_left(), 1u);
+// A line ends on Enter, Esc, Ctrl-C or a click of either button (its release); the wheel, a press
+// alone and a release without its press are no text and end nothing.
+TEST_F(ConsoleTest, ALineEndsOnEnterEscCtrlCOrAClick) {
+  using Button = MouseEvent::Button;
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedTerminal&)> end;
+  };
+  for (const Case& e : std::vector<Case>{
+           {"Enter", [](ScriptedTerminal& k) { k.enter(); }},
+           {"Esc", [](ScriptedTerminal& k) { k.esc(); }},
+           {"Ctrl-C", [](ScriptedTerminal& k) { k.key(pc::kCtrlC); }},
+           {"a left click", [](ScriptedTerminal& k) { k.click(0, 0); }},
+           {"a right click", [](ScriptedTerminal& k) { k.right_click(15, 3); }},
+       }) {
+    SCOPED_TRACE(e.name);
+    TestTable fresh;
+    fresh.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+    fresh.terminal.text("ab").wheel_up(15, 3).mouse(Button::left, 15, 3);
+    fresh.terminal.mouse(Button::right, 15, 3, true).text("c");
+    e.end(fresh.terminal);
+    fresh.terminal.key('z');
+    EXPECT_EQ(fresh.console.read_line(), "abc");
+    EXPECT_EQ(fresh.row(15, 0, 4), "abc ");
+    EXPECT_EQ(fresh.terminal.keys_left(), 1u);
+  }
 }
 
 TEST_F(ConsoleTest, ReadLineEchoesAndEditsAndTheCursorIsShown) {

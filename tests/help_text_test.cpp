@@ -321,7 +321,10 @@ std::vector<std::function<void(ScriptedTerminal&)>> keystrokes(const std::string
       {"Left", {[](ScriptedTerminal& k) { k.left(); }}},
       {"Right", {[](ScriptedTerminal& k) { k.right(); }}},
       {"F1", {[](ScriptedTerminal& k) { k.f1(); }}},
+      {"?", {[](ScriptedTerminal& k) { k.key('?'); }}},
       {"Esc", {[](ScriptedTerminal& k) { k.esc(); }}},
+      {"Ctrl-C", {[](ScriptedTerminal& k) { k.key(pc::kCtrlC); }}},
+      {"q", {[](ScriptedTerminal& k) { k.key('q'); }}},
       {"Others",
        {[](ScriptedTerminal& k) { k.key('x'); }, [](ScriptedTerminal& k) { k.pgup(); },
         [](ScriptedTerminal& k) { k.pgdn(); }, [](ScriptedTerminal& k) { k.key('\t'); }}},
@@ -431,7 +434,8 @@ void expect_does(const TestTable& t, int menu_index, const std::string& word) {
 TEST(HelpText, EveryMenuAnswersEachKeyAsTheKeyTableSays) {
   const auto table = key_table(section(shipped("TAVORN.HLP"), "KEYS"));
   // Every key the menus answer to is in the table.
-  for (const char* key : {"Up", "Down", "Home", "End", "Enter", "Left", "Right", "F1", "Esc"})
+  for (const char* key :
+       {"Up", "Down", "Home", "End", "Enter", "Left", "Right", "F1", "?", "Esc", "Ctrl-C", "q"})
     EXPECT_TRUE(table.count(key)) << key << " is missing from the key table";
   for (const auto& [key, does] : table) {
     for (std::size_t m = 0; m < does.size(); ++m) {
@@ -707,6 +711,54 @@ TEST(HelpText, TheRefusalsTellWhatABarredStakeOnADepletedRankTakes) {
   ASSERT_NE(facts.bet.first(), nullptr);
   EXPECT_EQ(facts.bet.first()->size, Size::half);
   EXPECT_EQ(facts.barred_bet.first(), nullptr);
+}
+
+// The refusal of Collect on a stake without a "won" mark: the help names every way the mark goes,
+// and each of them really leaves a stake that won on the last turn uncollectable.
+TEST(HelpText, TheRefusalsTellEveryWayAWinningMarkGoes) {
+  std::string flat;
+  for (const std::string& line : section(shipped("TAVORN.HLP"), "REFUSALS")) flat += line + " ";
+  flat = one_spaced(flat);
+  EXPECT_NE(flat.find("No such winning bet: the stake did not win on the last turn, or the player "
+                      "has touched that rank since with Normal, Coppered, Halved or Barred Bets "
+                      "(even when the action was refused)"),
+            std::string::npos)
+      << flat;
+
+  struct Case {
+    const char* name;
+    std::optional<BetAction::Kind> touch;  // what the player did on the rank after the win
+    bool deck_out;                         // the main pile is empty: Normal is refused
+  };
+  for (const Case& c :
+       {Case{"untouched", std::nullopt, false}, Case{"Normal", BetAction::for_, false},
+        Case{"Coppered", BetAction::against, false}, Case{"Halved", BetAction::halve, false},
+        Case{"Barred and back", BetAction::bar, false},
+        Case{"Normal, refused", BetAction::for_, true}}) {
+    SCOPED_TRACE(c.name);
+    Facts facts;
+    facts.dealer.add_front(Dealer{0});
+    if (!c.deck_out)
+      for (int rank = 1; rank <= 13; ++rank) facts.card_deck.add_end(CardDeck{Pile::main, rank});
+    for (int rank = 1; rank <= 13; ++rank) facts.card_cue.add_end(CardCue{rank, 0, ""});
+    facts.bet.add_front(Bet{1, 7, 4, Copper::normal, Size::full, 1});
+    facts.ghost_bet.add_front(GhostBet{1, 7, Outcome::won});
+    if (c.touch) {
+      const auto refusal = apply_bet_action(facts, 1, BetAction::on(*c.touch, 7));
+      EXPECT_EQ(refusal.has_value(), c.deck_out);
+      // A barred stake comes back with Normal Bets; the mark is gone all the same.
+      if (*c.touch == BetAction::bar) {
+        EXPECT_FALSE(apply_bet_action(facts, 1, BetAction::on(BetAction::for_, 7)).has_value());
+      }
+    }
+    const auto collect = apply_bet_action(facts, 1, BetAction::on(BetAction::collect, 7));
+    if (!c.touch) {
+      EXPECT_FALSE(collect.has_value()) << "the stake that won is collected";
+    } else {
+      ASSERT_TRUE(collect.has_value());
+      EXPECT_NE(std::string(*collect).find("No such winning bet"), std::string::npos);
+    }
+  }
 }
 
 // The Bet Amts entry of THE MAIN MENU, played on a full layout: a list taller than its window
