@@ -32,7 +32,9 @@ std::string file_message(std::string_view file_name, TextFileProblem problem, st
       why = "unreadable";
       break;
   }
-  return " " + std::string(file_name) + " " + why + ", press Enter ";
+  std::string message = " ";
+  message.append(file_name).append(" ").append(why).append(", press Enter ");
+  return message;
 }
 
 void view_file(Table& table, std::string_view title, std::string_view file_name) {
