@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  auto terminal = tavorn::open_real_terminal(options.mouse, error);
+  auto terminal = tavorn::open_real_terminal(options.mouse, options.ascii, error);
   if (!terminal) {
     std::fprintf(stderr, "tavorn: %s\n", error.c_str());
     return 1;

@@ -40,7 +40,7 @@ std::optional<std::uint64_t> seed_number(std::string_view digits) {
 
 std::string usage_text() {
   std::string text =
-      "Usage: tavorn [--new | --no-save] [--no-mouse] [--seed N]\n"
+      "Usage: tavorn [--new | --no-save] [--no-mouse] [--ascii] [--seed N]\n"
       "       tavorn --stats | -h | --help | -V | --version\n"
       "\n"
       "A Faro table for the terminal: you deal for the house and bet for up to\n"
@@ -80,6 +80,10 @@ std::string usage_text() {
       "  --stats        print a summary of the kept table's history and exit\n"
       "  --no-mouse     leave the mouse to the terminal (without it, Shift with a\n"
       "                 drag still selects text in most terminals)\n"
+      "  --ascii        draw every glyph as a plain ASCII character (the symbol\n"
+      "                 legend shows them as drawn), for fonts and terminals that\n"
+      "                 draw the glyphs badly, logs and screen readers; a terminal\n"
+      "                 that draws them two cells wide is noticed at start without it\n"
       "  --seed N       a fresh table shuffles from the number N (0 to\n"
       "                 18446744073709551615), so that a game can be played again;\n"
       "                 a kept table goes on with its own shuffles; also --seed=N\n"
@@ -111,6 +115,8 @@ std::optional<int> judge_command_line(int argc, char** argv, std::string& out, s
       options.keep = false;
     } else if (arg == "--stats") {
       options.stats = true;
+    } else if (arg == "--ascii") {
+      options.ascii = true;
     } else if (arg == "--seed" || arg.rfind("--seed=", 0) == 0) {
       // --seed=N, or --seed and N as the next argument.
       const bool joined = arg != "--seed";

@@ -13,6 +13,8 @@ namespace tavorn {
 struct Options {
   // --no-mouse: leave the terminal's mouse reporting off.
   bool mouse = true;
+  // --ascii: every glyph drawn as a plain ASCII look-alike.
+  bool ascii = false;
   // --seed N or --seed=N: a fresh table shuffles from this seed, for a game that can be replayed.
   std::optional<std::uint64_t> seed;
   // --no-save: read and write no kept table at all.

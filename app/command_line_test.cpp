@@ -70,6 +70,17 @@ TEST(CommandLine, MouseAndSeedOptionsStartTheTableAsAsked) {
   }
 }
 
+TEST(CommandLine, AsciiStartsTheTableInPlainCharacters) {
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{}, false}, {{"--ascii"}, true}, {{"--no-mouse", "--ascii"}, true}};
+  for (const auto& [args, ascii] : cases) {
+    Outcome o = handle(args);
+    EXPECT_EQ(o.status, std::nullopt);
+    EXPECT_EQ(o.options.ascii, ascii);
+  }
+  EXPECT_NE(usage_text().find("--ascii"), std::string::npos);
+}
+
 TEST(CommandLine, HelpPrintsTheUsageOnStandardOutput) {
   for (const char* arg : {"--help", "-h"}) {
     SCOPED_TRACE(arg);

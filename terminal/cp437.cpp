@@ -153,8 +153,9 @@ constexpr std::array<char32_t, 128> kHighGlyphs = {
     U' ',
 };
 
-// ASCII look-alikes of 0x00-0x1F.
-constexpr char kLowAscii[] = " oo*+**.o0o%%!!*><|!PS_|^v><L-^v";
+// ASCII look-alikes of 0x00-0x1F; the two faces differ, since the bet grid tells a coppered
+// stake that won by its face.
+constexpr char kLowAscii[] = " o@*+**.o0o%%!!*><|!PS_|^v><L-^v";
 // ASCII look-alikes of 0x80-0xFF (line-drawing bytes included, for terminals without the set).
 constexpr char kHighAscii[] =
     "CueaaaaceeeiiiAA"
@@ -250,7 +251,15 @@ constexpr LineGlyph line_glyph(std::uint8_t byte) {
   }
 }
 
+// Bit b of the bytes whose glyph is of East Asian Ambiguous width (Unicode 14), 32 to a word.
+constexpr std::uint32_t kAmbiguous[8] = {0xFF343AE8, 0x00000000, 0x00000000, 0x00000000,
+                                         0x00A62526, 0xFFFE39CF, 0xBFFFFFFF, 0x7DCFFFBF};
+
 }  // namespace
+
+bool cp437_ambiguous(std::uint8_t byte) {
+  return ((kAmbiguous[byte / 32] >> (byte % 32)) & 1) != 0;
+}
 
 char32_t cp437_to_unicode(std::uint8_t byte) {
   if (byte < 0x20) return kLowGlyphs[byte];

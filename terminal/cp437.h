@@ -53,4 +53,8 @@ struct AsciiGlyph {
 };
 AsciiGlyph cp437_to_ascii(std::uint8_t byte);
 
+// Whether the byte's Unicode glyph is of East Asian Ambiguous width: a terminal set for CJK text
+// draws it two cells wide. Of the glyphs the table draws, all but ASCII and the two faces are.
+bool cp437_ambiguous(std::uint8_t byte);
+
 }  // namespace tavorn

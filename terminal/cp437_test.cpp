@@ -95,5 +95,32 @@ TEST(Cp437, FramesUseTheLineDrawingSetWithoutUnicode) {
   EXPECT_EQ(cp437_to_ascii(0xFF).ascii, ' ');
 }
 
+// The glyphs the table draws, and which of them a terminal may draw two cells wide.
+TEST(Cp437, AmbiguousWidthGlyphs) {
+  const std::pair<int, bool> cases[] = {
+      {'A', false},  {' ', false},  {0x01, false}, {0x02, false},  // ASCII, the two faces
+      {0x06, true},  {0x07, true},  {0x1E, true},  {0x1F, true},   // spade, bullet, triangles
+      {0xAB, true},  {0xF0, true},  {0xF1, true},                  // one-half, triple bar, +-
+      {0xC4, true},  {0xB3, true},  {0xDA, true},  {0xD9, true},   // frames
+      {0x80, false}, {0xB0, false},                                // C cedilla, light shade
+  };
+  for (auto [b, ambiguous] : cases) {
+    EXPECT_EQ(cp437_ambiguous(static_cast<std::uint8_t>(b)), ambiguous) << "byte " << b;
+  }
+}
+
+// The symbols of the bet grid and the cue sheet keep apart as ASCII, so that the legend, drawn the
+// same way, still tells them apart.
+TEST(Cp437, TheTablesSymbolsHaveDistinctLookAlikes) {
+  const std::uint8_t symbols[] = {0x01, 0x02, 0x1E, 0x1F, 0xF1, 0xAB, 0xF0,
+                                  0x07, '$',  '|',  'O',  'X',  0xC4, 0x06};
+  for (std::uint8_t a : symbols) {
+    for (std::uint8_t b : symbols) {
+      if (a == b) continue;
+      EXPECT_NE(cp437_to_ascii(a).ascii, cp437_to_ascii(b).ascii) << int(a) << " " << int(b);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavorn

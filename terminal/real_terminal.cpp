@@ -52,16 +52,36 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+// The row and column, counted from 0, where the width of a glyph is measured: not the first row,
+// where the answer would read as a function key.
+constexpr int kProbeRow = 1;
+constexpr int kProbeCol = 0;
+// How long the rest of an answer to the width question may take, once its first bytes are in.
+constexpr long kReportDelayNs = 500'000'000;
+
+// How the table takes the terminal: what is sent first, how the mouse and the glyphs are.
+struct Opening {
+  std::string enter;      // screen, keypad and mouse modes
+  bool mouse = false;     // mouse reporting is on
+  bool x10_mouse = true;  // `ESC [ M` starts a mouse report
+  Glyphs glyphs = Glyphs::unicode;
+  std::string probe;  // asks how wide an ambiguous glyph is drawn; empty: not asked
+};
+
 class RealTerminal : public Terminal {
  public:
-  RealTerminal(const TerminalCaps& caps, bool utf8, ColourMode colours, std::string enter,
-               bool mouse, bool x10_mouse)
+  RealTerminal(const TerminalCaps& caps, bool utf8, ColourMode colours, Opening opening)
       : writer_(caps, utf8, colours),
-        decoder_(utf8, own_key_sequences(caps.keys, x10_mouse), x10_mouse),
+        decoder_(utf8, own_key_sequences(caps.keys, opening.x10_mouse), opening.x10_mouse),
         bel_(caps.bel),
-        enter_(std::move(enter)),
-        mouse_(mouse) {
-    pending_ = enter_;
+        enacs_(caps.enacs),
+        enter_(std::move(opening.enter)),
+        mouse_(opening.mouse),
+        probing_(!opening.probe.empty()) {
+    writer_.set_glyphs(opening.glyphs);
+    // The question goes before the first frame, which clears it away: the table is drawn at
+    // once, and again if the answer says the glyphs are drawn two cells wide.
+    pending_ = enter_ + opening.probe;
     read_size();
   }
   ~RealTerminal() override { close_real_terminal(); }
@@ -81,6 +101,10 @@ class RealTerminal : public Terminal {
       }
       if (stop_refused()) bell();
       while (std::optional<TerminalInput> input = decoder_.next()) {
+        if (input->cursor) {
+          measured(*input->cursor);
+          continue;
+        }
         // Reports from a mouse the table did not ask for (another program left it on) are not
         // clicks on the table.
         if (input->mouse && !mouse_) continue;
@@ -118,6 +142,19 @@ class RealTerminal : public Terminal {
   std::string take_paste() override { return std::exchange(paste_, std::string()); }
 
  private:
+  // The answer to the width question: a glyph of ambiguous width took two cells where the cursor
+  // stands two columns on. Anything else (one cell, or an answer to another program's question)
+  // leaves the glyphs as they are.
+  void measured(const CursorReport& report) {
+    if (!probing_ || report.row != kProbeRow) return;
+    probing_ = false;
+    if (report.col != kProbeCol + 2) return;
+    writer_.set_glyphs(Glyphs::one_cell);
+    pending_ += enacs_;
+    pending_ += writer_.redraw(rows_, cols_);
+    flush();
+  }
+
   void wait_for_input() {
     flush();
     pollfd fd{STDIN_FILENO, POLLIN, 0};
@@ -128,9 +165,13 @@ class RealTerminal : public Terminal {
     const timespec escape_delay{0, kEscapeDelayNs};
     const timespec paste_delay{InputDecoder::kPasteDelayMs / 1000,
                                InputDecoder::kPasteDelayMs % 1000 * 1'000'000};
-    const timespec* delay = decoder_.pasting()   ? &paste_delay
-                            : decoder_.waiting() ? &escape_delay
-                                                 : nullptr;
+    // An answer to the width question may come in pieces, further apart than a key's.
+    const timespec report_delay{0, kReportDelayNs};
+    const bool report_coming = probing_ && decoder_.holds_report_start();
+    const timespec* delay = decoder_.pasting()    ? &paste_delay
+                            : !decoder_.waiting() ? nullptr
+                            : report_coming       ? &report_delay
+                                                  : &escape_delay;
     const int ready = ::ppoll(&fd, 1, delay, wait_mask());
     if (ready < 0) {
       if (errno == EINTR) return;  // a resize or a return from a suspension
@@ -185,11 +226,13 @@ class RealTerminal : public Terminal {
   ScreenWriter writer_;
   InputDecoder decoder_;
   std::string bel_;
+  std::string enacs_;
   std::string enter_;    // what takes the terminal: screen, keypad and mouse modes
   std::string pending_;  // bytes for the next write
   bool rang_ = false;    // the bell rang since the input last paused
   std::string paste_;    // the characters of the last paste read
   bool mouse_;           // mouse reporting is on
+  bool probing_;         // the width question is not answered yet
   int rows_ = 24, cols_ = 80;
 };
 
@@ -252,7 +295,17 @@ std::optional<PcKey> table_key(const TerminalInput& input, int top, int left) {
   return PcKey{0, pc::kMouse, event};
 }
 
-std::unique_ptr<Terminal> open_real_terminal(bool mouse, std::string& error) {
+std::string width_probe(const TerminalCaps& caps) {
+  // Where the entry has no u7, a terminal that takes the ANSI cursor move takes the ANSI question.
+  const std::string ask = !caps.u7.empty()                ? caps.u7
+                          : caps.cup.starts_with("\x1b[") ? std::string("\x1b[6n")
+                                                          : std::string();
+  if (ask.empty()) return {};
+  // The up triangle, as UTF-8.
+  return expand_capability(caps.cup, kProbeRow, kProbeCol) + "\xe2\x96\xb2" + ask;
+}
+
+std::unique_ptr<Terminal> open_real_terminal(bool mouse, bool ascii, std::string& error) {
   if (open_now) {
     error = "the terminal is already open";
     return nullptr;
@@ -300,8 +353,18 @@ std::unique_ptr<Terminal> open_real_terminal(bool mouse, std::string& error) {
     key_is_x10 = key_is_x10 || key.bytes.starts_with("\x1b[M");
   const bool x10_mouse = with_mouse || caps->kmous.starts_with("\x1b[M") || !key_is_x10;
 
+  Opening opening;
+  opening.mouse = with_mouse;
+  opening.x10_mouse = x10_mouse;
+  opening.glyphs = ascii ? Glyphs::ascii : utf8 ? Glyphs::unicode : Glyphs::line_drawing;
+  // Only a terminal that speaks UTF-8 can draw a glyph two cells wide.
+  if (opening.glyphs == Glyphs::unicode) opening.probe = width_probe(*caps);
+  // The line-drawing set may be used after the answer to the width question, too.
+  const bool line_set =
+      opening.glyphs == Glyphs::line_drawing || (!opening.probe.empty() && !caps->acs_not_in_utf8);
+
   std::string enter = caps->smcup;
-  if (!utf8) enter += caps->enacs;
+  if (opening.glyphs == Glyphs::line_drawing) enter += caps->enacs;
   enter += caps->smkx;
   if (with_mouse) enter += mouse_on;
   const auto paste = paste_modes(*caps, type);
@@ -309,7 +372,7 @@ std::unique_ptr<Terminal> open_real_terminal(bool mouse, std::string& error) {
   // The cleared screen goes first, so that a terminal without a screen of its own for the table
   // is left empty with the cursor at the top; on one with it, the clear is of that screen only.
   std::string restore = caps->sgr0 + caps->clear;
-  if (!utf8 && caps->sgr0.find(caps->rmacs) == std::string::npos) restore += caps->rmacs;
+  if (line_set && caps->sgr0.find(caps->rmacs) == std::string::npos) restore += caps->rmacs;
   restore += caps->cnorm + caps->rmkx;
   if (with_mouse) restore += mouse_off;
   if (paste) restore += paste->second;
@@ -320,8 +383,8 @@ std::unique_ptr<Terminal> open_real_terminal(bool mouse, std::string& error) {
     return nullptr;
   }
   open_now = true;
-  return std::make_unique<RealTerminal>(*caps, utf8, colours, std::move(enter), with_mouse,
-                                        x10_mouse);
+  opening.enter = std::move(enter);
+  return std::make_unique<RealTerminal>(*caps, utf8, colours, std::move(opening));
 }
 
 void close_real_terminal() {

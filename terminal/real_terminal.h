@@ -17,8 +17,16 @@ namespace tavorn {
 // Opens the real terminal. Gives nothing, with a one-line reason in `error`, when standard input
 // or output is not a terminal or the terminal type is unset, unknown or cannot draw the table;
 // the terminal is then left untouched. `mouse`: report mouse clicks where the terminal can.
-// While it is open the terminal is held as terminal_hold.h says.
-std::unique_ptr<Terminal> open_real_terminal(bool mouse, std::string& error);
+// `ascii`: draw every glyph as a printable ASCII look-alike. Otherwise, in a UTF-8 locale, the
+// terminal is asked (without waiting for the answer) how wide it draws a glyph of ambiguous
+// width; where two cells, the table is drawn again with glyphs one cell wide. While it is open
+// the terminal is held as terminal_hold.h says.
+std::unique_ptr<Terminal> open_real_terminal(bool mouse, bool ascii, std::string& error);
+
+// What asks a terminal how wide it draws a glyph of ambiguous width: the glyph written at row 1,
+// column 0 and the question where the cursor then stands (u7, or the ANSI one on a terminal with
+// the ANSI cursor move); empty for a terminal that cannot be asked.
+std::string width_probe(const TerminalCaps& caps);
 
 // Gives the terminal back as it was found, with a cleared screen. Safe to call more than once and
 // when none is open.

@@ -100,11 +100,26 @@ constexpr int kMostResent = 8;
 }  // namespace
 
 ScreenWriter::ScreenWriter(const TerminalCaps& caps, bool utf8, ColourMode colours)
-    : caps_(caps), utf8_(utf8), colours_(colours), styles_(caps) {
+    : caps_(caps), colours_(colours), styles_(caps) {
+  set_glyphs(utf8 ? Glyphs::unicode : Glyphs::line_drawing);
+}
+
+void ScreenWriter::set_glyphs(Glyphs glyphs) {
+  glyphs_ = glyphs;
+  forget();
+  // In UTF-8 only a set that is switched to, and switched to by the terminal itself, draws
+  // single bytes; a byte above ASCII there would be half of a character.
+  const bool in_utf8 = glyphs == Glyphs::one_cell;
+  line_set_ =
+      glyphs == Glyphs::line_drawing || (in_utf8 && !caps_.smacs.empty() && !caps_.acs_not_in_utf8);
+  acs_map_.fill(0);
+  if (!line_set_) return;
   const std::string& acsc = caps_.acsc;
   for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
     const auto from = static_cast<unsigned char>(acsc[i]);
-    if (from < acs_map_.size()) acs_map_[from] = acsc[i + 1];
+    const auto to = static_cast<unsigned char>(acsc[i + 1]);
+    if (in_utf8 && (to < 0x20 || to > 0x7E)) continue;
+    if (from < acs_map_.size()) acs_map_[from] = static_cast<char>(to);
   }
 }
 
@@ -280,13 +295,25 @@ void ScreenWriter::glyph(std::string& out, std::uint8_t ch, std::optional<CellSt
                          std::optional<bool>& acs, const CellStyle& want) const {
   if (styles_.change(out, style, want) && styles_.reset_leaves_line_drawing()) acs = false;
   style = want;
-  if (utf8_) {
-    append_utf8(out, cp437_to_unicode(ch));
+  const char32_t unicode = cp437_to_unicode(ch);
+  if (glyphs_ == Glyphs::unicode) {
+    append_utf8(out, unicode);
+    return;
+  }
+  if (glyphs_ == Glyphs::one_cell && unicode >= 0x80 && !cp437_ambiguous(ch)) {
+    // A glyph one cell wide everywhere (the faces, the accented letters), outside the
+    // line-drawing set.
+    if (!caps_.rmacs.empty() && line_set_ && acs != false) {
+      out += caps_.rmacs;
+      acs = false;
+    }
+    append_utf8(out, unicode);
     return;
   }
   const AsciiGlyph g = cp437_to_ascii(ch);
-  const char line =
-      g.line == LineGlyph::none ? 0 : acs_map_[static_cast<unsigned char>(vt100_char(g.line))];
+  const char line = g.line == LineGlyph::none || !line_set_
+                        ? 0
+                        : acs_map_[static_cast<unsigned char>(vt100_char(g.line))];
   if (line != 0) {
     if (!caps_.smacs.empty() && acs != true) {
       out += caps_.smacs;
@@ -295,7 +322,7 @@ void ScreenWriter::glyph(std::string& out, std::uint8_t ch, std::optional<CellSt
     out += line;
     return;
   }
-  if (!caps_.rmacs.empty() && acs != false) {
+  if (!caps_.rmacs.empty() && line_set_ && acs != false) {
     out += caps_.rmacs;
     acs = false;
   }

@@ -20,10 +20,22 @@
 
 namespace tavorn {
 
+// How the writer draws code page 437.
+enum class Glyphs {
+  unicode,       // every glyph in UTF-8
+  one_cell,      // UTF-8, but a glyph of ambiguous width (which the terminal draws two cells
+                 // wide) as the terminal's line-drawing glyph where it has one in UTF-8, else ASCII
+  line_drawing,  // no UTF-8: the terminal's line-drawing set and ASCII look-alikes
+  ascii,         // printable ASCII look-alikes alone
+};
+
 class ScreenWriter {
  public:
   // `utf8`: code page 437 as UTF-8; otherwise the terminal's line-drawing set and ASCII.
   ScreenWriter(const TerminalCaps& caps, bool utf8, ColourMode colours);
+  // Draws from now on with `glyphs`; the next frame is drawn whole.
+  void set_glyphs(Glyphs glyphs);
+  Glyphs glyphs() const { return glyphs_; }
   // Not copied: its expansions are keyed by where its own capabilities live.
   ScreenWriter(const ScreenWriter&) = delete;
   ScreenWriter& operator=(const ScreenWriter&) = delete;
@@ -70,7 +82,8 @@ class ScreenWriter {
   const std::string& expand(const std::string& capability, int p1, int p2 = 0) const;
 
   TerminalCaps caps_;
-  bool utf8_;
+  Glyphs glyphs_;
+  bool line_set_;  // glyphs of the terminal's line-drawing set are drawn with it
   ColourMode colours_;
   StyleSetter styles_;
   std::array<char, 128> acs_map_{};  // VT100 line-drawing character -> the terminal's

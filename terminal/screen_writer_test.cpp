@@ -176,6 +176,58 @@ TEST(ScreenWriter, CodePage437AsUtf8OrAsTheLineDrawingSet) {
   }
 }
 
+// The glyphs of one frame in each set: two lines, A, the face, the up triangle and one-half.
+// One cell wide, the lines go through the line-drawing set where the terminal keeps it in UTF-8,
+// the face stays Unicode (it is one cell everywhere) and the ambiguous rest is ASCII; in ASCII
+// nothing else is sent.
+TEST(ScreenWriter, EachGlyphSet) {
+  Screen s = blank_screen();
+  put(s, 0, 0,
+      "\xC4\xC4"
+      "A\x01\x1E\xAB");
+  TerminalCaps xterm = ansi_terminal();
+  xterm.acsc = "qqxx";
+  xterm.smacs = "\x1b(0";
+  xterm.rmacs = "\x1b(B";
+  TerminalCaps no_acs_in_utf8 = xterm;  // as the Linux console and screen are described
+  no_acs_in_utf8.acs_not_in_utf8 = true;
+  TerminalCaps raw_acs = xterm;  // a set of bytes above ASCII, without a switch
+  raw_acs.acsc = "q\xC4";
+  raw_acs.smacs.clear();
+  raw_acs.rmacs.clear();
+  struct Case {
+    const char* name;
+    TerminalCaps caps;
+    Glyphs glyphs;
+    std::string drawn;
+  };
+  const Case cases[] = {
+      {"unicode", xterm, Glyphs::unicode, "\u2500\u2500A\u263A\u25B2\u00BD"},
+      {"one cell", xterm, Glyphs::one_cell, "\x1b(0qq\x1b(BA\u263A^%"},
+      {"one cell, no set in UTF-8", no_acs_in_utf8, Glyphs::one_cell, "--A\u263A^%"},
+      {"one cell, a set above ASCII", raw_acs, Glyphs::one_cell, "--A\u263A^%"},
+      {"line drawing", xterm, Glyphs::line_drawing, "\x1b(0qq\x1b(BAo^%"},
+      {"ascii", xterm, Glyphs::ascii, "--Ao^%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenWriter writer(c.caps, true, ColourMode::none);
+    writer.set_glyphs(c.glyphs);
+    const std::string out = writer.frame(s, 0, 0, 25, 80);
+    EXPECT_NE(out.find("\x1b[5;21H" + c.drawn), std::string::npos) << out;
+    if (c.glyphs == Glyphs::ascii) {
+      EXPECT_EQ(std::count_if(out.begin(), out.end(),
+                              [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; }),
+                0);
+    }
+    // A set changed later draws the next frame whole in it.
+    writer.set_glyphs(Glyphs::ascii);
+    const std::string again = writer.frame(s, 0, 0, 25, 80);
+    EXPECT_NE(again.find("\x1b[H\x1b[2J"), std::string::npos) << again;
+    EXPECT_NE(again.find("--Ao^%"), std::string::npos) << again;
+  }
+}
+
 TEST(ScreenWriter, TooSmallANoticeAndTheCursorHiddenThenTheLastFrameWhole) {
   ScreenWriter writer(ansi_terminal(), true, ColourMode::none);
   Screen s = blank_screen();

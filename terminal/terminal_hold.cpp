@@ -114,7 +114,8 @@ int open_restore_fd(int out) {
   const int fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   // It must be the same terminal, not another that took its name meanwhile.
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (::fstat(fd, &a) != 0 || ::fstat(out, &b) != 0 || a.st_rdev != b.st_rdev) {
     ::close(fd);
     return -1;

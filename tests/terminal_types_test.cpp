@@ -1,11 +1,14 @@
 // What differs from one terminal type to the next, end to end on a pseudo-terminal: each type's
-// own strings for its keys, typed as the terminal would send them.
+// own strings for its keys, typed as the terminal would send them; the question how wide the
+// terminal draws a glyph of ambiguous width, answered narrow, wide, late, in pieces or never;
+// --ascii.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "terminal/terminal_caps.h"
@@ -135,6 +138,159 @@ TEST(NoMouse, ReportsThatComeAnywayActOnNothing) {
     const std::optional<int> status = program.finish();
     ASSERT_TRUE(status) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  }
+}
+
+// The bytes a terminal is sent after `mark` that are not ASCII (of a UTF-8 glyph).
+std::size_t high_bytes(const std::string& out, std::size_t mark) {
+  std::size_t n = 0;
+  for (std::size_t i = mark; i < out.size(); ++i) n += static_cast<unsigned char>(out[i]) >= 0x80;
+  return n;
+}
+
+// Starts the table on an xterm in a UTF-8 locale and takes it to the main menu; `answer` is
+// typed as soon as the question of the glyph's width has been asked.
+void start_to_main_menu(PtyProgram& program, const std::string& answer) {
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.wait_for_text("\x1b[6n")) << program.output();
+  program.type(answer);
+  ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
+  program.settle(100ms);
+  program.type("\r");
+  ASSERT_TRUE(program.wait_for_text("F1=Help")) << program.output();
+  program.settle(200ms);
+}
+
+// The answer to the width question says where the cursor stands after the glyph written at row 2,
+// column 1 (counted from 1): column 2 is one cell, column 3 two. Two cells redraw the table with
+// glyphs one cell wide: xterm's line-drawing set for the frames, nothing beyond ASCII. The answer
+// is never a key: no bell, and the keys typed around it act.
+TEST(WidthProbe, AnsweredNarrowWideLateInPiecesOrNever) {
+  struct Case {
+    const char* name;
+    std::string at_start;              // typed as soon as the question is asked
+    std::vector<std::string> in_menu;  // pieces typed in the main menu, 150 ms apart
+    bool wide;
+  };
+  const Case cases[] = {
+      {"narrow", "\x1b[2;2R", {"\x1b[A\r"}, false},
+      {"wide", "\x1b[2;3R", {"\x1b[A\r"}, true},
+      {"never", "", {"\x1b[A\r"}, false},
+      // Late, between two keys, and in pieces further apart than the Esc delay.
+      {"late and in pieces", "", {"\x1b[A\x1b[2", ";", "3R\r"}, true},
+      // An answer of another row is another program's (or garbage): not a key either.
+      {"another row's", "\x1b[7;3R", {"\x1b[A\r"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    PtyProgram program(kBinary, dir.path().string(), environment("xterm-256color", "C.UTF-8", dir));
+    start_to_main_menu(program, c.at_start);
+    const std::size_t mark = program.output().size();
+    for (const std::string& piece : c.in_menu) {
+      program.type(piece);
+      std::this_thread::sleep_for(150ms);
+    }
+    // Up to Deal and Enter: the keys around the answer deal one turn.
+    ASSERT_TRUE(program.wait_for([&](const std::string& out) {
+      return out.find("Winner", mark) != std::string::npos ||
+             out.find("plit:", mark) != std::string::npos;
+    })) << program.output().substr(mark);
+    program.settle(200ms);
+    const std::string& out = program.output();
+    EXPECT_EQ(out.find('\a'), std::string::npos) << out;
+    // Drawn whole again with xterm's line-drawing set, and after the redraw nothing but ASCII.
+    const std::string clear = "\x1b[H\x1b[2J";
+    const std::size_t first = out.find(clear), last = out.rfind(clear);
+    ASSERT_NE(first, std::string::npos);
+    if (c.wide) {
+      ASSERT_NE(last, first) << "not drawn again";
+      EXPECT_EQ(high_bytes(out, last), 0u) << out.substr(last);
+      EXPECT_NE(out.find("\x1b(0", last), std::string::npos);
+    } else {
+      EXPECT_EQ(last, first) << "drawn again";
+      EXPECT_GT(high_bytes(out, first), 0u);  // the frames in Unicode
+    }
+    program.type("\x1b");
+    ASSERT_TRUE(program.wait_for_text("quit?", mark)) << program.output().substr(mark);
+    program.type("y");
+    const std::optional<int> status = program.finish();
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  }
+}
+
+// The question is asked only where the answer can matter.
+TEST(WidthProbe, NotAskedOutsideUtf8OrWithAscii) {
+  struct Case {
+    const char* locale;
+    std::vector<std::string> args;
+    bool asked;
+  };
+  const Case cases[] = {{"C.UTF-8", {}, true}, {"C", {}, false}, {"C.UTF-8", {"--ascii"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + (c.args.empty() ? "" : " --ascii"));
+    ScratchDir dir;
+    PtyProgram program(kBinary, dir.path().string(), environment("xterm-256color", c.locale, dir),
+                       25, 80, PtyStart{.args = c.args});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
+    program.settle(100ms);
+    EXPECT_EQ(program.output().find("\x1b[6n") != std::string::npos, c.asked);
+    program.type("\r\x1b");
+    ASSERT_TRUE(program.wait_for_text("quit?")) << program.output();
+    program.type("y");
+    ASSERT_TRUE(program.finish());
+  }
+}
+
+// Whether every cell of a pane holds a printable ASCII character (or nothing).
+bool only_printable_ascii(const std::string& screen) {
+  for (char c : screen) {
+    if (c != '\n' && (c < 0x20 || c > 0x7E)) return false;
+  }
+  return true;
+}
+
+// With --ascii every cell of every screen of the table is printable ASCII: the welcome, the menus,
+// stakes and the outcome of a deal on the grid, the bet list, the help and the symbol legend,
+// which shows the symbols as the grid draws them.
+TEST(Ascii, EveryCellOfTheTableIsPrintableAscii) {
+  if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  TmuxPane pane(dir.path(), 80, 25,
+                "XDG_STATE_HOME=" + shell_quoted((dir.path() / "state").string()) + " " +
+                    shell_quoted(kBinary) + " --ascii");
+  ASSERT_TRUE(pane.wait_for_text("shuffling")) << pane.screen();
+  struct Step {
+    const char* keys;   // by tmux's names
+    const char* shows;  // what the pane then shows; nothing: a dealt turn
+  };
+  const Step steps[] = {
+      {"Enter", "F1=Help"},             // the main menu
+      {"Enter", "Bet Action"},          // Player 1
+      {"Enter", "Normal"},              // Normal Bets: the rank picker
+      {"Enter", "Bet Action"},          // a stake on the Ace
+      {"Down Enter", "Copper"},         // Coppered Bets
+      {"Down Enter", "Bet Action"},     // a coppered stake on the 2
+      {"Escape", "F1=Help"},            // done betting
+      {"Up Enter", nullptr},            // Deal: a turn's winner or a split
+      {"End Up Enter", "Player Bets"},  // Bet Amts
+      {"Escape", "arred"},              // the barred bets
+      {"Escape", "F1=Help"},
+      {"F1", "Faro Help File"},
+      {"Escape", "F1=Help"},
+      {"End Up Up Up Enter", "Faro Display Symbols"},
+      {"PgDn Down Down Down Down Down", "@1"},  // the coppered face is @
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.keys) + " -> " + (step.shows ? step.shows : "a turn"));
+    pane.keys(step.keys);
+    ASSERT_TRUE(step.shows ? pane.wait_for_text(step.shows) : pane.wait_for_turn())
+        << pane.screen();
+    std::this_thread::sleep_for(200ms);
+    const std::string screen = pane.screen();
+    EXPECT_TRUE(only_printable_ascii(screen)) << screen;
   }
 }
 
