@@ -12,28 +12,10 @@
 
 #include "store/state_dir.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/table_states.h"
 
 namespace tavorn {
 namespace {
-
-// A table as start-up leaves it: the bank at 0, the deck shuffled with the hock card and the soda
-// turned up, the first main menu remembered.
-Facts fresh_table() {
-  Facts f;
-  f.dealer.add_front(Dealer{0});
-  for (int i = 0; i < 52; ++i)
-    f.card_deck.add_end(CardDeck{i < 2 ? Pile::right : Pile::main, 13 - (i * 7) % 13});
-  for (int r = 1; r <= 13; ++r) f.card_cue.add_end(CardCue{r, 0, ""});
-  f.hock_card.add_end(HockCard{13});
-  f.menu_choice.add_front(MenuChoice{MenuName::main, 1});
-  return f;
-}
-
-// Puts a stake on the layout, taken from the player's winnings.
-void stake(Facts& f, Bet b, bool barred = false) {
-  (barred ? f.barred_bet : f.bet).add_front(b);
-  add_to_winnings(f, b.player, -b.amount);
-}
 
 struct StateCase {
   const char* name;

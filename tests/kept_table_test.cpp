@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,7 +76,10 @@ class KeptTablePane {
   // Waits for the main menu with the prompt (or a notice) on the status line and nothing more
   // to come.
   bool main_menu(const std::string& status = kPrompt) const {
-    if (!pane_.wait_for_text(status)) return false;
+    return pane_.wait_for_text(status) && settled();
+  }
+  // Waits until all that was typed was read and the screen stays as it is.
+  bool settled() const {
     std::string shown = pane_.screen();
     for (int i = 0; i < 100; ++i) {
       std::this_thread::sleep_for(100ms);
@@ -84,14 +89,27 @@ class KeptTablePane {
     }
     return false;
   }
+  // Types the keys one by one, each once the one before was read.
+  void keys(const std::string& names, std::size_t count = std::string::npos) const {
+    std::istringstream in(names);
+    std::size_t typed = 0;
+    for (std::string name; typed < count && in >> name; ++typed) {
+      pane_.keys(name);
+      for (int i = 0; i < 200 && !pane_.input_read(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
   bool step(const std::string& keys, const std::string& then = kPrompt) const {
-    pane_.keys(keys);
+    this->keys(keys);
     return main_menu(then);
   }
   // From the shuffle's end: Player 1 bets on the Ace and leaves the bet menu; then a Deal.
   bool bet_and_deal() const {
     return step("Enter") && step("Enter", "Esc=Done") && step("Enter", "Esc=Done") &&
            step("Enter", "Esc=Done") && step("Escape") && step("Up") && step("Enter");
+  }
+  bool shows(const std::string& text) const {
+    return pane_.screen().find(text) != std::string::npos;
   }
   const TmuxPane& pane() const { return pane_; }
 
@@ -328,6 +346,117 @@ TEST(KeptTable, NoSaveReadsAndWritesNothing) {
   std::vector<std::string> names_after;
   for (const auto& e : fs::directory_iterator(state / "tavorn")) names_after.push_back(e.path());
   EXPECT_EQ(names_after, names_before);
+}
+
+}  // namespace
+}  // namespace tavorn
+
+namespace tavorn {
+namespace {
+
+// One step of a scripted game, from the main menu back to it, by keys that do not depend on
+// where the highlights stand (Home first).
+struct Step {
+  std::string keys;      // tmux key names
+  bool betting = false;  // the keys end in the Bet Action menu, or at a refusal shown there
+};
+
+std::string down(int times) {
+  std::string keys;
+  for (int i = 0; i < times; ++i) keys += " Down";
+  return keys;
+}
+
+Step deal() {
+  return {"Home Enter"};
+}
+// Player `player` takes bet action `action` (0 Normal, 1 Coppered, 2 Halved, 3 Barred, 4 Collect)
+// on the rank in place `rank` (0 for the Ace) and leaves the Bet Action menu.
+Step bet(int player, int action, int rank) {
+  return {
+      "Home" + down(player) + " Enter Home" + down(action) + " Enter Home" + down(rank) + " Enter",
+      true};
+}
+
+std::vector<Step> scripted_game() {
+  std::vector<Step> steps;
+  for (int round = 0; round < 4; ++round) {
+    steps.push_back(bet(1 + round % 5, 0, (3 * round) % 13));
+    steps.push_back(bet(2 + round % 4, 1, (5 * round + 2) % 13));
+    steps.push_back(deal());
+    steps.push_back(bet(1 + round % 5, 2, (3 * round) % 13));
+    steps.push_back(bet(3, 3, (7 * round + 1) % 13));
+    steps.push_back(deal());
+    steps.push_back(deal());
+  }
+  return steps;
+}
+
+// Kill -9 at random moments of a scripted game, many times over: after each, the restarted
+// table is one that passes the whole-state check; where the kill came while the table waited,
+// it is exactly the table the screen showed last.
+TEST(KeptTable, KillsAtRandomMomentsLeaveTheLastSettledTable) {
+  if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+  ScratchDir dir;
+  const fs::path state = dir.path() / "state";
+  // The program again after every kill, until the file `stop` is there.
+  const std::string binary = shell_quoted(kBinary);
+  KeptTablePane pane(dir.path(), "export XDG_STATE_HOME=" + shell_quoted(state.string()) +
+                                     "; while [ ! -e stop ]; do sh -c 'echo $$ > pid; exec \"$0\" "
+                                     "--seed=1851' " +
+                                     binary + "; done");
+  ASSERT_TRUE(pane.pane().wait_for_text("Done shuffling")) << pane.pane().screen();
+  ASSERT_TRUE(pane.step("Enter")) << pane.pane().screen();
+
+  const unsigned seed = static_cast<unsigned>(std::random_device{}());
+  SCOPED_TRACE("kill seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  int kills = 0;
+  for (const Step& step : scripted_game()) {
+    const int moment = static_cast<int>(random() % 3);  // 0: no kill, 1: settled, 2: mid-step
+    const std::string pid_text = pane.pane().file("pid");
+    const pid_t pid = std::atoi(pid_text.c_str());
+    ASSERT_GT(pid, 0);
+    if (moment == 2) {
+      // Part of the step's keys, and the kill at once, whatever the table is doing.
+      const std::size_t names =
+          static_cast<std::size_t>(std::count(step.keys.begin(), step.keys.end(), ' ') + 1);
+      pane.keys(step.keys, 1 + random() % names);
+    } else {
+      if (step.betting) {
+        // A refusal (no such bet to halve, say) waits for a key; then the player is done.
+        pane.keys(step.keys);
+        ASSERT_TRUE(pane.settled()) << pane.pane().screen();
+        if (pane.shows("-- press Enter")) {
+          ASSERT_TRUE(pane.step("Enter", "Esc=Done"));
+        }
+        ASSERT_TRUE(pane.step("Escape")) << pane.pane().screen();
+      } else {
+        ASSERT_TRUE(pane.step(step.keys)) << pane.pane().screen();
+      }
+      if (moment == 0) continue;
+    }
+    const std::vector<std::string> settled = table_rows(pane.pane().lines());
+    fs::remove(dir.path() / "pid");
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ++kills;
+    ASSERT_TRUE(pane.pane().wait_for([&](const std::vector<std::string>&) {
+      return std::atoi(pane.pane().file("pid").c_str()) > 0;
+    }));
+    ASSERT_TRUE(pane.main_menu(" The table was resumed as it was left")) << pane.pane().screen();
+    const Kept kept = read_kept(state);
+    ASSERT_EQ(kept.how, Store::Opened::ok) << kept.why;
+    ASSERT_TRUE(kept.has_table) << "after kill " << kills << ": " << kept.why;
+    EXPECT_EQ(check_state(kept.facts), "");
+    if (moment == 1) {
+      EXPECT_EQ(table_rows(pane.pane().lines()), settled) << "after kill " << kills << ":\n"
+                                                          << pane.pane().screen();
+    }
+  }
+  EXPECT_GT(kills, 5);
+  std::ofstream(dir.path() / "stop") << "";
+  pane.pane().keys("Escape");
+  pane.pane().keys("y");
 }
 
 }  // namespace
