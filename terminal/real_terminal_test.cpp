@@ -53,5 +53,33 @@ TEST(RealTerminal, MouseReportingWhereTheTerminalCanReport) {
   EXPECT_TRUE(reports_mouse(with_xm, "made-up"));
 }
 
+// Bracketed paste is asked for only where the terminal has it: as its terminfo entry says, or
+// as the xterm families do; never on a console or a plain VT100, where the mode means nothing.
+TEST(RealTerminal, BracketedPasteWhereTheTerminalHasIt) {
+  struct Case {
+    const char* type;
+    bool has;
+  };
+  const Case cases[] = {{"xterm-256color", true}, {"tmux-256color", true}, {"screen", true},
+                        {"rxvt-unicode", true},   {"linux", false},        {"vt100", false},
+                        {"vt52", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::optional<TerminalCaps> caps = read_terminfo(c.type);
+    if (!caps) continue;  // not in this machine's terminfo
+    const auto modes = paste_modes(*caps, c.type);
+    ASSERT_EQ(modes.has_value(), c.has);
+    if (modes) {
+      EXPECT_EQ(modes->first, "\x1b[?2004h");
+      EXPECT_EQ(modes->second, "\x1b[?2004l");
+    }
+  }
+  // An entry's own strings come first.
+  TerminalCaps own;
+  own.be = "BE";
+  own.bd = "BD";
+  EXPECT_EQ(paste_modes(own, "made-up"), std::pair(std::string("BE"), std::string("BD")));
+}
+
 }  // namespace
 }  // namespace tavorn

@@ -288,14 +288,31 @@ TEST(FaultSignals, AWriteToATerminalThatWentAwayEndsTheTableAsAHangUp) {
   ScratchDir dir;
   PtyStart start;
   start.hang_ups_ignored = true;
-  PtyProgram program(kBinary, dir.path().string(), table_environment(), 25, 80, start);
-  to_main_menu(program);
-  if (program.blocked_in() < 0) GTEST_SKIP() << "no /proc/PID/syscall here";
-  ASSERT_TRUE(program.stall()) << "the program never blocked in a write";
-  program.hang_up();
-  const std::optional<int> status = program.finish_unread();
-  ASSERT_TRUE(status) << "the program did not end";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGHUP) << *status;
+  // Both starts keep the table in the same place.
+  std::vector<std::string> environment = table_environment();
+  environment.push_back("XDG_STATE_HOME=" + (dir.path() / "state").string());
+  {
+    PtyProgram program(kBinary, dir.path().string(), environment, 25, 80, start);
+    to_main_menu(program);
+    if (program.blocked_in() < 0) GTEST_SKIP() << "no /proc/PID/syscall here";
+    // A turn dealt (Up to Deal, Enter), so that there is a table to keep.
+    const std::size_t mark = program.output().size();
+    program.type("\x1b[A\r");
+    ASSERT_TRUE(program.wait_for([&](const std::string& out) {
+      return out.find("Winner:", mark) != std::string::npos ||
+             out.find("Split:", mark) != std::string::npos;
+    })) << program.output().substr(mark);
+    program.settle();
+    ASSERT_TRUE(program.stall()) << "the program never blocked in a write";
+    program.hang_up();
+    const std::optional<int> status = program.finish_unread();
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGHUP) << *status;
+  }
+  // The table is kept: the next start resumes it.
+  PtyProgram again(kBinary, dir.path().string(), environment);
+  ASSERT_TRUE(again.started());
+  ASSERT_TRUE(again.wait_for_text("resumed")) << again.output();
 }
 
 class OtherEndingSignals : public ::testing::TestWithParam<int> {};
