@@ -156,6 +156,28 @@ TEST_F(MouseEndToEnd, ADragOffCancelsAndTheWheelOverTheGridOrTheCueSheetDoesNoth
   EXPECT_TRUE(dealt()) << pane_->screen();
 }
 
+// A right click asks the quit question, as Esc does, and a second one answers it no; a left click
+// and the wheel pass it by.
+TEST_F(MouseEndToEnd, ARightClickAsksTheQuitQuestionAndAnswersItNo) {
+  ASSERT_TRUE(start(kStandard)) << pane_->screen();
+  right_click(5, 5);
+  auto asked = [&] {
+    return pane_->wait_for([this](const std::vector<std::string>& l) {
+      return starts(l, 15, " Do you want to quit? (y,n):");
+    });
+  };
+  ASSERT_TRUE(asked()) << pane_->screen();
+  click(15, 30);
+  wheel(Press::wheel_up, 15, 30);
+  right_click(15, 30);
+  EXPECT_TRUE(main_menu_waits()) << pane_->screen();
+  right_click(5, 5);
+  ASSERT_TRUE(asked()) << pane_->screen();
+  pane_->keys("y");
+  EXPECT_TRUE(pane_->wait_for_end()) << pane_->screen();
+  EXPECT_EQ(pane_->exit_status(), 0);
+}
+
 TEST_F(MouseEndToEnd, TheWheelScrollsTheHelpAndARightClickLeavesIt) {
   ASSERT_TRUE(start(kStandard)) << pane_->screen();
   const std::vector<std::string> help =
