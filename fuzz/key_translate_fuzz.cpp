@@ -82,12 +82,23 @@ struct Read {
 enum class Feeding { as_read, per_delay, per_byte };
 
 // The inputs the reads give, fed as read, merged up to each expiry, or byte by byte. Expiry falls
-// at the same places in all three, and once more at the end.
-std::vector<TerminalInput> decode(const std::vector<Read>& reads, bool utf8, Feeding feeding) {
+// at the same places in all three, and once more at the end. The text of each paste goes to
+// `pastes`.
+std::vector<TerminalInput> decode(const std::vector<Read>& reads, bool utf8, Feeding feeding,
+                                  std::vector<std::string>& pastes) {
   InputDecoder decoder(utf8);
   std::vector<TerminalInput> out;
   auto drain = [&] {
-    while (auto in = decoder.next()) out.push_back(*in);
+    while (auto in = decoder.next()) {
+      out.push_back(*in);
+      if (in->key == PcKey{0, pc::kPaste}) {
+        pastes.push_back(decoder.take_paste());
+        if (pastes.back().size() > InputDecoder::kPasteKept) broken("a paste over its bound");
+        for (char c : pastes.back())
+          if (static_cast<unsigned char>(c) < 0x20 && c != pc::kEnter)
+            broken("a control key in pasted text");
+      }
+    }
   };
   std::string merged;
   for (const Read& read : reads) {
@@ -129,11 +140,13 @@ void run(const std::uint8_t* data, std::size_t size) {
     at += length;
   }
 
-  const std::vector<TerminalInput> inputs = decode(reads, utf8, Feeding::as_read);
+  std::vector<std::string> pastes, merged_pastes, bytewise_pastes;
+  const std::vector<TerminalInput> inputs = decode(reads, utf8, Feeding::as_read, pastes);
   for (const TerminalInput& in : inputs) check_input(in);
-  if (decode(reads, utf8, Feeding::per_delay) != inputs)
+  if (decode(reads, utf8, Feeding::per_delay, merged_pastes) != inputs || merged_pastes != pastes)
     broken("reads merged between delays gave other inputs");
-  if (decode(reads, utf8, Feeding::per_byte) != inputs)
+  if (decode(reads, utf8, Feeding::per_byte, bytewise_pastes) != inputs ||
+      bytewise_pastes != pastes)
     broken("bytes fed one at a time gave other inputs");
 
   // Every byte is part of exactly one input, and something comes of every byte.
