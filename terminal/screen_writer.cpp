@@ -100,7 +100,10 @@ constexpr int kMostResent = 8;
 }  // namespace
 
 ScreenWriter::ScreenWriter(const TerminalCaps& caps, bool utf8, ColourMode colours)
-    : caps_(caps), colours_(colours), styles_(caps) {
+    : caps_(caps),
+      colours_(colours),
+      marks_highlight_(colours == ColourMode::none && caps.rev.empty() && caps.bold.empty()),
+      styles_(caps) {
   set_glyphs(utf8 ? Glyphs::unicode : Glyphs::line_drawing);
 }
 
@@ -123,8 +126,22 @@ void ScreenWriter::set_glyphs(Glyphs glyphs) {
   }
 }
 
-std::string ScreenWriter::frame(const Screen& screen, int cursor_row, int cursor_col, int rows,
+const Screen& ScreenWriter::with_marks(const Screen& screen) {
+  for (int r = 0; r < kTableRows; ++r) {
+    std::copy_n(screen[r].begin(), kTableCols, marked_[r].begin());
+    auto reversed = [&](int c) { return cell_style(screen[r][c].attr, colours_).reverse; };
+    for (int c = 0; c < kTableCols; ++c) {
+      if (!reversed(c)) continue;
+      if (c > 0 && !reversed(c - 1)) marked_[r][c - 1].ch = '>';
+      if (c + 1 < kTableCols && !reversed(c + 1)) marked_[r][c + 1].ch = '<';
+    }
+  }
+  return marked_;
+}
+
+std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_col, int rows,
                                 int cols) {
+  const Screen& screen = marks_highlight_ ? with_marks(given) : given;
   cursor_row_ = std::clamp(cursor_row, 0, kTableRows - 1);
   cursor_col_ = std::clamp(cursor_col, 0, kTableCols - 1);
   has_frame_ = true;

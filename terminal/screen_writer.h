@@ -55,6 +55,11 @@ class ScreenWriter {
     cursor_visible_.reset();
   }
 
+  // Whether the writer shows the highlight by characters: on a terminal without colours, reverse
+  // video, standout or bold (a VT52), a run of cells in reverse video has > before it and < after
+  // it, in the cells beside it (a menu's frame), so that the highlighted item can be seen.
+  bool marks_highlight() const { return marks_highlight_; }
+
   // Whether a terminal of rows x cols is too small for the table.
   static bool too_small(int rows, int cols) { return rows < kTableRows || cols < kTableCols; }
   // Where the table stands on the terminal it was last drawn on.
@@ -67,6 +72,7 @@ class ScreenWriter {
   };
 
   std::string draw(int rows, int cols);
+  const Screen& with_marks(const Screen& screen);
   void draw_notice(std::string& out, int rows, int cols);
   void start_whole(std::string& out);
   bool matches_cleared(const Cell& cell) const;
@@ -85,6 +91,8 @@ class ScreenWriter {
   Glyphs glyphs_;
   bool line_set_;  // glyphs of the terminal's line-drawing set are drawn with it
   ColourMode colours_;
+  bool marks_highlight_;
+  Screen marked_{};  // the last frame with the highlight's marks, where the writer marks it
   StyleSetter styles_;
   std::array<char, 128> acs_map_{};  // VT100 line-drawing character -> the terminal's
   struct Expansion {

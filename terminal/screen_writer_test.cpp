@@ -228,6 +228,46 @@ TEST(ScreenWriter, EachGlyphSet) {
   }
 }
 
+// A terminal that shows neither colour, reverse video nor bold gets the highlight as characters
+// beside it; one that shows any of them gets none, and neither does one given colours off.
+TEST(ScreenWriter, TheHighlightMarkedWhereNoAttributeShowsIt) {
+  Screen s = blank_screen();
+  put(s, 3, 0, "|Deal    |", 15);
+  put(s, 3, 1, "Deal    ", 112);  // the highlight: black on grey
+  put(s, 4, 0, "|Player 1|", 15);
+  TerminalCaps plain = ansi_terminal();
+  plain.rev.clear();
+  plain.bold.clear();
+  plain.setaf.clear();
+  plain.setab.clear();
+  plain.colours = 0;
+  plain.sgr0.clear();  // as a VT52, which has nothing to reset
+  TerminalCaps bold_only = plain;
+  bold_only.bold = "\x1b[1m";
+  struct Case {
+    const char* name;
+    TerminalCaps caps;
+    bool marked;
+  };
+  const Case cases[] = {{"no attributes", plain, true},
+                        {"bold", bold_only, false},
+                        {"reverse video", ansi_terminal(), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenWriter writer(c.caps, false, colour_mode(c.caps, false));
+    EXPECT_EQ(writer.marks_highlight(), c.marked);
+    std::string out = writer.frame(s, 3, 1, 25, 80);
+    EXPECT_EQ(out.find(">Deal    <") != std::string::npos, c.marked) << out;
+    // The highlight moves down a row: the marks go with it, and the frame comes back.
+    Screen next = s;
+    put(next, 3, 1, "Deal    ", 15);
+    put(next, 4, 1, "Player 1", 112);
+    out = writer.frame(next, 4, 1, 25, 80);
+    EXPECT_EQ(out.find(">Player 1<") != std::string::npos, c.marked) << out;
+    EXPECT_EQ(out.find('|') != std::string::npos, c.marked) << out;
+  }
+}
+
 TEST(ScreenWriter, TooSmallANoticeAndTheCursorHiddenThenTheLastFrameWhole) {
   ScreenWriter writer(ansi_terminal(), true, ColourMode::none);
   Screen s = blank_screen();

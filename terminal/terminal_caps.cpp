@@ -62,6 +62,8 @@ std::optional<TerminalCaps> read_terminfo(const char* type, bool* no_screen) {
   caps.smkx = plain("smkx");
   caps.rmkx = plain("rmkx");
   caps.smso = plain("smso");
+  // Standout stands in for reverse video where an entry has only that.
+  if (caps.rev.empty()) caps.rev = caps.smso;
   caps.kmous = string_cap("kmous");
   caps.u7 = plain("u7");
   for (const TerminfoKey& key : terminfo_keys()) {

@@ -294,5 +294,45 @@ TEST(Ascii, EveryCellOfTheTableIsPrintableAscii) {
   }
 }
 
+// A VT52 shows neither colour, reverse video nor bold: > and < beside the highlighted item show
+// it, in the main menu, the Bet Action menu and the rank picker, and move with it.
+TEST(Vt52, TheHighlightIsMarkedBesideTheItem) {
+  ScratchDir dir;
+  PtyProgram program(kBinary, dir.path().string(), environment("vt52", "C", dir));
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
+  program.settle(100ms);
+  struct Step {
+    std::string keys;  // as a VT52 sends them
+    const char* shows;
+  };
+  const Step steps[] = {
+      {"\r", ">Player 1<"},  // the main menu
+      {"\x1b"
+       "B",
+       ">Player 2<"},  // Down
+      {"\x1b"
+       "A",
+       ">Player 1<"},             // Up
+      {"\r", ">Normal Bets  <"},  // the Bet Action menu
+      {"\x1b"
+       "B",
+       ">Coppered Bets<"},  // Down
+      {"\x1b"
+       "A\r",
+       "> Ace     <"},  // the rank picker, on the Ace
+      {"\x1b"
+       "B",
+       ">  2      <"},  // Down
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.shows);
+    const std::size_t mark = program.output().size();
+    program.type(step.keys);
+    ASSERT_TRUE(program.wait_for_text(step.shows, mark)) << program.output().substr(mark);
+    program.settle(100ms);
+  }
+}
+
 }  // namespace
 }  // namespace tavorn
