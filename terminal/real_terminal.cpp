@@ -30,6 +30,9 @@ constexpr std::string_view kPasteOff = "\x1b[?2004l";
 
 // How long the rest of an escape sequence may take to come after its first bytes.
 constexpr long kEscapeDelayNs = 25'000'000;
+// How long the input must rest before the bell may ring again: longer than the gaps between the
+// pieces of a paste or a key held down, as a terminal or a loaded machine delivers them.
+constexpr long kBellPauseNs = 100'000'000;
 
 bool open_now = false;
 
@@ -158,8 +161,6 @@ class RealTerminal : public Terminal {
   void wait_for_input() {
     flush();
     pollfd fd{STDIN_FILENO, POLLIN, 0};
-    // Only a pause in the input lets the bell ring again.
-    if (rang_ && ::poll(&fd, 1, 0) == 0) rang_ = false;
     // An open paste waits longer than an escape sequence: it ends at its end marker, and only a
     // paste whose end marker was lost comes to the end of the wait.
     const timespec escape_delay{0, kEscapeDelayNs};
@@ -172,13 +173,21 @@ class RealTerminal : public Terminal {
                             : !decoder_.waiting() ? nullptr
                             : report_coming       ? &report_delay
                                                   : &escape_delay;
-    const int ready = ::ppoll(&fd, 1, delay, wait_mask());
+    // Only a pause in the input lets the bell ring again: while it has rung, the wait for a key
+    // first looks for such a pause, then goes on waiting as before.
+    const timespec bell_pause{0, kBellPauseNs};
+    const bool bell_wait = rang_ && delay == nullptr;
+    const int ready = ::ppoll(&fd, 1, bell_wait ? &bell_pause : delay, wait_mask());
     if (ready < 0) {
       if (errno == EINTR) return;  // a resize or a return from a suspension
       throw InputEnded{};
     }
     if (ready == 0) {
-      decoder_.expire();
+      if (bell_wait) {
+        rang_ = false;
+      } else {
+        decoder_.expire();
+      }
       return;
     }
     char buffer[4096];
