@@ -23,11 +23,12 @@ inline constexpr std::array<Key, 2> kLeftRightExits{Key::of(Key::lft), Key::of(K
 
 // Opens a menu window at (row, col) with the items and runs it until Enter, Esc, F1 or one of
 // exit_keys. Ctrl-C and the keys of leave_keys leave it as Esc does (the key given is esc), and `?`
-// is F1 (the key given is fkey(1)). The mouse works it too: a left click on an item picks that
-// item as Enter would (the key given is cr), the wheel moves as Up and Down do, the right button
-// is Esc, and a click elsewhere is passed over. The window stays open with the highlight on the
-// picked item; the caller closes it with close_menu_window. Gives nothing, opening nothing, when
-// items is empty.
+// is F1 (the key given is fkey(1)). The mouse works it too: a left click on an item, pressed and
+// let go over it, picks that item as Enter would (the key given is cr), the wheel moves as Up and
+// Down do except over the bet grid and the cue sheet, a right click is Esc, and a click elsewhere
+// or dragged off its item is passed over. The window stays open with the highlight on the picked
+// item; the caller closes it with close_menu_window. Gives nothing, opening nothing, when items
+// is empty.
 std::optional<MenuResult> show_menu(Table& table, MenuName name, int row, int col,
                                     std::string_view title, std::span<const Key> exit_keys,
                                     std::span<const std::string> items,
