@@ -90,7 +90,7 @@ char read_yes_no(Console& console) {
   int n = 0;
   ClickTracker clicks;
   for (;;) {
-    n = console.read_key_char();
+    n = console.read_answer_char();
     if (n != 0 || console.read_key_char() != pc::kMouse) break;
     const std::optional<MouseEvent> press = clicks.feed(console.last_mouse());
     if (press && press->button == MouseEvent::Button::right) break;

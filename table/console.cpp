@@ -149,7 +149,11 @@ void Console::new_line(Window& w) {
   std::fill(w.cells.end() - width, w.cells.end(), Cell{' ', w.screen_attr});
 }
 
-int Console::read_key_char() {
+int Console::read_key_char() { return read_char(false); }
+
+int Console::read_answer_char() { return read_char(true); }
+
+int Console::read_char(bool question) {
   if (pending_scan_) {
     int scan = *pending_scan_;
     pending_scan_.reset();
@@ -160,7 +164,7 @@ int Console::read_key_char() {
     pasted_.erase(0, 1);
     return ch;
   }
-  present();
+  present(question);
   PcKey k = terminal_.read_key();
   // A paste acts on nothing but a line being typed, where its characters come as typed keys.
   while (k.ch == 0 && k.scan == pc::kPaste) {
@@ -184,7 +188,7 @@ int Console::read_key_char() {
 void Console::wait_for_key() {
   ClickTracker clicks;
   for (;;) {
-    if (read_key_char() != 0 || read_key_char() != pc::kMouse) return;
+    if (read_answer_char() != 0 || read_key_char() != pc::kMouse) return;
     if (clicks.feed(last_mouse_)) return;
   }
 }
@@ -205,7 +209,7 @@ std::string Console::read_line_keys() {
   std::string line;
   ClickTracker clicks;
   for (;;) {
-    int ch = read_key_char();
+    int ch = read_answer_char();
     if (ch == 0) {
       // An extended key: its scan code is not part of a line. A left click ends the line as
       // Enter does, a right click as Esc does; the wheel is passed over.
@@ -230,13 +234,17 @@ std::string Console::read_line_keys() {
   }
 }
 
-void Console::present() {
+void Console::present(bool question) {
   int row = 0, col = 0;
   if (const Window* w = find(current_)) {
     row = w->in_row + w->cur_row;
     col = w->in_col + w->cur_col;
   }
-  terminal_.show(compose(), row, col);
+  if (question) {
+    terminal_.show_question(compose(), row, col);
+  } else {
+    terminal_.show(compose(), row, col);
+  }
 }
 
 void Console::draw_frame(Screen& screen, const Window& w) const {

@@ -77,6 +77,9 @@ class Console {
   // next call gives the key's scan code. A mouse keystroke gives 0 and then pc::kMouse, and
   // last_mouse() tells which button and where.
   int read_key_char();
+  // As read_key_char, for the answer to a question on the screen: the screen is drawn before a
+  // key is taken, even one typed ahead.
+  int read_answer_char();
   // The mouse keystroke read last, kept until the next one arrives.
   MouseEvent last_mouse() const { return last_mouse_; }
   // Waits for an answer to a "press Enter" prompt and takes all of it: any key, or a click of
@@ -155,7 +158,8 @@ class Console {
   void draw_frame(Screen& screen, const Window& w) const;
   void put_char(Window& w, std::uint8_t ch);
   void new_line(Window& w);
-  void present();
+  void present(bool question = false);
+  int read_char(bool question);
   std::string read_line_keys();
 
   Terminal& terminal_;

@@ -135,7 +135,14 @@ class Terminal {
   virtual ~Terminal() = default;
   // Shows the composed screen with the cursor at (row, col). Called once before every wait for a
   // key, so the terminal is brought up to date exactly when the user can look at it.
+  // A terminal may put a frame off while keys are already waiting, and draw only the newest
+  // screen once they are taken: the last one is always drawn before the wait for a key.
   virtual void show(const Screen& screen, int cursor_row, int cursor_col) = 0;
+  // Shows a screen that asks the user something (a question, a "press Enter"): drawn before any
+  // key is taken as its answer, whatever is waiting.
+  virtual void show_question(const Screen& screen, int cursor_row, int cursor_col) {
+    show(screen, cursor_row, cursor_col);
+  }
   // Waits for the next keystroke. Throws InputEnded when there is none to wait for.
   virtual PcKey read_key() = 0;
   virtual void bell() = 0;

@@ -3,8 +3,10 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -33,6 +35,10 @@ constexpr long kEscapeDelayNs = 25'000'000;
 // How long the input must rest before the bell may ring again: longer than the gaps between the
 // pieces of a paste or a key held down, as a terminal or a loaded machine delivers them.
 constexpr long kBellPauseNs = 100'000'000;
+// How long a frame waits at a time for an output queue the tty reports to drain, and how long in
+// all before it is drawn anyway (a queue that never drains must not stop the table).
+constexpr long kDrainDelayNs = 5'000'000;
+constexpr long kMostHeldNs = 500'000'000;
 
 bool open_now = false;
 
@@ -89,18 +95,31 @@ class RealTerminal : public Terminal {
   }
   ~RealTerminal() override { close_real_terminal(); }
 
+  // A frame is kept, not sent, until the table waits for a key that has not come yet: keys
+  // already typed are taken first, and only the newest screen is drawn.
   void show(const Screen& screen, int cursor_row, int cursor_col) override {
-    // After a resize or a return the new frame is drawn whole, in the same write.
-    if (catch_up()) writer_.forget();
-    pending_ += writer_.frame(screen, cursor_row, cursor_col, rows_, cols_);
-    flush();
+    next_ = screen;
+    next_row_ = cursor_row;
+    next_col_ = cursor_col;
+    has_next_ = true;
+  }
+
+  void show_question(const Screen& screen, int cursor_row, int cursor_col) override {
+    show(screen, cursor_row, cursor_col);
+    present();
   }
 
   PcKey read_key() override {
     for (;;) {
       if (catch_up()) {
-        pending_ += writer_.redraw(rows_, cols_);
-        flush();
+        // After a resize or a return the screen is drawn whole, the newest one if one waits.
+        writer_.forget();
+        if (has_next_) {
+          present();
+        } else {
+          pending_ += writer_.redraw(rows_, cols_);
+          flush();
+        }
       }
       if (stop_refused()) bell();
       while (std::optional<TerminalInput> input = decoder_.next()) {
@@ -117,7 +136,12 @@ class RealTerminal : public Terminal {
         // too, the screen is drawn again from nothing, as after a resize, over anything another
         // program wrote on it. The table never sees the key.
         if (*key == PcKey{pc::kCtrlL, 0}) {
-          pending_ += writer_.redraw(rows_, cols_);
+          // A screen not drawn yet is drawn whole when it goes out.
+          if (has_next_) {
+            writer_.forget();
+          } else {
+            pending_ += writer_.redraw(rows_, cols_);
+          }
           continue;
         }
         if (key->ch == 0 && key->scan == pc::kPaste) paste_ = decoder_.take_paste();
@@ -128,7 +152,19 @@ class RealTerminal : public Terminal {
         }
         return *key;
       }
-      wait_for_input();
+      // Keys that are already waiting are taken before anything is drawn.
+      if (read_input(Wait::none)) continue;
+      // While the terminal has not yet sent on what it was given, a frame would only queue
+      // behind it: the frame waits (and with it the newest screen) until the queue drains.
+      if (has_next_ && !decoder_.waiting() && !decoder_.pasting()) {
+        const long wait = queue_wait();
+        if (wait > 0) {
+          read_input(Wait::drain, wait);
+          continue;
+        }
+      }
+      present();
+      read_input(Wait::key);
     }
   }
 
@@ -158,37 +194,94 @@ class RealTerminal : public Terminal {
     flush();
   }
 
-  void wait_for_input() {
+  enum class Wait { none, drain, key };
+
+  // Sends the screen kept by show(), if any, and all else that waits, in one write.
+  void present() {
+    if (has_next_) {
+      pending_ += writer_.frame(next_, next_row_, next_col_, rows_, cols_);
+      has_next_ = false;
+    }
+    held_since_ = 0;
     flush();
+  }
+
+  // How long, in nanoseconds, the newest frame is still to wait for the terminal's output queue:
+  // 0 when it is to be drawn now. The queue is what the tty reports (a serial line's driver
+  // does), or else, on a line set to a speed below 38400 baud, what the bytes written so far
+  // take at that speed. A pseudo-terminal reports no queue, and 38400 is the speed every one
+  // starts with, whatever carries it. A frame waits at most kMostHeldNs.
+  long queue_wait() {
+    const long now = now_ns();
+    if (held_since_ == 0) held_since_ = now;
+    if (now - held_since_ >= kMostHeldNs) return 0;
+    int queued = 0;
+    if (::ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) == 0 && queued > 0) return kDrainDelayNs;
+    return busy_until_ > now ? std::min(busy_until_ - now, kMostHeldNs) : 0;
+  }
+
+  // The speed of the output line in bytes a second when it is below 38400 baud, else 0.
+  static long slow_line_speed() {
+    termios settings{};
+    if (::tcgetattr(STDOUT_FILENO, &settings) != 0) return 0;
+    struct Speed {
+      speed_t code;
+      long baud;
+    };
+    constexpr Speed kSpeeds[] = {{B50, 50},     {B75, 75},     {B110, 110},   {B134, 134},
+                                 {B150, 150},   {B200, 200},   {B300, 300},   {B600, 600},
+                                 {B1200, 1200}, {B1800, 1800}, {B2400, 2400}, {B4800, 4800},
+                                 {B9600, 9600}, {B19200, 19200}};
+    const speed_t code = ::cfgetospeed(&settings);
+    for (const Speed& speed : kSpeeds) {
+      if (speed.code == code) return speed.baud / 10;  // a start bit, 8 data bits, a stop bit
+    }
+    return 0;
+  }
+
+  static long now_ns() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1'000'000'000L + t.tv_nsec;
+  }
+
+  // Reads what input there is into the decoder: none waits only for input already there, drain
+  // at most drain_ns for the output queue to empty, key until a key comes (or the rest of an
+  // escape sequence is overdue). True when input was read or a signal came.
+  bool read_input(Wait wait, long drain_ns = 0) {
     pollfd fd{STDIN_FILENO, POLLIN, 0};
     // An open paste waits longer than an escape sequence: it ends at its end marker, and only a
     // paste whose end marker was lost comes to the end of the wait.
+    const timespec now{0, 0};
+    const timespec drain{drain_ns / 1'000'000'000L, drain_ns % 1'000'000'000L};
     const timespec escape_delay{0, kEscapeDelayNs};
     const timespec paste_delay{InputDecoder::kPasteDelayMs / 1000,
                                InputDecoder::kPasteDelayMs % 1000 * 1'000'000};
     // An answer to the width question may come in pieces, further apart than a key's.
     const timespec report_delay{0, kReportDelayNs};
     const bool report_coming = probing_ && decoder_.holds_report_start();
-    const timespec* delay = decoder_.pasting()    ? &paste_delay
+    const timespec* delay = wait == Wait::none    ? &now
+                            : wait == Wait::drain ? &drain
+                            : decoder_.pasting()  ? &paste_delay
                             : !decoder_.waiting() ? nullptr
                             : report_coming       ? &report_delay
                                                   : &escape_delay;
     // Only a pause in the input lets the bell ring again: while it has rung, the wait for a key
     // first looks for such a pause, then goes on waiting as before.
     const timespec bell_pause{0, kBellPauseNs};
-    const bool bell_wait = rang_ && delay == nullptr;
+    const bool bell_wait = rang_ && wait == Wait::key && delay == nullptr;
     const int ready = ::ppoll(&fd, 1, bell_wait ? &bell_pause : delay, wait_mask());
     if (ready < 0) {
-      if (errno == EINTR) return;  // a resize or a return from a suspension
+      if (errno == EINTR) return true;  // a resize or a return from a suspension
       throw InputEnded{};
     }
     if (ready == 0) {
       if (bell_wait) {
         rang_ = false;
-      } else {
+      } else if (wait == Wait::key) {
         decoder_.expire();
       }
-      return;
+      return false;
     }
     char buffer[4096];
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
@@ -197,6 +290,7 @@ class RealTerminal : public Terminal {
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       throw InputEnded{};  // the terminal is gone: no key will ever come
     }
+    return true;
   }
 
   // Takes the terminal again after a return from a suspension, and reads its size after that or
@@ -211,7 +305,10 @@ class RealTerminal : public Terminal {
       whole = true;
     }
     if (resized()) whole = true;
-    if (whole) read_size();
+    if (whole) {
+      read_size();
+      line_speed_ = slow_line_speed();
+    }
     return whole;
   }
 
@@ -228,6 +325,11 @@ class RealTerminal : public Terminal {
   void flush() {
     if (pending_.empty()) return;
     const bool sent = write_all(STDOUT_FILENO, pending_);
+    if (line_speed_ > 0) {
+      const long now = now_ns();
+      const long sending = static_cast<long>(pending_.size()) * (1'000'000'000L / line_speed_);
+      busy_until_ = std::max(busy_until_, now) + sending;
+    }
     pending_.clear();
     if (!sent) end_as_hung_up();
   }
@@ -242,6 +344,12 @@ class RealTerminal : public Terminal {
   std::string paste_;    // the characters of the last paste read
   bool mouse_;           // mouse reporting is on
   bool probing_;         // the width question is not answered yet
+  Screen next_{};        // the newest screen, not drawn yet when has_next_
+  int next_row_ = 0, next_col_ = 0;
+  bool has_next_ = false;
+  long held_since_ = 0;  // when the newest frame began to wait for the queue, 0 when it does not
+  long line_speed_ = slow_line_speed();  // bytes a second of a slow line, 0 for any other
+  long busy_until_ = 0;                  // when a slow line will have sent all written to it
   int rows_ = 24, cols_ = 80;
 };
 

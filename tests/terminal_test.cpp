@@ -360,6 +360,80 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Keys typed ahead are all taken, in the order typed, however few of their frames are drawn: a
+// walk typed at once ends on the very screen that the same walk typed key by key, each screen
+// drawn before the next key, ends on. The walk stays off Esc, whose meaning depends on what
+// follows it within the escape delay.
+TEST(TypedAhead, KeysTypedAtOnceEndWhereTheyEndTypedOneByOne) {
+  if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+  const char* kKeys[] = {"Up",  "Down", "Down",   "Enter",    "Left", "Right",
+                         "End", "n",    "PageUp", "PageDown", "Home", "Enter"};
+  std::vector<std::string> walk;
+  unsigned seed = 4242;
+  for (int k = 0; k < 60; ++k) {
+    seed = seed * 1103515245u + 12345u;
+    walk.push_back(kKeys[(seed >> 16) % std::size(kKeys)]);
+  }
+  auto run = [&](bool at_once) {
+    ScratchDir dir;
+    TmuxPane pane(dir.path(), 80, 25,
+                  "XDG_STATE_HOME=" + shell_quoted(dir.path().string()) + " " +
+                      shell_quoted(kBinary) + " --seed=11");
+    EXPECT_TRUE(pane.wait_for_text("shuffling")) << pane.screen();
+    pane.keys("Enter");
+    EXPECT_TRUE(pane.wait_for_text("Arrows/Enter=Pick")) << pane.screen();
+    if (at_once) {
+      std::string all;
+      for (const std::string& key : walk) all += " " + key;
+      pane.keys(all);
+    } else {
+      for (const std::string& key : walk) {
+        pane.keys(key);
+        while (!pane.input_read()) std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(30ms);
+      }
+    }
+    std::string last;
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(100ms);
+      const std::string now =
+          pane.screen_with_attributes() + pane.format("#{cursor_y},#{cursor_x}");
+      if (now == last) break;
+      last = now;
+    }
+    return last;
+  };
+  const std::string one_by_one = run(false);
+  const std::string at_once = run(true);
+  EXPECT_NE(one_by_one.find("FARO TABLE"), std::string::npos) << one_by_one;
+  EXPECT_EQ(at_once, one_by_one);
+}
+
+// A prompt is on the screen before a key typed ahead answers it: F1 with no help file to be
+// found, and Enter typed with it, show the message before Enter takes it away. A copy of the
+// program away from its texts finds none.
+TEST(TypedAhead, APromptIsDrawnBeforeAKeyTypedAheadAnswersIt) {
+  ScratchDir dir;
+  fs::create_directory(dir.path() / "bin");
+  const fs::path copy = dir.path() / "bin" / "tavorn";
+  fs::copy_file(kBinary, copy);
+  PtyProgram program(copy.string(), dir.path().string(),
+                     {"TERM=xterm-256color", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin",
+                      "XDG_STATE_HOME=" + dir.path().string()});
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
+  program.settle(100ms);
+  program.type("\r");
+  ASSERT_TRUE(program.wait_for_text("Arrows/Enter=Pick")) << program.output();
+  program.settle(100ms);
+  const std::size_t before = program.output().size();
+  // Down and Up first, so that frames are being kept back when F1 comes.
+  program.type("\x1b[B\x1b[A\x1bOP\r");
+  ASSERT_TRUE(program.wait_for_text("Arrows/Enter=Pick", before)) << program.output();
+  EXPECT_NE(program.output().find("TAVORN.HLP not found, press Enter", before), std::string::npos)
+      << program.output().substr(before);
+}
+
 class MouseInTmux : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -25,23 +25,32 @@ import signal
 import statistics
 import struct
 import sys
+import tempfile
 import termios
 import time
 
 ROWS, COLS = 25, 80
 FIRST_FRAME = b"Done shuffling -- press Enter"
 DOWN, UP, ENTER, ESC = b"\x1b[B", b"\x1b[A", b"\r", b"\x1b"
+STATE_HOME = tempfile.mkdtemp(prefix="measure_pty-state-")
 
 
 class Program:
     """One program running in its own pty; the pid is the program's own (no shell between). It
     runs in the current directory."""
 
-    def __init__(self, argv, locale="C.UTF-8"):
+    def __init__(self, argv, locale="C.UTF-8", speed=None):
         master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
+        if speed is not None:
+            # The line speed a serial line would report (a pty carries any speed it is given).
+            attrs = termios.tcgetattr(slave)
+            attrs[4] = attrs[5] = speed
+            termios.tcsetattr(slave, termios.TCSANOW, attrs)
         env = dict(os.environ, TERM="xterm-256color", LC_ALL=locale, LANG=locale)
         env.pop("NO_COLOR", None)
+        # A kept table of the measurements' own, never the user's.
+        env["XDG_STATE_HOME"] = STATE_HOME
         # Spawned rather than forked: a fork of this interpreter would cost each start-up more than
         # the programs' own work and add the child's Python to the program's CPU. The child opens
         # the pty after becoming a session leader, which makes the pty its controlling terminal.
@@ -159,10 +168,10 @@ class Program:
         return bool(chunk)
 
 
-def start(argv):
+def start(argv, speed=None):
     """Starts a program; gives it with its start-up time, CPU time and write() calls to the first
     full frame."""
-    program = Program(argv)
+    program = Program(argv, speed=speed)
     program.read_until(FIRST_FRAME)
     # The frame is whole once the program has gone quiet after its last row.
     _, last = program.read_reply(quiet=0.05, wait=False)
@@ -260,6 +269,128 @@ def session(argv, args, table, figures):
     return peak, program.quit()
 
 
+def slow_link(argv, args):
+    """Holding Down on a slow link: args.slow_keys Down keys at args.slow_rate a second after the
+    main menu, while the terminal reads the program's output at most args.slow_bytes a second (a
+    9600-baud line, whose speed the line reports as a serial line's does). Gives (seconds from
+    the last key to the last byte of the settled screen, bytes sent for the keys, write() calls
+    for them)."""
+    program, _, _, _ = start(argv, speed=termios.B9600)
+    program.key(ENTER)
+    writes = program.writes()
+    start_bytes = len(program.output)
+    began = time.perf_counter()
+    taken = 0  # bytes the throttled reader has taken since `began`
+    last_key = None
+    sent = 0
+    last_byte = began
+    quiet = 0.3
+    while True:
+        now = time.perf_counter()
+        if sent < args.slow_keys and now >= began + sent / args.slow_rate:
+            os.write(program.fd, DOWN)
+            sent += 1
+            last_key = time.perf_counter()
+            continue
+        allowed = int((now - began) * args.slow_bytes) - taken
+        if sent == args.slow_keys and now - max(last_byte, last_key) > quiet:
+            break
+        next_key = began + sent / args.slow_rate if sent < args.slow_keys else now + quiet
+        # Another byte may be read once the budget allows it.
+        next_read = now if allowed > 0 else began + (taken + 1) / args.slow_bytes
+        wait = max(0.0, min(next_key, next_read) - now)
+        ready, _, _ = select.select([program.fd] if allowed > 0 else [], [], [], wait)
+        if ready:
+            chunk = os.read(program.fd, allowed)
+            if chunk:
+                program.output += chunk
+                taken += len(chunk)
+                last_byte = time.perf_counter()
+    settle = max(0.0, last_byte - last_key)
+    size = len(program.output) - start_bytes
+    calls = program.writes() - writes
+    program.quit()
+    return settle, size, calls
+
+
+def burst(argv, args):
+    """args.burst_keys Down keys typed at once in the main menu, the terminal reading freely.
+    Gives (write() calls for them, bytes sent for them, seconds from the last key written to the
+    settled screen)."""
+    program, _, _, _ = start(argv)
+    program.key(ENTER)
+    writes = program.writes()
+    start_bytes = len(program.output)
+    data = DOWN * args.burst_keys
+    done = 0
+    # Without blocking: a program that is still writing must be read from while the keys go in.
+    os.set_blocking(program.fd, False)
+    while done < len(data):
+        ready_r, ready_w, _ = select.select([program.fd], [program.fd], [], 5)
+        if ready_r:
+            program._read_chunk()
+        if ready_w:
+            try:
+                done += os.write(program.fd, data[done:done + 4096])
+            except BlockingIOError:
+                pass
+    os.set_blocking(program.fd, True)
+    last_key = time.perf_counter()
+    _, last = program.read_reply(quiet=0.3, wait=False)
+    calls = program.writes() - writes
+    size = len(program.output) - start_bytes
+    program.quit()
+    return calls, size, max(0.0, (last or last_key) - last_key)
+
+
+def print_table(rows, header):
+    widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
+
+    def line(r):
+        return "  ".join(v.ljust(w) if i == 0 else v.rjust(w)
+                         for i, (v, w) in enumerate(zip(r, widths)))
+
+    print(line(header))
+    print("-" * len(line(header)))
+    for r in rows:
+        print(line(r))
+
+
+def link_rows(programs, args):
+    """The slow link and the burst for each program, in turn: rows of medians."""
+    slow = {name: [] for name in programs}
+    bursts = {name: [] for name in programs}
+    for _ in range(args.slow_runs):
+        for name, argv in programs.items():
+            slow[name].append(slow_link(argv, args))
+    for _ in range(args.burst_runs):
+        for name, argv in programs.items():
+            bursts[name].append(burst(argv, args))
+    med = statistics.median
+    rows = []
+
+    def row(label, values, fmt):
+        cells = [fmt.format(v) for v in values]
+        rows.append((label, *cells))
+
+    names = list(programs)
+    row(f"slow link: last key to settled screen, median of {args.slow_runs}",
+        [med(x[0] for x in slow[n]) * 1e3 for n in names], "{:.0f} ms")
+    row("slow link: last key to settled screen, most",
+        [max(x[0] for x in slow[n]) * 1e3 for n in names], "{:.0f} ms")
+    row("slow link: bytes sent for the keys, median", [med(x[1] for x in slow[n]) for n in names],
+        "{:.0f} B")
+    row("slow link: write() calls for the keys, median",
+        [med(x[2] for x in slow[n]) for n in names], "{:.0f}")
+    row(f"burst of {args.burst_keys} keys: write() calls, median of {args.burst_runs}",
+        [med(x[0] for x in bursts[n]) for n in names], "{:.0f}")
+    row("burst: write() calls, most", [max(x[0] for x in bursts[n]) for n in names], "{:.0f}")
+    row("burst: bytes sent, median", [med(x[1] for x in bursts[n]) for n in names], "{:.0f} B")
+    row("burst: last key written to settled screen, median",
+        [med(x[2] for x in bursts[n]) * 1e3 for n in names], "{:.0f} ms")
+    return rows, ("measure",) + tuple(names)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tavorn", required=True, help="the built table program")
@@ -270,6 +401,14 @@ def main():
     parser.add_argument("--deals", type=int, default=20, help="Deals per session (at most 25)")
     parser.add_argument("--bets", type=int, default=12, help="bets per session (at most 13)")
     parser.add_argument("--show", action="store_true", help="print the replies of one step")
+    parser.add_argument("--slow-runs", type=int, default=3, help="slow-link runs of each program")
+    parser.add_argument("--slow-keys", type=int, default=150, help="Down keys on the slow link")
+    parser.add_argument("--slow-rate", type=float, default=30, help="keys a second on it")
+    parser.add_argument("--slow-bytes", type=int, default=960, help="bytes a second it carries")
+    parser.add_argument("--burst-runs", type=int, default=3, help="bursts of each program")
+    parser.add_argument("--burst-keys", type=int, default=10000, help="Down keys in a burst")
+    parser.add_argument("--only", choices=("all", "links", "viewer"), default="all",
+                        help="measure only the slow link and the burst, or only the viewer")
     args = parser.parse_args()
     if args.moves % 13 or not 0 < args.deals <= 25 or not 0 < args.bets <= 13:
         parser.error("--moves must be a multiple of 13, --deals 1-25, --bets 1-13")
@@ -280,6 +419,13 @@ def main():
                 "mono": [bare, "--mono"]}
     # The table finds its texts in its own directory.
     os.chdir(os.path.dirname(programs["tavorn"][0]))
+
+    if args.only == "links":
+        print(f"{COLS} x {ROWS} pty, TERM=xterm-256color, LC_ALL=C.UTF-8; slow link: "
+              f"{args.slow_keys} Down keys at {args.slow_rate:g}/s, the reader at "
+              f"{args.slow_bytes} B/s")
+        print_table(*link_rows(programs, args))
+        return 0
 
     # Everything goes round the three programs in turn, so all see the same machine.
     starts = {name: [] for name in programs}
