@@ -13,12 +13,6 @@ constexpr const char* kResumedNotice = " The table was resumed as it was left";
 constexpr const char* kNotKeptNotice = " This table will not be kept";
 constexpr const char* kSaveFailedNotice = " Saving failed: the table is not kept";
 
-std::size_t main_pile_size(const Facts& facts) {
-  std::size_t n = 0;
-  for (const CardDeck& c : facts.card_deck.to_vector()) n += c.pile == Pile::main;
-  return n;
-}
-
 bool file_exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
@@ -122,7 +116,7 @@ bool TableKeeper::open(const std::string& dir, bool fresh, Facts& facts,
     facts = std::move(loaded);
     random = state;
     resumed_ = true;
-    main_pile_ = main_pile_size(facts);
+    main_pile_ = pile_size(facts, Pile::main);
     notices_.push_front(kResumedNotice);
   }
   if (read_only) store_.reset();
@@ -131,7 +125,7 @@ bool TableKeeper::open(const std::string& dir, bool fresh, Facts& facts,
 
 void TableKeeper::action_done(const Facts& facts) {
   // A turn takes two cards from the main pile; nothing else takes fewer than all of it back.
-  const std::size_t main_now = main_pile_size(facts);
+  const std::size_t main_now = pile_size(facts, Pile::main);
   std::optional<TurnRecord> turn;
   const TopCards* top = facts.top_cards.first();
   if (main_pile_ && *main_pile_ == main_now + 2 && top != nullptr) {
@@ -166,7 +160,7 @@ std::string TableKeeper::take_notice() {
 
 std::string tally_text(const Facts& facts, int turns_dealt) {
   std::string text;
-  for (int p = 1; p <= 5; ++p) {
+  for (int p = 1; p <= kPlayers; ++p) {
     if (!facts.winnings.any([p](const Winnings& w) { return w.player == p; })) continue;
     text += "Player " + std::to_string(p) + ": $" + std::to_string(winnings_of(facts, p)) + "\n";
   }

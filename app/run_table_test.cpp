@@ -118,9 +118,7 @@ TEST_F(RunTableTest, LeftAndRightActLikeEnter) {
   EXPECT_FALSE(run());
   EXPECT_EQ(t.facts.top_cards.size(), 1u);
   EXPECT_EQ(highlighted_item(), 1);
-  std::size_t in_main = 0;
-  for (const CardDeck& c : t.facts.card_deck.to_vector()) in_main += c.pile == Pile::main;
-  EXPECT_EQ(in_main, 46u);
+  EXPECT_EQ(pile_size(t.facts, Pile::main), 46u);
   EXPECT_EQ(check_invariants(t.facts), "");
 }
 
@@ -201,9 +199,7 @@ TEST_F(RunTableTest, ARoundIsPlayedWithTheMouseAloneAndOnlyTheQuitAnswerTyped) {
   EXPECT_EQ(t.terminal.keys_left(), 0u);
   EXPECT_EQ(t.terminal.bells(), 1);
   EXPECT_EQ(t.facts.top_cards.size(), 1u);  // one turn dealt
-  std::size_t in_main = 0;
-  for (const CardDeck& c : t.facts.card_deck.to_vector()) in_main += c.pile == Pile::main;
-  EXPECT_EQ(in_main, 48u);
+  EXPECT_EQ(pile_size(t.facts, Pile::main), 48u);
   EXPECT_EQ(check_invariants(t.facts), "");
   EXPECT_EQ(check_money(t.facts), "");
   const std::vector<Screen>& frames = t.terminal.kept_frames();

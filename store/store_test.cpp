@@ -30,7 +30,7 @@ const std::vector<StateCase> kStates = {
      [](Facts& f) {
        // Every player on every rank: normal and coppered, full and half, up to three parleys,
        // one rank in five barred; units, a current player and the menus' choices.
-       for (int p = 1; p <= 5; ++p) {
+       for (int p = 1; p <= kPlayers; ++p) {
          for (int r = 1; r <= 13; ++r) {
            Bet b{p,
                  r,

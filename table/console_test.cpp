@@ -16,31 +16,31 @@ class ConsoleTest : public ::testing::Test {
 };
 
 TEST_F(ConsoleTest, FrameCarriesTheCentredTitleAndClearsTheInside) {
-  c.open_window(10, 15, 7, " Hi ", 0, 0, 4, 10);
+  c.open_window(10, kWhiteOnBlack, kGreyOnBlack, " Hi ", 0, 0, 4, 10);
   EXPECT_EQ(t.row(0, 0, 10), "\xDA\xC4\xC4 Hi \xC4\xC4\xBF");
   EXPECT_EQ(t.row(1, 0, 10), "\xB3        \xB3");
   EXPECT_EQ(t.row(3, 0, 10), "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9");
-  EXPECT_EQ(c.attr_at(0, 0), 7);
-  EXPECT_EQ(c.attr_at(1, 1), 15);
+  EXPECT_EQ(c.attr_at(0, 0), kGreyOnBlack);
+  EXPECT_EQ(c.attr_at(1, 1), kWhiteOnBlack);
   EXPECT_EQ(c.current_window(), 10);
 }
 
 TEST_F(ConsoleTest, FieldTextIsCutOrPaddedAndPaintKeepsCharacters) {
-  c.open_window(1, 15, 15, "", 0, 0, 3, 12);
+  c.open_window(1, kWhiteOnBlack, kWhiteOnBlack, "", 0, 0, 3, 12);
   c.put_field_text(0, 0, 10, "abcdefghijklmnop");
   EXPECT_EQ(t.row(1, 1, 10), "abcdefghij");
   c.put_field_text(0, 2, 4, "xy");
   EXPECT_EQ(t.row(1, 1, 10), "abxy  ghij");
-  c.paint_field(0, 1, 3, 112);
+  c.paint_field(0, 1, 3, kBlackOnGrey);
   EXPECT_EQ(t.row(1, 1, 10), "abxy  ghij");
-  EXPECT_EQ(c.attr_at(1, 1), 15);
-  EXPECT_EQ(c.attr_at(1, 2), 112);
-  EXPECT_EQ(c.attr_at(1, 4), 112);
-  EXPECT_EQ(c.attr_at(1, 5), 15);
+  EXPECT_EQ(c.attr_at(1, 1), kWhiteOnBlack);
+  EXPECT_EQ(c.attr_at(1, 2), kBlackOnGrey);
+  EXPECT_EQ(c.attr_at(1, 4), kBlackOnGrey);
+  EXPECT_EQ(c.attr_at(1, 5), kWhiteOnBlack);
 }
 
 TEST_F(ConsoleTest, TextBreaksWrapsAndScrolls) {
-  c.open_window(1, 15, 15, "", 0, 0, 4, 6);  // inside 2 x 4
+  c.open_window(1, kWhiteOnBlack, kWhiteOnBlack, "", 0, 0, 4, 6);  // inside 2 x 4
   c.write("ab\ncdefg");
   // "ab" on row 0, "cdef" on row 1, then "g" wraps: the window scrolls.
   EXPECT_EQ(t.row(1, 1, 4), "cdef");
@@ -55,7 +55,7 @@ TEST_F(ConsoleTest, TextBreaksWrapsAndScrolls) {
 
 TEST_F(ConsoleTest, FullLineStaysUntilTheNextCharacter) {
   // Writing the last column does not scroll yet: a one-row status line keeps a text that fills it.
-  c.open_window(14, 15, 0, "", 15, 0, 1, 5);
+  c.open_window(14, kWhiteOnBlack, kNoFrame, "", 15, 0, 1, 5);
   c.write("\nabcde");
   EXPECT_EQ(t.row(15, 0, 5), "abcde");
   c.write("\nxy");
@@ -63,7 +63,7 @@ TEST_F(ConsoleTest, FullLineStaysUntilTheNextCharacter) {
 }
 
 TEST_F(ConsoleTest, UnframedLineKeepsOnlyTheNewestText) {
-  c.open_window(14, 15, 0, "", 15, 0, 1, 40);
+  open_status_window(c);
   c.write("\n first");
   c.write("\n second");
   c.write(":.");
@@ -71,9 +71,9 @@ TEST_F(ConsoleTest, UnframedLineKeepsOnlyTheNewestText) {
 }
 
 TEST_F(ConsoleTest, ClosingRestoresWhatWasBeneathInEitherOrder) {
-  c.open_window(1, 15, 15, "", 0, 0, 5, 10);
+  c.open_window(1, kWhiteOnBlack, kWhiteOnBlack, "", 0, 0, 5, 10);
   c.write("under");
-  c.open_window(2, 15, 15, "", 1, 2, 3, 6);
+  c.open_window(2, kWhiteOnBlack, kWhiteOnBlack, "", 1, 2, 3, 6);
   c.write("top");
   EXPECT_EQ(t.row(2, 0, 10), "\xB3 \xB3top \xB3 \xB3");
   c.select_window(1);  // raises 1 above 2
@@ -85,7 +85,7 @@ TEST_F(ConsoleTest, ClosingRestoresWhatWasBeneathInEitherOrder) {
   EXPECT_EQ(t.row(2, 0, 10), "\xB3        \xB3");
 
   // Close the lower one first: the upper one stays as it is.
-  c.open_window(3, 15, 15, "", 0, 20, 3, 5);
+  c.open_window(3, kWhiteOnBlack, kWhiteOnBlack, "", 0, 20, 3, 5);
   c.select_window(1);
   c.close_window();
   EXPECT_EQ(c.open_windows(), (std::vector<int>{3}));
@@ -94,34 +94,34 @@ TEST_F(ConsoleTest, ClosingRestoresWhatWasBeneathInEitherOrder) {
 }
 
 TEST_F(ConsoleTest, ClosingMakesCurrentTheWindowCurrentAtOpening) {
-  c.open_window(10, 15, 15, "", 0, 0, 3, 3);
-  c.open_window(11, 15, 15, "", 0, 5, 3, 3);
+  c.open_window(10, kWhiteOnBlack, kWhiteOnBlack, "", 0, 0, 3, 3);
+  c.open_window(11, kWhiteOnBlack, kWhiteOnBlack, "", 0, 5, 3, 3);
   c.select_window(10);
-  c.open_window(12, 15, 15, "", 0, 10, 3, 3);
+  c.open_window(12, kWhiteOnBlack, kWhiteOnBlack, "", 0, 10, 3, 3);
   c.close_window();
   EXPECT_EQ(c.current_window(), 10);
 }
 
 TEST_F(ConsoleTest, UnframedWindowInsideIsItsRectangle) {
-  c.open_window(14, 112, 0, "", 15, 0, 1, 40);
+  c.open_window(14, kBlackOnGrey, kNoFrame, "", 15, 0, 1, 40);
   c.write("x");
   EXPECT_EQ(t.row(15, 0, 2), "x ");
-  EXPECT_EQ(c.attr_at(15, 39), 112);
+  EXPECT_EQ(c.attr_at(15, 39), kBlackOnGrey);
 }
 
 TEST_F(ConsoleTest, FatalErrors) {
-  EXPECT_THROW(c.open_window(0, 15, 15, "", 0, 0, 3, 3), ConsoleError);
-  EXPECT_THROW(c.open_window(128, 15, 15, "", 0, 0, 3, 3), ConsoleError);
-  EXPECT_THROW(c.open_window(1, 15, 15, "", 23, 0, 3, 3), ConsoleError);
-  EXPECT_THROW(c.open_window(1, 15, 15, "", 0, 78, 3, 3), ConsoleError);
-  EXPECT_THROW(c.open_window(1, 15, 15, "", 0, 0, 2, 3), ConsoleError);
+  EXPECT_THROW(c.open_window(0, kWhiteOnBlack, kWhiteOnBlack, "", 0, 0, 3, 3), ConsoleError);
+  EXPECT_THROW(c.open_window(128, kWhiteOnBlack, kWhiteOnBlack, "", 0, 0, 3, 3), ConsoleError);
+  EXPECT_THROW(c.open_window(1, kWhiteOnBlack, kWhiteOnBlack, "", 23, 0, 3, 3), ConsoleError);
+  EXPECT_THROW(c.open_window(1, kWhiteOnBlack, kWhiteOnBlack, "", 0, 78, 3, 3), ConsoleError);
+  EXPECT_THROW(c.open_window(1, kWhiteOnBlack, kWhiteOnBlack, "", 0, 0, 2, 3), ConsoleError);
   EXPECT_THROW(c.select_window(5), ConsoleError);
-  EXPECT_NO_THROW(c.open_window(127, 15, 15, "", 22, 77, 3, 3));
+  EXPECT_NO_THROW(c.open_window(127, kWhiteOnBlack, kWhiteOnBlack, "", 22, 77, 3, 3));
 }
 
 TEST_F(ConsoleTest, KeysWithoutACharacterComeAsZeroThenScan) {
   t.terminal.key('a').up();
-  c.open_window(1, 15, 15, "", 0, 0, 3, 10);
+  c.open_window(1, kWhiteOnBlack, kWhiteOnBlack, "", 0, 0, 3, 10);
   EXPECT_EQ(c.read_key_char(), 'a');
   EXPECT_EQ(c.read_key_char(), 0);
   EXPECT_EQ(c.read_key_char(), 72);
@@ -131,7 +131,7 @@ TEST_F(ConsoleTest, KeysWithoutACharacterComeAsZeroThenScan) {
 
 TEST_F(ConsoleTest, AMouseKeystrokeComesAsZeroThenTheMouseCodeWithItsReport) {
   t.terminal.mouse(MouseEvent::Button::left, 3, 12).key('a');
-  c.open_window(1, 15, 15, "", 0, 0, 3, 10);
+  c.open_window(1, kWhiteOnBlack, kWhiteOnBlack, "", 0, 0, 3, 10);
   EXPECT_EQ(c.read_key_char(), 0);
   EXPECT_EQ(c.read_key_char(), pc::kMouse);
   EXPECT_EQ(c.last_mouse(), (MouseEvent{MouseEvent::Button::left, 3, 12}));
@@ -147,7 +147,7 @@ TEST_F(ConsoleTest, WaitForKeyTakesAClickOfEitherButtonButNotTheWheel) {
        {std::pair{Button::left, Button::left}, std::pair{Button::right, Button::right},
         std::pair{Button::left, Button::none}}) {
     TestTable fresh;
-    fresh.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+    open_status_window(fresh.console);
     fresh.terminal.wheel_up(15, 1).wheel_down(20, 70).mouse(pressed, 15, 1);
     fresh.terminal.mouse(released, 3, 30, true).key('a');
     fresh.console.wait_for_key();
@@ -169,7 +169,7 @@ TEST_F(ConsoleTest, WaitForKeyTakesAClickOfEitherButtonButNotTheWheel) {
        }) {
     SCOPED_TRACE(w.what);
     TestTable fresh;
-    fresh.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+    open_status_window(fresh.console);
     for (const MouseEvent& e : w.events) fresh.terminal.mouse(e.button, e.row, e.col, e.release);
     EXPECT_THROW(fresh.console.wait_for_key(), InputEnded);
     EXPECT_EQ(fresh.terminal.bells(), 0);
@@ -193,7 +193,7 @@ TEST_F(ConsoleTest, ALineEndsOnEnterEscCtrlCOrAClick) {
        }) {
     SCOPED_TRACE(e.name);
     TestTable fresh;
-    fresh.console.open_window(14, 15, 0, "", 15, 0, 1, 40);
+    open_status_window(fresh.console);
     fresh.terminal.text("ab").wheel_up(15, 3).mouse(Button::left, 15, 3);
     fresh.terminal.mouse(Button::right, 15, 3, true).text("c");
     e.end(fresh.terminal);
@@ -205,7 +205,7 @@ TEST_F(ConsoleTest, ALineEndsOnEnterEscCtrlCOrAClick) {
 }
 
 TEST_F(ConsoleTest, ReadLineEchoesAndEditsAndTheCursorIsShown) {
-  c.open_window(14, 15, 0, "", 15, 0, 1, 40);
+  open_status_window(c);
   c.write("\nName: ");
   t.terminal.text("abx").key(8).up().text("c").enter();
   EXPECT_EQ(c.read_line(), "abc");
@@ -215,7 +215,7 @@ TEST_F(ConsoleTest, ReadLineEchoesAndEditsAndTheCursorIsShown) {
 }
 
 TEST_F(ConsoleTest, ALineTakesPastedTextAsTypedAndItsLineBreakAsEnter) {
-  c.open_window(14, 15, 0, "", 15, 0, 1, 40);
+  open_status_window(c);
   t.terminal.text("a").paste("bc\rleft over").text("z").enter();
   EXPECT_EQ(c.read_line(), "abc");
   EXPECT_EQ(t.row(15, 0, 4), "abc ");
@@ -225,7 +225,7 @@ TEST_F(ConsoleTest, ALineTakesPastedTextAsTypedAndItsLineBreakAsEnter) {
 }
 
 TEST_F(ConsoleTest, APasteAnywhereElseIsPassedOverWithTheBell) {
-  c.open_window(14, 15, 0, "", 15, 0, 1, 40);
+  open_status_window(c);
   // Not an answer to a "press Enter" prompt, and not keys: its Enter answers nothing.
   t.terminal.paste("\r\r").text("q");
   c.wait_for_key();

@@ -432,7 +432,8 @@ TEST(ViewTextLayout, ShowsEveryRowAsTheWholeTextLaidOutAtOnceWould) {
     const std::size_t last_top = rows.size() > page ? rows.size() - page : 0;
 
     TestTable t;
-    t.console.open_window(15, 15, 15, "", 0, 0, height + 2, width + 2);
+    t.console.open_window(kFullWindow, kWhiteOnBlack, kWhiteOnBlack, "", 0, 0, height + 2,
+                          width + 2);
     std::vector<std::size_t> tops = {0};  // the first row shown before each key
     std::string trace;
     for (int k = 0; k < 40; ++k) {

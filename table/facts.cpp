@@ -105,6 +105,13 @@ bool pile_has_card(const Facts& facts, Pile pile) {
   return facts.card_deck.any([pile](const CardDeck& c) { return c.pile == pile; });
 }
 
+std::size_t pile_size(const Facts& facts, Pile pile) {
+  std::size_t n = 0;
+  facts.card_deck.each([pile](const CardDeck& c) { return c.pile == pile; },
+                       [&n](const CardDeck&) { ++n; });
+  return n;
+}
+
 namespace {
 
 bool valid_rank(int rank) {

@@ -298,6 +298,8 @@ int unit_of(const Facts& facts, int player);
 Money winnings_of(const Facts& facts, int player);
 // True when the pile holds at least one card.
 bool pile_has_card(const Facts& facts, Pile pile);
+// How many cards the pile holds.
+std::size_t pile_size(const Facts& facts, Pile pile);
 
 // Checks the invariants the writers keep. Gives an empty string when they all hold, otherwise a
 // description of the first one broken.

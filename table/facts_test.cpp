@@ -69,6 +69,21 @@ TEST(FactList, FactAddedAtTheEndIsVisitedOnlyBeforeTheLastWasHandedOut) {
   EXPECT_EQ(list.size(), 4u);
 }
 
+// The piles share one list: each pile counts only its own cards, wherever they stand in it.
+TEST(Piles, CountOnlyTheirOwnCards) {
+  Facts facts;
+  for (Pile pile : {Pile::right, Pile::main, Pile::right, Pile::main, Pile::main})
+    facts.card_deck.add_end(CardDeck{pile, 7});
+  struct Case {
+    Pile pile;
+    std::size_t cards;
+  };
+  for (Case c : {Case{Pile::main, 3}, Case{Pile::left, 0}, Case{Pile::right, 2}}) {
+    EXPECT_EQ(pile_size(facts, c.pile), c.cards) << static_cast<int>(c.pile);
+    EXPECT_EQ(pile_has_card(facts, c.pile), c.cards > 0) << static_cast<int>(c.pile);
+  }
+}
+
 TEST(FactList, RemoveFirstEqualTakesOnlyTheOneNearerTheFront) {
   FactList<Winnings> list;
   list.add_end(Winnings{1, 5});

@@ -215,7 +215,7 @@ SoakRun soak(std::uint64_t seed, std::size_t keys) {
   auto source = [&]() -> std::optional<PcKey> {
     if (current != nullptr) {
       const Facts& f = current->facts;
-      const std::size_t pile = main_pile_size(f);
+      const std::size_t pile = pile_size(f, Pile::main);
       if (pile + 2 == main_pile) ++run.turns;
       if (main_pile == 0 && pile >= 50) ++run.reshuffles;
       main_pile = pile;

@@ -71,12 +71,6 @@ inline std::vector<PcKey> full_game_script() {
   return script;
 }
 
-inline std::size_t main_pile_size(const Facts& facts) {
-  std::size_t n = 0;
-  for (const CardDeck& c : facts.card_deck.to_vector()) n += c.pile == Pile::main;
-  return n;
-}
-
 // Plays the scripted game with the texts of `text_dir`; gives "" when it went as it should,
 // else what went wrong.
 inline std::string play_full_game(const std::string& text_dir) {
@@ -105,7 +99,7 @@ inline std::string play_full_game(const std::string& text_dir) {
   if (!console.open_windows().empty()) return "windows left open after quitting";
   if (std::string broken = check_state(facts); !broken.empty()) return broken;
   // Past the reshuffle: a fresh deal with the soda turned up.
-  if (main_pile_size(facts) != 50 || !facts.top_cards.empty())
+  if (pile_size(facts, Pile::main) != 50 || !facts.top_cards.empty())
     return "the deck was not dealt out and reshuffled";
   return "";
 }
