@@ -163,7 +163,7 @@ class MenuTest : public ::testing::Test {
   int highlighted_row(int n) const {
     int found = -1;
     for (int r = 0; r < n; ++r)
-      if (t.console.attr_at(3 + r, 4) == 112) found = found == -1 ? r : -2;
+      if (t.console.attr_at(3 + r, 4) == kBlackOnGrey) found = found == -1 ? r : -2;
     return found;
   }
   TestTable t;
@@ -408,9 +408,9 @@ TEST_F(MenuTest, TheWheelOverTheGridOrTheCueSheetDoesNothing) {
                         Case{"the status line", 15, 20, 2}, Case{"beside the table", 20, 60, 2}}) {
     SCOPED_TRACE(c.where);
     TestTable fresh;
-    fresh.console.open_window(kTableWindow, 15, 15, "", 0, 10, 8, 30);
-    fresh.console.open_window(kCueWindow, 15, 15, "", 8, 10, 7, 30);
-    fresh.console.open_window(kStatusWindow, 15, 0, "", 15, 0, 1, 40);
+    fresh.console.open_window(kTableWindow, kWhiteOnBlack, kWhiteOnBlack, "", 0, 10, 8, 30);
+    fresh.console.open_window(kCueWindow, kWhiteOnBlack, kWhiteOnBlack, "", 8, 10, 7, 30);
+    open_status_window(fresh.console);
     fresh.terminal.wheel_down(c.row, c.col).enter();
     std::optional<MenuResult> r =
         show_menu(fresh.table, MenuName::bet, 2, 3, " T ", kLeftRightExits, kFour);

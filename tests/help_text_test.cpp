@@ -380,7 +380,7 @@ bool shows(const TestTable& t, int row, const std::string& text) {
 std::optional<int> waiting_menu_item(const TestTable& t, const MenuUnderTest& menu) {
   if (t.facts.menu_window.size() != menu.depth || !shows(t, 0, menu.title)) return std::nullopt;
   for (int item = 1; item <= menu.items; ++item)
-    if (t.console.attr_at(item, menu.col + 1) == 112) return item;
+    if (t.console.attr_at(item, menu.col + 1) == kBlackOnGrey) return item;
   return std::nullopt;
 }
 
