@@ -218,24 +218,37 @@ TEST_F(RunTableTest, ARoundIsPlayedWithTheMouseAloneAndOnlyTheQuitAnswerTyped) {
   EXPECT_EQ(frame_row(at_question, 4).substr(11, 26), "$-12      Betting Unit: 10");
 }
 
-TEST_F(RunTableTest, ADebugBuildChecksTheWholeStateAfterEachPassOfTheMainLoop) {
-  // A stake from nowhere: nothing took it from the player's winnings. The first pass (Winnings)
-  // ends with it on the table.
-  t.facts.bet.add_front(Bet{2, 7, 10, Copper::normal, Size::full, 0});
-  t.terminal.enter().up().up().enter().esc().text("y");
+TEST_F(RunTableTest, ADebugBuildChecksTheWholeStateAtTheStartAndAfterEachPassOfTheMainLoop) {
+  // A stake from nowhere: nothing took it from the player's winnings.
+  const Bet from_nowhere{2, 7, 10, Copper::normal, Size::full, 0};
+  struct Case {
+    const char* name;
+    bool at_start;             // planted before the table starts, else during the first pass
+    std::size_t keys_left;     // where the check stopped the table
+  };
+  for (const Case& c : {Case{"before the start", true, 5}, Case{"in the first pass", false, 2}}) {
+    SCOPED_TRACE(c.name);
+    TestTable table;
+    if (c.at_start) table.facts.bet.add_front(from_nowhere);
+    // Enter after the shuffle; the first pass (Up, Up, Enter: Winnings) ends with the stake on
+    // the table when it was planted during it.
+    table.terminal.enter();
+    if (!c.at_start) table.terminal.then([&] { table.facts.bet.add_front(from_nowhere); });
+    table.terminal.up().up().enter().esc().text("y");
 #ifdef NDEBUG
-  EXPECT_TRUE(run());  // a release build does not look
+    EXPECT_NO_THROW(run_table(table.table));  // a release build does not look
 #else
-  try {
-    run();
-    ADD_FAILURE() << "the broken state went unnoticed";
-  } catch (const std::logic_error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "the table's state is broken: money does not balance: 10 on the table, 0 taken away");
-  }
-  // It stopped right after the pass that showed the grid.
-  EXPECT_EQ(t.terminal.keys_left(), 2u);
+    try {
+      run_table(table.table);
+      ADD_FAILURE() << "the broken state went unnoticed";
+    } catch (const std::logic_error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "the table's state is broken: money does not balance: 10 on the table, 0 taken "
+                "away");
+    }
+    EXPECT_EQ(table.terminal.keys_left(), c.keys_left);
 #endif
+  }
 }
 
 TEST_F(RunTableTest, ASoundTablePassesTheDebugChecksToTheQuit) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -94,6 +95,11 @@ class ScriptedTerminal : public Terminal {
     ++frames_;
   }
   PcKey read_key() override {
+    while (!actions_.empty() && actions_.front().first <= keys_read_) {
+      std::function<void()> action = std::move(actions_.front().second);
+      actions_.pop_front();
+      action();
+    }
     if (script_.empty()) throw InputEnded{};
     PcKey k = script_.front();
     script_.pop_front();
@@ -106,6 +112,13 @@ class ScriptedTerminal : public Terminal {
     std::string text = std::move(pastes_.front());
     pastes_.pop_front();
     return text;
+  }
+
+  // Something done to the table between two keys: it runs when the program asks for the key
+  // scripted next, before that key is given.
+  ScriptedTerminal& then(std::function<void()> action) {
+    actions_.emplace_back(keys_read_ + script_.size(), std::move(action));
+    return *this;
   }
 
   // Keeps every frame shown from now on, not only the last.
@@ -125,6 +138,7 @@ class ScriptedTerminal : public Terminal {
  private:
   std::deque<PcKey> script_;
   std::deque<std::string> pastes_;
+  std::deque<std::pair<std::size_t, std::function<void()>>> actions_;  // at the key numbered
   Screen last_frame_{};
   int cursor_row_ = 0;
   int cursor_col_ = 0;
