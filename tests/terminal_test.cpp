@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "terminal/real_terminal.h"
 #include "terminal/terminal_caps.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/tmux_pane.h"
@@ -53,11 +54,18 @@ std::vector<std::string> environment(const std::string& type, const std::string&
 }
 
 // What a terminal the table has let go of shows and is: its settings as before, off the table's
-// screen, mouse reports off, the cursor shown, and the screen cleared after the last thing drawn
+// screen, mouse reports off, pasted text no longer bracketed (and never asked for where the type
+// has no such mode), the cursor shown, and the screen cleared after the last thing drawn
 // (`last_text`).
 void expect_left_as_found(const PtyProgram& program, const TerminalCaps& caps,
-                          const std::string& last_text) {
+                          const std::string& type, const std::string& last_text) {
   const std::string& out = program.output();
+  if (const auto paste = paste_modes(caps, type)) {
+    EXPECT_NE(out.find(paste->first), std::string::npos);
+    EXPECT_TRUE(undone(out, paste->first, paste->second));
+  } else {
+    EXPECT_EQ(out.find("\x1b[?2004h"), std::string::npos);
+  }
   EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
   if (!caps.smcup.empty()) {
     EXPECT_NE(out.find(caps.smcup), std::string::npos);
@@ -100,7 +108,7 @@ TEST_P(TerminalTypes, PlayedAndQuitTheTerminalIsLeftAsFound) {
     const std::optional<int> status = program.finish();
     ASSERT_TRUE(status) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
-    expect_left_as_found(program, *caps, "quit?");
+    expect_left_as_found(program, *caps, GetParam(), "quit?");
   }
 }
 
@@ -114,7 +122,7 @@ TEST_P(TerminalTypes, EndedBySigtermTheTerminalIsLeftAsFound) {
   const std::optional<int> status = program.finish();
   ASSERT_TRUE(status) << "the program did not end";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM) << *status;
-  expect_left_as_found(program, *caps, "shuffling");
+  expect_left_as_found(program, *caps, GetParam(), "shuffling");
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, TerminalTypes,
