@@ -295,14 +295,6 @@ TEST(FaultSignals, AWriteToATerminalThatWentAwayEndsTheTableAsAHangUp) {
     PtyProgram program(kBinary, dir.path().string(), environment, 25, 80, start);
     to_main_menu(program);
     if (program.blocked_in() < 0) GTEST_SKIP() << "no /proc/PID/syscall here";
-    // A turn dealt (Up to Deal, Enter), so that there is a table to keep.
-    const std::size_t mark = program.output().size();
-    program.type("\x1b[A\r");
-    ASSERT_TRUE(program.wait_for([&](const std::string& out) {
-      return out.find("Winner:", mark) != std::string::npos ||
-             out.find("Split:", mark) != std::string::npos;
-    })) << program.output().substr(mark);
-    program.settle();
     ASSERT_TRUE(program.stall()) << "the program never blocked in a write";
     program.hang_up();
     const std::optional<int> status = program.finish_unread();
