@@ -1,7 +1,9 @@
-// Raw terminal input through InputDecoder. The first byte chooses the character set (bit 0: UTF-8)
-// and seeds where the rest is split into reads and where the Esc delay runs out; the rest is what
-// the terminal sent. Every input must be a keystroke the table can name or a sound mouse report,
-// and the same bytes must give the same inputs however they are split.
+// Raw terminal input through InputDecoder. The first byte chooses the character set (bit 0: UTF-8),
+// whether the decoder also has a terminal's own key strings (bit 1: strings of cons25 and a VT52,
+// one the prefix of another, with `ESC [ M` a key and not a mouse report), and seeds where the
+// rest is split into reads and where the Esc delay runs out; the rest is what the terminal sent.
+// Every input must be a keystroke the table can name or a sound mouse report, and the same bytes
+// must give the same inputs however they are split.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -84,9 +86,23 @@ enum class Feeding { as_read, per_delay, per_byte };
 // The inputs the reads give, fed as read, merged up to each expiry, or byte by byte. Expiry falls
 // at the same places in all three, and once more at the end. The text of each paste goes to
 // `pastes`.
-std::vector<TerminalInput> decode(const std::vector<Read>& reads, bool utf8, Feeding feeding,
-                                  std::vector<std::string>& pastes) {
-  InputDecoder decoder(utf8);
+// Own key strings as a terminal's entry might give them.
+std::vector<KeySequence> own_strings() {
+  return own_key_sequences(std::vector<KeySequence>{{"\x1b[M", PcKey{0, pc::kF1}},
+                                                    {"\x1b[224z", PcKey{0, pc::kF10}},
+                                                    {"\x1bP", PcKey{0, pc::kF1 + 1}},
+                                                    {"\x1bPq", PcKey{0, pc::kF12}},
+                                                    {"\x1b"
+                                                     "A",
+                                                     PcKey{0, pc::kUp}},
+                                                    {"\x1b\t", PcKey{0, pc::kShiftTab}},
+                                                    {"\r", PcKey{pc::kEnter, 0}}},
+                           false);
+}
+
+std::vector<TerminalInput> decode(const std::vector<Read>& reads, bool utf8, bool own,
+                                  Feeding feeding, std::vector<std::string>& pastes) {
+  InputDecoder decoder = own ? InputDecoder(utf8, own_strings(), false) : InputDecoder(utf8);
   std::vector<TerminalInput> out;
   auto drain = [&] {
     while (auto in = decoder.next()) {
@@ -129,7 +145,8 @@ void run(const std::uint8_t* data, std::size_t size) {
   check_tables();
   if (size == 0) return;
   const bool utf8 = (data[0] & 1) != 0;
-  Splits splits(data[0] >> 1);
+  const bool own = (data[0] & 2) != 0;
+  Splits splits(data[0] >> 2);
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
   std::vector<Read> reads;
@@ -141,11 +158,12 @@ void run(const std::uint8_t* data, std::size_t size) {
   }
 
   std::vector<std::string> pastes, merged_pastes, bytewise_pastes;
-  const std::vector<TerminalInput> inputs = decode(reads, utf8, Feeding::as_read, pastes);
+  const std::vector<TerminalInput> inputs = decode(reads, utf8, own, Feeding::as_read, pastes);
   for (const TerminalInput& in : inputs) check_input(in);
-  if (decode(reads, utf8, Feeding::per_delay, merged_pastes) != inputs || merged_pastes != pastes)
+  if (decode(reads, utf8, own, Feeding::per_delay, merged_pastes) != inputs ||
+      merged_pastes != pastes)
     broken("reads merged between delays gave other inputs");
-  if (decode(reads, utf8, Feeding::per_byte, bytewise_pastes) != inputs ||
+  if (decode(reads, utf8, own, Feeding::per_byte, bytewise_pastes) != inputs ||
       bytewise_pastes != pastes)
     broken("bytes fed one at a time gave other inputs");
 
