@@ -81,5 +81,21 @@ TEST(RealTerminal, BracketedPasteWhereTheTerminalHasIt) {
   EXPECT_EQ(paste_modes(own, "made-up"), std::pair(std::string("BE"), std::string("BD")));
 }
 
+// The width question: the up triangle at row 2, column 1 (counted from 1), then u7; the ANSI
+// question where the entry lacks u7 but moves the cursor the ANSI way; none on a VT52.
+TEST(RealTerminal, TheWidthQuestionAsEachTypeTakesIt) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"xterm-256color", "\x1b[2;1H\xe2\x96\xb2\x1b[6n"},
+      {"linux", "\x1b[2;1H\xe2\x96\xb2\x1b[6n"},
+      {"sun", "\x1b[2;1H\xe2\x96\xb2\x1b[6n"},  // no u7
+      {"vt52", ""},
+  };
+  for (const auto& [type, probe] : cases) {
+    const std::optional<TerminalCaps> caps = read_terminfo(type);
+    ASSERT_TRUE(caps) << type;
+    EXPECT_EQ(width_probe(*caps), probe) << type;
+  }
+}
+
 }  // namespace
 }  // namespace tavorn
