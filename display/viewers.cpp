@@ -42,8 +42,8 @@ void view_file(Table& table, std::string_view title, std::string_view file_name)
   show_status(console, " Up/Down scrolls;  Esc returns to game ");
   open_full_window(console, title);
   TextFileProblem problem = TextFileProblem::missing;
-  if (auto text = console.load_text_file(file_name, &problem)) {
-    console.view_text(*text);
+  if (auto file = console.open_text_file(file_name, &problem)) {
+    console.view_text(*file);
     console.close_window();
     return;
   }

@@ -164,8 +164,6 @@ TEST_F(ViewFile, SaysWhyAFileThatIsThereCannotBeShown) {
       // Unreadable even for root: the reading process's own memory, which gives EIO at 0.
       {"a file that fails to read", [] { fs::create_symlink("/proc/self/mem", "TAVORN.HLP"); },
        " TAVORN.HLP unreadable, press Enter "},
-      {"a file over the limit", [] { std::ofstream("TAVORN.HLP") << std::string(5000, 'x'); },
-       " TAVORN.HLP over 3 KiB, press Enter "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,7 +173,6 @@ TEST_F(ViewFile, SaysWhyAFileThatIsThereCannotBeShown) {
     c.make();
     TestTable table;
     table.console.set_text_directories({});
-    table.console.set_text_budget(4096);  // a limit of 3840 bytes
     open_status_window(table.console);
     table.terminal.enter();
     show_help_file(table.table);

@@ -46,6 +46,25 @@ enum class TextFileProblem { missing, not_a_file, too_large, unreadable };
 // directory once, in the form the console opens it.
 std::vector<std::string> default_text_directories();
 
+// A text file held open for the viewer, read in pieces as it is shown: what it holds is never
+// in memory all at once, whatever its size.
+class TextFile {
+ public:
+  explicit TextFile(int fd) : fd_(fd) {}
+  TextFile(TextFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  TextFile& operator=(TextFile&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~TextFile();
+  // Reads up to `len` bytes from `offset` into `into`; gives how many were read, fewer than
+  // `len` only at the end of the file (or where it can no longer be read).
+  std::size_t read(std::size_t offset, char* into, std::size_t len) const;
+
+ private:
+  int fd_ = -1;
+};
+
 class Console {
  public:
   explicit Console(Terminal& terminal);
@@ -99,12 +118,20 @@ class Console {
   // When it gives nothing, `problem` (if given) tells why.
   std::optional<std::string> load_text_file(std::string_view name,
                                             TextFileProblem* problem = nullptr);
+  // A text file opened for view_text, looked for as load_text_file looks; of any size. Nothing
+  // when it cannot be read, and then `problem` (if given) tells why.
+  std::optional<TextFile> open_text_file(std::string_view name,
+                                         TextFileProblem* problem = nullptr);
   // The size of the largest text load_text_file gives, in bytes.
   std::size_t text_limit() const { return largest_text(text_budget_); }
   // Shows text in the current window, scrolled with Up and Down (and PgUp, PgDn, Home, End) and
   // three rows a turn of the wheel; returns when Esc, Ctrl-C or `q` is pressed or the right
   // button clicked.
   void view_text(std::string_view text);
+  // The same for a file opened with open_text_file, read as far as the rows shown need: the first
+  // page after the first piece of the file, the rest as it is scrolled to (End reads to the end).
+  // The screens are those view_text gives for the file's whole text.
+  void view_text(const TextFile& file);
   // Where a view showing `page` of its `rows` rows from row `top` stands after the scan code
   // `scan` just read: Up and Down move a row, PgUp and PgDn a page, the mouse wheel three rows,
   // never past either end. Nothing for a key that does not scroll.
@@ -115,6 +142,8 @@ class Console {
   void set_text_directories(std::vector<std::string> dirs) { text_dirs_ = std::move(dirs); }
   // The memory a text file may take (kTextBudget unless a test sets a smaller one).
   void set_text_budget(std::size_t bytes) { text_budget_ = bytes; }
+  // The size of the pieces a TextFile is read in (64 KiB unless a test sets a smaller one).
+  void set_text_piece(std::size_t bytes) { text_piece_ = bytes; }
 
   void sound_bell() { terminal_.bell(); }
 
@@ -172,6 +201,7 @@ class Console {
   MouseEvent last_mouse_{};
   std::optional<std::vector<std::string>> text_dirs_;  // unset: the default directories
   std::size_t text_budget_ = kTextBudget;
+  std::size_t text_piece_ = std::size_t{64} << 10;
 };
 
 }  // namespace tavorn

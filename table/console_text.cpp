@@ -36,6 +36,10 @@ constexpr std::size_t kWheelRows = 3;
 // the index takes at most one offset per this many bytes.
 constexpr std::size_t kRowsPerMark = 128;
 
+// The most of a text file End reads on at one press, in bytes: the whole of any text a person
+// would read, and a fraction of a second of reading.
+constexpr std::size_t kMostReadOn = std::size_t{256} << 20;
+
 // What became of one attempt to read a file: read, or why not.
 struct ReadResult {
   bool read = false;
@@ -47,24 +51,19 @@ ReadResult failed(TextFileProblem problem) {
   return ReadResult{false, problem};
 }
 
-// Reads a whole regular file of at most `largest` bytes. A name that does not exist (or names a
-// link to nothing) is `missing`; a directory, a FIFO or a device is `not_a_file`; a file larger
-// than `largest` is `too_large`; one that cannot be opened or read otherwise is `unreadable`. The
-// file is opened without blocking, so a FIFO or a device never makes the table wait. The size the
-// file system reports is only a hint (files under /proc and /sys report 0 or a page and hold
-// more, a file may grow while it is read): no more than `largest` + 1 bytes are ever read, and
-// the text never takes more than that.
-ReadResult read_regular_file(const std::string& path, std::size_t largest, std::string& content) {
+// Opens a regular file for reading. A name that does not exist (or names a link to nothing) is
+// `missing`; a directory, a FIFO or a device is `not_a_file`; one that cannot be opened
+// otherwise is `unreadable`. The file is opened without blocking, so a FIFO or a device never
+// makes the table wait. Gives the descriptor in fd_out and what fstat says of it in st.
+ReadResult open_regular_file(const std::string& path, int& fd_out, struct stat& st) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return failed(TextFileProblem::missing);
     // A directory may refuse to be opened at all; it is still no file.
-    struct stat st {};
     if (errno == EISDIR || (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
       return failed(TextFileProblem::not_a_file);
     return failed(TextFileProblem::unreadable);
   }
-  struct stat st {};
   if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return failed(TextFileProblem::unreadable);
@@ -73,6 +72,19 @@ ReadResult read_regular_file(const std::string& path, std::size_t largest, std::
     ::close(fd);
     return failed(TextFileProblem::not_a_file);
   }
+  fd_out = fd;
+  return kRead;
+}
+
+// Reads a whole regular file of at most `largest` bytes, opened as open_regular_file opens it; a
+// larger one is `too_large`, one that fails to be read `unreadable`. The size the file system
+// reports is only a hint (files under /proc and /sys report 0 or a page and hold more, a file
+// may grow while it is read): no more than `largest` + 1 bytes are ever read, and the text never
+// takes more than that.
+ReadResult read_regular_file(const std::string& path, std::size_t largest, std::string& content) {
+  int fd = -1;
+  struct stat st {};
+  if (const ReadResult opened = open_regular_file(path, fd, st); !opened.read) return opened;
   if (static_cast<std::uintmax_t>(st.st_size) > largest) {
     ::close(fd);
     return failed(TextFileProblem::too_large);
@@ -206,6 +218,23 @@ class RowIndex {
     return pos;
   }
 
+  // What view_rows asks of the rows it shows: all are counted at once.
+  void count_to(std::size_t) const {}
+  void count_toward_end() const {}
+  std::size_t counted() const { return rows_; }
+  bool complete() const { return true; }
+  // Lays out the rows from `top` (below rows()) to the last one below `end`, handing each row's
+  // cells to put(row - top, cells); `cells` holds width_ blanks.
+  template <class Put>
+  void lay_out(std::size_t top, std::size_t end, std::string& cells, Put put) const {
+    std::size_t start_at = start(top);
+    for (std::size_t row = top; row < end && row < rows_; ++row) {
+      cells.assign(static_cast<std::size_t>(width_), ' ');
+      start_at = lay_out_row(text_, start_at, width_, cells.data());
+      put(row - top, cells);
+    }
+  }
+
  private:
   std::string_view text_;
   int width_;
@@ -213,7 +242,170 @@ class RowIndex {
   std::vector<std::size_t> marks_;
 };
 
+// The screen rows of a text file, counted piece by piece as far as they are asked for. Every
+// piece starts at a row start; the rows found in it are those walk_rows finds in the whole text,
+// except the last, which may go on past the piece and is counted with the next piece, which
+// starts there. A mark keeps where each piece starts and the rows before it, so that a row is
+// found again by reading one piece. A row holds at most width + 2 bytes (its cells and a CR LF),
+// so a piece of a few rows' length always holds a row start past its first, and a page is read
+// whole in one piece of its own. The memory taken is a piece and a mark a piece.
+class FileRows {
+ public:
+  FileRows(const TextFile& file, int width, std::size_t piece)
+      : file_(file),
+        width_(width),
+        row_bytes_(static_cast<std::size_t>(width) + 2),
+        piece_(std::max(piece, 4 * row_bytes_)) {
+    marks_.push_back(Mark{0, 0});
+  }
+
+  // Counts rows until at least `rows` are counted or the end of the file is reached.
+  void count_to(std::size_t rows) {
+    while (!complete_ && counted_ < rows) count_piece();
+  }
+  // Counts rows toward the end of the file: to the end, or as far as kMostReadOn bytes more
+  // take it (End again reads on from there), so that no key waits long on an enormous file.
+  void count_toward_end() {
+    for (std::size_t read = 0; !complete_ && read < kMostReadOn; read += piece_) count_piece();
+  }
+  std::size_t counted() const { return counted_; }
+  // Whether every row of the file is counted.
+  bool complete() const { return complete_; }
+
+  // As RowIndex::lay_out, for rows below counted().
+  template <class Put>
+  void lay_out(std::size_t top, std::size_t end, std::string& cells, Put put) {
+    end = std::min(end, counted_);
+    if (top >= end) return;
+    const std::size_t from = start(top);
+    const std::string_view page = read_at(from, (end - top) * row_bytes_ + 1);
+    std::size_t at = 0;
+    for (std::size_t row = top; row < end; ++row) {
+      cells.assign(static_cast<std::size_t>(width_), ' ');
+      at = lay_out_row(page, at, width_, cells.data());
+      put(row - top, cells);
+    }
+  }
+
+ private:
+  struct Mark {
+    std::size_t offset, row;  // a piece starts at `offset`, the start of row `row`
+  };
+
+  std::string_view read_at(std::size_t offset, std::size_t len) {
+    buffer_.resize(len);
+    return std::string_view(buffer_.data(), file_.read(offset, buffer_.data(), len));
+  }
+
+  void count_piece() {
+    const std::size_t from = marks_.back().offset;
+    const std::string_view piece = read_at(from, piece_);
+    const bool last = piece.size() < piece_;
+    // Short of the file's end, a row start at the last byte or past it may yet move: a CR there
+    // may be the first half of a line end.
+    const std::size_t limit = last ? piece.size() : piece.size() - 1;
+    std::size_t found = 0, last_start = 0;
+    walk_rows(piece, 0, width_, [&](std::size_t start) {
+      if (start >= limit) return false;
+      ++found;
+      last_start = start;
+      return true;
+    });
+    if (last) {
+      counted_ += found;
+      complete_ = true;
+      return;
+    }
+    counted_ += found - 1;
+    marks_.push_back(Mark{from + last_start, counted_});
+  }
+
+  // The offset at which row `row` (below counted()) starts.
+  std::size_t start(std::size_t row) {
+    auto mark = std::upper_bound(marks_.begin(), marks_.end(), row,
+                                 [](std::size_t r, const Mark& m) { return r < m.row; });
+    --mark;  // the first mark is row 0
+    const std::string_view piece = read_at(mark->offset, piece_);
+    const std::size_t want = row - mark->row;
+    std::size_t seen = 0, at = 0;
+    walk_rows(piece, 0, width_, [&](std::size_t start) {
+      at = start;
+      return seen++ < want;
+    });
+    return mark->offset + at;
+  }
+
+  const TextFile& file_;
+  int width_;
+  std::size_t row_bytes_;
+  std::size_t piece_;
+  std::vector<Mark> marks_;
+  std::size_t counted_ = 0;
+  bool complete_ = false;
+  std::string buffer_;
+};
+
+// The viewer's loop over the rows of a text, however they are counted (RowIndex, FileRows): shows
+// a page of rows in the current window of `console` and scrolls it until the user leaves.
+template <class Rows>
+void view_rows(Console& console, Rows& rows, int height, int width) {
+  const std::size_t page = static_cast<std::size_t>(std::max(height, 1));
+  std::size_t top = 0;
+  std::string cells;
+  std::string blank;
+  ClickTracker clicks;
+  for (;;) {
+    // Enough rows to draw this page and to know how far any scroll may go from it.
+    rows.count_to(top + 2 * page + kWheelRows);
+    int shown = 0;
+    rows.lay_out(top, top + static_cast<std::size_t>(height), cells,
+                 [&](std::size_t r, const std::string& row) {
+                   console.put_field_text(static_cast<int>(r), 0, width, row);
+                   ++shown;
+                 });
+    blank.assign(static_cast<std::size_t>(width), ' ');
+    for (int r = shown; r < height; ++r) console.put_field_text(r, 0, width, blank);
+    console.move_cursor(0, 0);
+
+    int ch = console.read_key_char();
+    // Esc leaves, and so do Ctrl-C and `q`, as they leave a pager.
+    if (ch == pc::kEsc || ch == pc::kCtrlC || ch == 'q') return;
+    if (ch != 0) continue;  // any other character key does nothing
+    const int scan = console.read_key_char();
+    if (auto scrolled = console.scroll_step(scan, top, page, rows.counted())) {
+      top = *scrolled;
+    } else if (scan == pc::kHome) {
+      top = 0;
+    } else if (scan == pc::kEnd) {
+      rows.count_toward_end();
+      top = rows.counted() > page ? rows.counted() - page : 0;
+    } else if (scan == pc::kMouse) {
+      const std::optional<MouseEvent> press = clicks.feed(console.last_mouse());
+      if (press && press->button == MouseEvent::Button::right) return;
+    }
+  }
+}
+
 }  // namespace
+
+TextFile::~TextFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t TextFile::read(std::size_t offset, char* into, std::size_t len) const {
+  std::size_t done = 0;
+  while (done < len) {
+    const ssize_t got = ::pread(fd_, into + done, len - done, static_cast<off_t>(offset + done));
+    if (got > 0) {
+      done += static_cast<std::size_t>(got);
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // the end, or what can no longer be read is taken as the end
+    }
+  }
+  return done;
+}
 
 std::size_t largest_text(std::size_t budget) {
   // The text and the index of its rows together: the index takes at most one offset for each
@@ -243,25 +435,31 @@ std::vector<std::string> default_text_directories() {
   return dirs;
 }
 
-std::optional<std::string> Console::load_text_file(std::string_view name,
-                                                   TextFileProblem* problem) {
-  std::string file(name);
-  std::string content;
-  ReadResult result = failed(TextFileProblem::missing);
-  if (!file.empty()) {
-    const std::size_t largest = text_limit();
-    result = read_regular_file(file, largest, content);
-    // A name with a directory in it means that file only; a bare name is looked for further.
-    const auto absent = [&] { return !result.read && result.problem == TextFileProblem::missing; };
-    if (absent() && file.find('/') == std::string::npos) {
-      const std::vector<std::string> dirs = text_dirs_ ? *text_dirs_ : default_text_directories();
-      for (const std::string& dir : dirs) {
-        if (dir.empty()) continue;
-        result = read_regular_file(dir + "/" + file, largest, content);
-        if (!absent()) break;
-      }
+// Looks for a text file: `attempt(path)` tries one path and gives what came of it. A name with
+// a directory in it means that file only; a bare name not in the current directory is looked for
+// in each of `dirs()` in turn.
+template <class Dirs, class Attempt>
+ReadResult look_for(const std::string& file, Dirs dirs, Attempt attempt) {
+  if (file.empty()) return failed(TextFileProblem::missing);
+  ReadResult result = attempt(file);
+  const auto absent = [&] { return !result.read && result.problem == TextFileProblem::missing; };
+  if (absent() && file.find('/') == std::string::npos) {
+    for (const std::string& dir : dirs()) {
+      if (dir.empty()) continue;
+      result = attempt(dir + "/" + file);
+      if (!absent()) break;
     }
   }
+  return result;
+}
+
+std::optional<std::string> Console::load_text_file(std::string_view name,
+                                                   TextFileProblem* problem) {
+  std::string content;
+  const std::size_t largest = text_limit();
+  const ReadResult result = look_for(
+      std::string(name), [&] { return text_dirs_ ? *text_dirs_ : default_text_directories(); },
+      [&](const std::string& path) { return read_regular_file(path, largest, content); });
   if (!result.read) {
     if (problem != nullptr) *problem = result.problem;
     return std::nullopt;
@@ -269,44 +467,42 @@ std::optional<std::string> Console::load_text_file(std::string_view name,
   return content;
 }
 
+std::optional<TextFile> Console::open_text_file(std::string_view name, TextFileProblem* problem) {
+  int fd = -1;
+  const ReadResult result = look_for(
+      std::string(name), [&] { return text_dirs_ ? *text_dirs_ : default_text_directories(); },
+      [&](const std::string& path) {
+        struct stat st {};
+        ReadResult opened = open_regular_file(path, fd, st);
+        if (!opened.read) return opened;
+        // A file that cannot be read at all is told now, as when it is read whole.
+        char byte;
+        if (::pread(fd, &byte, 1, 0) < 0) {
+          ::close(fd);
+          fd = -1;
+          return failed(TextFileProblem::unreadable);
+        }
+        return opened;
+      });
+  if (!result.read) {
+    if (problem != nullptr) *problem = result.problem;
+    return std::nullopt;
+  }
+  return TextFile(fd);
+}
+
 void Console::view_text(std::string_view text) {
   const Window& w = current_window_ref();
-  const int height = w.in_height;
   const int width = std::max(w.in_width, 0);
   const RowIndex index(text, std::max(width, 1));
-  const std::size_t rows = index.rows();
-  const std::size_t page = static_cast<std::size_t>(std::max(height, 1));
-  const std::size_t last_top = rows > page ? rows - page : 0;
+  view_rows(*this, index, w.in_height, width);
+}
 
-  std::size_t top = 0;
-  std::string cells;
-  ClickTracker clicks;
-  for (;;) {
-    std::size_t start = top < rows ? index.start(top) : text.size();
-    for (int r = 0; r < height; ++r) {
-      cells.assign(static_cast<std::size_t>(width), ' ');
-      if (top + static_cast<std::size_t>(r) < rows && width > 0)
-        start = lay_out_row(text, start, width, cells.data());
-      put_field_text(r, 0, width, cells);
-    }
-    move_cursor(0, 0);
-
-    int ch = read_key_char();
-    // Esc leaves, and so do Ctrl-C and `q`, as they leave a pager.
-    if (ch == pc::kEsc || ch == pc::kCtrlC || ch == 'q') return;
-    if (ch != 0) continue;  // any other character key does nothing
-    const int scan = read_key_char();
-    if (auto scrolled = scroll_step(scan, top, page, rows)) {
-      top = *scrolled;
-    } else if (scan == pc::kHome) {
-      top = 0;
-    } else if (scan == pc::kEnd) {
-      top = last_top;
-    } else if (scan == pc::kMouse) {
-      const std::optional<MouseEvent> press = clicks.feed(last_mouse_);
-      if (press && press->button == MouseEvent::Button::right) return;
-    }
-  }
+void Console::view_text(const TextFile& file) {
+  const Window& w = current_window_ref();
+  const int width = std::max(w.in_width, 0);
+  FileRows rows(file, std::max(width, 1), text_piece_);
+  view_rows(*this, rows, w.in_height, width);
 }
 
 std::optional<std::size_t> Console::scroll_step(int scan, std::size_t top, std::size_t page,

@@ -485,5 +485,79 @@ TEST(ViewTextLayout, ShowsEveryRowAsTheWholeTextLaidOutAtOnceWould) {
   }
 }
 
+// The viewer reading a file piece by piece shows, key after key, the very screens it shows for
+// the file's whole text: over a table of files, with pieces as large as the program's and with
+// pieces of a few rows, whose edges fall inside lines, between a CR and its LF and inside tabs.
+using ViewTextFile = InTempDir;
+
+TEST_F(ViewTextFile, ShowsTheScreensTheWholeTextShows) {
+  std::mt19937 rng(1618);
+  std::string mixed;  // many pieces' worth of all that lays out rows
+  while (mixed.size() < 300'000) {
+    static const char* const kParts[] = {"\r\n", "\n", "\t", "\r", "a", "bb", "\x01", "\xFF", "\0"};
+    const std::size_t run = rng() % 90;
+    mixed += std::string(run, static_cast<char>('A' + rng() % 26));
+    const char* part = kParts[rng() % std::size(kParts)];
+    mixed.append(part, std::string_view(part).empty() ? 1 : std::string_view(part).size());
+  }
+  auto lines = [](int n, int width) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += std::string(static_cast<std::size_t>(width), 'a' + i % 26) + "\n";
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string content;
+  };
+  const std::vector<Case> cases = {
+      {"empty", ""},
+      {"one line", "one line\n"},
+      {"no final line break", "first\nsecond, without an end"},
+      {"long lines", std::string(5000, 'x') + "\n" + std::string(77, 'y') + "\n\t\tz"},
+      {"CR LF", "one\r\ntwo\r\n\r\nthree\r\r\n" + std::string(37, 'w') + "\r\n"},
+      {"binary bytes", std::string("\0\x01\x1B[2J\xFF\x7F\x9B", 9) + "\n\x0C\x08\a"},
+      {"exactly one page", lines(13, 38)},
+      {"one row more", lines(14, 38)},
+      {"many pieces", mixed},
+      // Rows of 40 bytes: a piece of 199 bytes ends between a CR and its LF.
+      {"full rows ended by CR LF", [] {
+         std::string text;
+         for (int i = 0; i < 100; ++i) text += std::string(38, 'r') + "\r\n";
+         return text;
+       }()},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t piece : {std::size_t{64} << 10, std::size_t{161}, std::size_t{199}}) {
+      SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+      write_file("TEXT", c.content);
+      auto frames = [&](bool streaming) {
+        TestTable v;
+        v.console.set_text_directories({});
+        v.console.set_text_piece(piece);
+        open_full_window(v.console, " Test ");
+        v.terminal.down(3).scan(pc::kPgDn).scan(pc::kPgDn).scan(pc::kEnd).scan(pc::kUp);
+        v.terminal.scan(pc::kPgUp).wheel_down(5, 5).scan(pc::kEnd).scan(pc::kHome).down(2);
+        v.terminal.scan(pc::kPgDn).wheel_up(5, 5).esc();
+        v.terminal.keep_frames();
+        if (streaming) {
+          std::optional<TextFile> file = v.console.open_text_file("TEXT");
+          EXPECT_TRUE(file);
+          if (file) v.console.view_text(*file);
+        } else {
+          std::optional<std::string> text = v.console.load_text_file("TEXT");
+          EXPECT_EQ(text, c.content);
+          if (text) v.console.view_text(*text);
+        }
+        return v.terminal.kept_frames();
+      };
+      const std::vector<Screen> whole = frames(false);
+      const std::vector<Screen> streamed = frames(true);
+      ASSERT_EQ(streamed.size(), whole.size());
+      EXPECT_EQ(whole.size(), 16u);
+      for (std::size_t f = 0; f < whole.size(); ++f) ASSERT_EQ(streamed[f], whole[f]) << "frame " << f;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavorn

@@ -511,19 +511,25 @@ TEST(HostileTextFile, AFileTooLargeToHoldIsUnreadableNotTheEndOfTheTable) {
   EXPECT_EQ(t.console.load_text_file((dir.path() / "TAVORN.HLP").string()), std::nullopt);
 }
 
-TEST_F(FaultInTmux, AHugeHelpFileUnderAMemoryLimitGivesTheMessageAndTheGameGoesOn) {
+TEST_F(FaultInTmux, AHugeHelpFileUnderAMemoryLimitIsShownAndTheGameGoesOn) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory needs the address space";
-  // 256 MB of line breaks: a row for every byte. Under a limit of 1.5 GB of address space the
-  // program must neither run out of memory nor read the whole file.
+  // 256 MB of line breaks, a row for every byte, and a last line. Under a limit of 1.5 GB of
+  // address space the program must not run out of memory, and it reads the file as it shows it:
+  // the first page at once, the end after End has read on through all of it (twice: one End
+  // reads on 256 MiB at most).
   ScratchDir run_dir;
-  write_bytes(run_dir.path() / "TAVORN.HLP", std::string(std::size_t{256} << 20, '\n'));
+  write_bytes(run_dir.path() / "TAVORN.HLP",
+              std::string(std::size_t{256} << 20, '\n') + "the last line\n");
   TmuxPane pane(run_dir.path(), 80, 25, "ulimit -v 1500000 && " + shell_quoted(kBinary));
   ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
   pane.keys("Enter");
   ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
   pane.keys("F1");
-  ASSERT_TRUE(pane.wait_for_text("TAVORN.HLP over 60 MiB, press Enter")) << pane.screen();
-  pane.keys("Enter");
+  ASSERT_TRUE(pane.wait_for_text("Esc returns to game")) << pane.screen();
+  pane.keys("End");
+  pane.keys("End");
+  ASSERT_TRUE(pane.wait_for_text("the last line")) << pane.screen();
+  pane.keys("Escape");
   ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
   // The game goes on: a deal, then the quit.
   pane.keys("Up Enter");
@@ -555,7 +561,7 @@ TEST_F(FaultInTmux, HostileTextFilesGiveAMessageOrAViewAndNeverGarbage) {
        [](const fs::path& p) { write_bytes(p, binary_text()); }, Expect::viewer, "BIN", "C"},
       // Sparse: it takes no room on the disk, but no memory holds it.
       {"a 1 TB file", "TAVORN.HLP", [](const fs::path& p) { make_terabyte_file(p); },
-       Expect::message, "over 60 MiB"},
+       Expect::viewer, ""},
       {"a 50 MB file", "TAVORN.HLP", [](const fs::path& p) { write_bytes(p, fifty_megabytes()); },
        Expect::viewer, "first line of fifty megabytes"},
   };

@@ -49,8 +49,8 @@ class Program:
             termios.tcsetattr(slave, termios.TCSANOW, attrs)
         env = dict(os.environ, TERM="xterm-256color", LC_ALL=locale, LANG=locale)
         env.pop("NO_COLOR", None)
-        # A kept table of the measurements' own, never the user's.
-        env["XDG_STATE_HOME"] = STATE_HOME
+        # A kept table of the measurements' own, never the user's, and a fresh one each time.
+        env["XDG_STATE_HOME"] = tempfile.mkdtemp(dir=STATE_HOME)
         # Spawned rather than forked: a fork of this interpreter would cost each start-up more than
         # the programs' own work and add the child's Python to the program's CPU. The child opens
         # the pty after becoming a session leader, which makes the pty its controlling terminal.
@@ -343,6 +343,99 @@ def burst(argv, args):
     return calls, size, max(0.0, (last or last_key) - last_key)
 
 
+F1 = b"\x1bOP"
+HELP_FIRST = "first line of a large help text"
+
+
+def large_help(directory, megabytes):
+    """Writes a help file of about `megabytes` MB (lines of 72 characters) into `directory`."""
+    path = os.path.join(directory, "TAVORN.HLP")
+    line = ("x" * 71 + "\n").encode()
+    with open(path, "wb") as f:
+        f.write((HELP_FIRST + "\n").encode())
+        f.write(line * (megabytes * 1000 * 1000 // len(line)))
+        f.write(b"the last line of the help\n")
+    return path
+
+
+def viewer(argv, directory):
+    """The table opening the large help in `directory` with F1: (seconds from F1 to its first page,
+    peak memory in KiB after the first page, and after End and the last page)."""
+    here = os.getcwd()
+    os.chdir(directory)
+    try:
+        program, _, _, _ = start(argv)
+    finally:
+        os.chdir(here)
+    program.key(ENTER)
+    sent = time.perf_counter()
+    os.write(program.fd, F1)
+    program.read_until(HELP_FIRST.encode())
+    first = time.perf_counter() - sent
+    program.read_reply(quiet=0.05, wait=False)
+    peak_first = program.peak_kib()
+    os.write(program.fd, b"\x1b[F")  # End
+    program.read_until(b"the last line of the help", timeout=30)
+    program.read_reply(quiet=0.05, wait=False)
+    peak_end = program.peak_kib()
+    program.key(ESC)
+    program.quit()
+    return first, peak_first, peak_end
+
+
+def less_first_page(path):
+    """less showing the same file: (seconds from its start to its first page, peak memory in KiB
+    after it, and after G and the last page)."""
+    program = Program([shutil.which("less"), path])
+    program.read_until(HELP_FIRST.encode())
+    first = program.last_byte - program.started
+    program.read_reply(quiet=0.05, wait=False)
+    peak_first = program.peak_kib()
+    os.write(program.fd, b"G")
+    program.read_until(b"the last line of the help", timeout=30)
+    program.read_reply(quiet=0.05, wait=False)
+    peak_end = program.peak_kib()
+    os.write(program.fd, b"q")
+    deadline = time.perf_counter() + 5
+    while time.perf_counter() < deadline:
+        if os.waitpid(program.pid, os.WNOHANG)[0]:
+            break
+        time.sleep(0.01)
+    else:
+        os.kill(program.pid, signal.SIGKILL)
+        os.waitpid(program.pid, 0)
+    os.close(program.fd)
+    return first, peak_first, peak_end
+
+
+def viewer_rows(tavorn, args):
+    """The large help opened by the table and by less, in turn: rows of medians."""
+    directory = tempfile.mkdtemp(prefix="measure_pty-help-")
+    path = large_help(directory, args.help_mb)
+    ours, theirs = [], []
+    for _ in range(args.viewer_runs):
+        ours.append(viewer(tavorn, directory))
+        if shutil.which("less"):
+            theirs.append(less_first_page(path))
+    os.remove(path)
+    os.rmdir(directory)
+    med = statistics.median
+    size = f"{args.help_mb} MB help"
+    rows = []
+
+    def row(label, i, scale, fmt):
+        t = med(x[i] for x in ours) * scale
+        l = med(x[i] for x in theirs) * scale if theirs else None
+        rows.append((label, fmt.format(t), fmt.format(l) if l is not None else "-",
+                     f"{t / l:.2f}" if l else "-"))
+
+    row(f"{size}: to the first page (table: from F1; less: from its start), median", 0, 1e3,
+        "{:.2f} ms")
+    row(f"{size}: peak memory after the first page (VmHWM), median", 1, 1, "{:.0f} KiB")
+    row(f"{size}: peak memory after End (less: G), median", 2, 1, "{:.0f} KiB")
+    return rows, ("measure", "tavorn", "less", "ratio")
+
+
 def print_table(rows, header):
     widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
 
@@ -407,6 +500,8 @@ def main():
     parser.add_argument("--slow-bytes", type=int, default=960, help="bytes a second it carries")
     parser.add_argument("--burst-runs", type=int, default=3, help="bursts of each program")
     parser.add_argument("--burst-keys", type=int, default=10000, help="Down keys in a burst")
+    parser.add_argument("--viewer-runs", type=int, default=5, help="large help files opened")
+    parser.add_argument("--help-mb", type=int, default=60, help="size of the large help, in MB")
     parser.add_argument("--only", choices=("all", "links", "viewer"), default="all",
                         help="measure only the slow link and the burst, or only the viewer")
     args = parser.parse_args()
@@ -420,6 +515,10 @@ def main():
     # The table finds its texts in its own directory.
     os.chdir(os.path.dirname(programs["tavorn"][0]))
 
+    if args.only == "viewer":
+        print(f"{COLS} x {ROWS} pty, TERM=xterm-256color, LC_ALL=C.UTF-8; {args.viewer_runs} runs")
+        print_table(*viewer_rows(programs["tavorn"], args))
+        return 0
     if args.only == "links":
         print(f"{COLS} x {ROWS} pty, TERM=xterm-256color, LC_ALL=C.UTF-8; slow link: "
               f"{args.slow_keys} Down keys at {args.slow_rate:g}/s, the reader at "
@@ -539,4 +638,7 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    finally:
+        shutil.rmtree(STATE_HOME, ignore_errors=True)
