@@ -391,6 +391,37 @@ TEST(InputDecoder, WhatCompletesWithinTheDelayIsOneKey) {
   EXPECT_EQ(decoder.next(), std::nullopt);
 }
 
+TerminalInput cursor_at(int row, int col) {
+  return TerminalInput{PcKey{0, pc::kUnknown}, std::nullopt, CursorReport{row, col}};
+}
+
+// The terminal's answer to where its cursor stands is no key; on the first row it is not told
+// from the xterm forms of F3 with a modifier, which stay keys.
+TEST(InputDecoder, CursorReportsAreNoKeys) {
+  expect_rows({
+      {"\x1b[2;3R", {cursor_at(1, 2)}},
+      {"\x1b[25;80R", {cursor_at(24, 79)}},
+      {"\x1b[B\x1b[2;2R\r", {sc(pc::kDown), cursor_at(1, 1), ch(pc::kEnter)}},
+      {"\x1b[1;3R", {sc(106)}},  // Alt-F3
+      {"\x1b[2R", {kUnknown}},
+      {"\x1b[2;0R", {kUnknown}},
+      {"\x1b[2;3", {kUnknown}},  // cut short
+  });
+  InputDecoder decoder(true);
+  decoder.feed("\x1b");
+  EXPECT_FALSE(decoder.holds_report_start());  // a lone Esc is the Esc key after the usual delay
+  for (const char* piece : {"[", "2", ";", "3"}) {
+    decoder.feed(piece);
+    EXPECT_TRUE(decoder.holds_report_start()) << piece;
+  }
+  decoder.feed("R");
+  EXPECT_FALSE(decoder.waiting());
+  EXPECT_EQ(drain(decoder), std::vector{cursor_at(1, 2)});
+  decoder.feed("\x1b[2~");
+  decoder.feed("\x1bO");
+  EXPECT_FALSE(decoder.holds_report_start());
+}
+
 // A terminal type's own key strings, from its terminfo entry, as the real terminal folds them.
 std::vector<KeySequence> own_keys_of(const char* type, bool x10_mouse) {
   const std::optional<TerminalCaps> caps = read_terminfo(type);
@@ -509,7 +540,6 @@ TEST(InputDecoder, OwnKeyStringsWaitForTheLongestMatch) {
       true, own, true);
 }
 
-
 const TerminalInput kPasted = sc(pc::kPaste);
 
 // Inputs and, for each paste among them, its characters, from bytes fed in pieces cut at `cuts`.
@@ -556,21 +586,28 @@ TEST(InputDecoder, ABracketedPasteIsOneInputWithItsTextAsTypedKeysWouldGiveIt) {
   };
   const std::string start = "\x1b[200~", end = "\x1b[201~";
   const std::vector<Case> cases = {
-      {"line breaks, each Enter", start + "\r\r\n\n" + end, true,
-       {{kPasted}, {"\r\r\r"}}},
-      {"text between keys", "a" + start + "Deal 5\r" + end + "b", true,
+      {"line breaks, each Enter", start + "\r\r\n\n" + end, true, {{kPasted}, {"\r\r\r"}}},
+      {"text between keys",
+       "a" + start + "Deal 5\r" + end + "b",
+       true,
        {{ch('a'), kPasted, ch('b')}, {"Deal 5\r"}}},
-      {"UTF-8 as code page 437, in UTF-8", start + "\xc3\xa9t\xc3\xa9" + end, true,
+      {"UTF-8 as code page 437, in UTF-8",
+       start + "\xc3\xa9t\xc3\xa9" + end,
+       true,
        {{kPasted}, {"\x82t\x82"}}},
-      {"each byte a character, in the C locale", start + "ab\x7f" + end, false,
+      {"each byte a character, in the C locale",
+       start + "ab\x7f" + end,
+       false,
        {{kPasted}, {"ab"}}},
-      {"no key from inside a paste: arrows, Alt-x, Ctrl-C, mouse, a start marker", start +
-           "\x1b[A\x1bx\x03\x1b[<0;5;5M\x1b[200~y" + end,
-       true, {{kPasted}, {"y"}}},
+      {"no key from inside a paste: arrows, Alt-x, Ctrl-C, mouse, a start marker",
+       start + "\x1b[A\x1bx\x03\x1b[<0;5;5M\x1b[200~y" + end,
+       true,
+       {{kPasted}, {"y"}}},
       {"an empty paste", start + end, true, {{kPasted}, {""}}},
-      {"two pastes", start + "1" + end + start + "2" + end, true,
-       {{kPasted, kPasted}, {"1", "2"}}},
-      {"a lost end marker: the paste ends when the delay runs out", start + "abc", true,
+      {"two pastes", start + "1" + end + start + "2" + end, true, {{kPasted, kPasted}, {"1", "2"}}},
+      {"a lost end marker: the paste ends when the delay runs out",
+       start + "abc",
+       true,
        {{kPasted}, {"abc"}}},
   };
   for (const Case& c : cases) {
