@@ -171,10 +171,10 @@ int Console::read_char(bool question) {
     std::string text = terminal_.take_paste();
     if (reading_line_ && !text.empty()) {
       pasted_ = std::move(text);
-      return read_key_char();
+      return read_char(question);
     }
     sound_bell();
-    present();
+    present(question);
     k = terminal_.read_key();
   }
   if (k.ch == 0) {
