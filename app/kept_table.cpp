@@ -42,8 +42,7 @@ bool TableKeeper::open(const std::string& dir, bool fresh, Facts& facts,
     not_kept(why);
     return true;
   }
-  const std::string path = dir + "/" + kTableFile;
-  bool read_only = false;
+  path_ = dir + "/" + kTableFile;
   switch (lock_.take(dir, why)) {
     case StateLock::Taken::yes:
       break;
@@ -54,27 +53,39 @@ bool TableKeeper::open(const std::string& dir, bool fresh, Facts& facts,
     case StateLock::Taken::failed:
       // A place that cannot be written: a table kept there can still be played, not saved.
       not_kept(why);
-      if (fresh || !file_exists(path)) return true;
-      read_only = true;
-      break;
+      if (!fresh && file_exists(path_)) connect(false, true, &facts, &random);
+      return true;
   }
+  // A fresh table has nothing to read: its database is opened at its first save, after the
+  // welcome, so that nothing stands between the start and the first frame.
+  if (fresh || !file_exists(path_)) {
+    connect_at_first_save_ = true;
+    return true;
+  }
+  connect(false, false, &facts, &random);
+  return true;
+}
 
+void TableKeeper::connect(bool fresh, bool read_only, Facts* facts,
+                          std::optional<RandomState>* random) {
+  const std::string& path = path_;
+  std::string why;
   Store::Opened how = Store::Opened::ok;
-  // Opens the database; a file that is no usable table is set aside first and a new one made.
+  // A file that is no usable table is set aside and a new one made in its place.
   auto set_aside_unusable = [&](const std::string& reason) {
     store_.reset();
     std::string aside_why;
     const std::string aside = set_aside(path, aside_why);
     if (aside.empty()) {
-      not_kept("the saved table " + path + " cannot be used (" + reason +
-               ") nor set aside: " + aside_why);
+      not_kept("the saved table " + path + " cannot be used (" + reason + ") nor set aside: " +
+               aside_why);
       return false;
     }
     std::string notice = " Unusable table moved to " + base_name(aside);
     if (notice.size() > kTableCols) notice.resize(kTableCols);
     notices_.push_back(notice);
-    messages_.push_back("the saved table could not be used (" + reason + "); it was set aside as " +
-                        aside);
+    messages_.push_back("the saved table could not be used (" + reason +
+                        "); it was set aside as " + aside);
     store_ = Store::open(path, false, how, why);
     if (!store_) {
       not_kept(path + ": " + why);
@@ -86,11 +97,11 @@ bool TableKeeper::open(const std::string& dir, bool fresh, Facts& facts,
   store_ = Store::open(path, read_only, how, why);
   if (!store_) {
     if (how == Store::Opened::unusable && !read_only) {
-      if (!set_aside_unusable(why)) return true;
+      if (!set_aside_unusable(why)) return;
     } else {
       if (!read_only) not_kept(path + ": " + why);
       store_.reset();
-      return true;
+      return;
     }
   }
   bool has_table = false;
@@ -100,7 +111,7 @@ bool TableKeeper::open(const std::string& dir, bool fresh, Facts& facts,
   if (how == Store::Opened::unusable) {
     if (read_only || !set_aside_unusable(why)) {
       store_.reset();
-      return true;
+      return;
     }
     has_table = false;
     how = store_->load(loaded, state, has_table, why);
@@ -108,19 +119,18 @@ bool TableKeeper::open(const std::string& dir, bool fresh, Facts& facts,
   if (how != Store::Opened::ok) {
     if (!read_only) not_kept(path + ": " + why);
     store_.reset();
-    return true;
+    return;
   }
-  if (fresh) {
+  if (fresh || facts == nullptr) {
     store_->begin_new_table();
   } else if (has_table) {
-    facts = std::move(loaded);
-    random = state;
+    *facts = std::move(loaded);
+    *random = state;
     resumed_ = true;
-    main_pile_ = pile_size(facts, Pile::main);
+    main_pile_ = pile_size(*facts, Pile::main);
     notices_.push_front(kResumedNotice);
   }
   if (read_only) store_.reset();
-  return true;
 }
 
 void TableKeeper::action_done(const Facts& facts) {
@@ -139,6 +149,10 @@ void TableKeeper::action_done(const Facts& facts) {
     ++turns_;
   }
   main_pile_ = main_now;
+  if (connect_at_first_save_) {
+    connect_at_first_save_ = false;
+    connect(true, false, nullptr, nullptr);
+  }
   if (store_ == nullptr) return;
   const RandomState state = random_ != nullptr ? random_->state() : RandomState{};
   std::string why;

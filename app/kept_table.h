@@ -33,8 +33,8 @@ class TableKeeper : public Keeper {
   void use_random(const MersenneSource* random) { random_ = random; }
 
   bool resumed() const { return resumed_; }
-  // True while saves go through.
-  bool keeping() const { return store_ != nullptr && !save_failed_; }
+  // True while saves go through (or, before the first one, may).
+  bool keeping() const { return (store_ != nullptr || connect_at_first_save_) && !save_failed_; }
   int turns_dealt() const { return turns_; }
 
   // Saves the table, with the turn just dealt, if any, in its history.
@@ -46,7 +46,13 @@ class TableKeeper : public Keeper {
 
  private:
   void not_kept(const std::string& why);
+  // Opens the database at path_, setting aside a file that is no usable table. With `facts`, a
+  // table kept there is read into it and `random` unless `fresh`; `read_only`: nothing is ever
+  // written.
+  void connect(bool fresh, bool read_only, Facts* facts, std::optional<RandomState>* random);
 
+  std::string path_;
+  bool connect_at_first_save_ = false;
   std::unique_ptr<Store> store_;
   StateLock lock_;
   const MersenneSource* random_ = nullptr;

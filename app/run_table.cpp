@@ -120,7 +120,6 @@ void run_table(Table& table, bool resumed) {
     resume_table(table);
   else
     start_table(table);
-  assert_sound(table.facts);
   action_done(table);
 
   for (;;) {

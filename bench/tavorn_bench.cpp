@@ -6,12 +6,15 @@
 // operation next to its time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 
+#include "app/kept_table.h"
 #include "app/run_table.h"
 #include "betting/settle.h"
 #include "deck/deal.h"
@@ -212,6 +215,55 @@ void BM_MenuHighlightMove(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MenuHighlightMove);
+
+// One saved action: a full layout, the deck and the cue sheet written as one transaction, synced
+// to the disk of the temporary directory, with one stake changed since the save before. Run one
+// action a repetition, so that the median and the worst are those of single saves.
+void BM_SaveAction(benchmark::State& state) {
+  struct Kept {
+    std::filesystem::path dir;
+    TableKeeper keeper;
+    Facts facts;
+    MersenneSource random{20261223};
+    int action = 0;
+    Kept() {
+      std::string pattern = (std::filesystem::temp_directory_path() / "tavorn-bench-XXXXXX");
+      if (::mkdtemp(pattern.data()) != nullptr) dir = pattern;
+      std::optional<RandomState> kept;
+      std::string refusal;
+      facts.dealer.add_front(Dealer{0});
+      for (int i = 0; i < 52; ++i) facts.card_deck.add_end(CardDeck{Pile::main, 1 + i % 13});
+      for (int r = 1; r <= kRanks; ++r) facts.card_cue.add_end(CardCue{r, 0, ""});
+      fill_layout(facts);
+      keeper.open((dir / "tavorn").string(), true, facts, kept, refusal);
+      keeper.use_random(&random);
+      keeper.action_done(facts);
+    }
+    ~Kept() {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+  };
+  static Kept kept;
+  for (auto _ : state) {
+    // A stake coppered and back again: a change to save each time.
+    Bet bet = *kept.facts.bet.first();
+    kept.facts.bet.remove_first_equal(bet);
+    bet.copper = bet.copper == Copper::normal ? Copper::coppered : Copper::normal;
+    kept.facts.bet.add_front(bet);
+    kept.keeper.action_done(kept.facts);
+  }
+  if (!kept.keeper.keeping()) state.SkipWithError("the table could not be saved");
+}
+BENCHMARK(BM_SaveAction)
+    ->Iterations(1)
+    ->Repetitions(301)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("max",
+                        [](const std::vector<double>& v) {
+                          return *std::max_element(v.begin(), v.end());
+                        })
+    ->Unit(benchmark::kMicrosecond);
 
 // The real terminal's writer on one highlight move of the main menu: the two frames of a move
 // back and forth, each turned into the bytes for an xterm.

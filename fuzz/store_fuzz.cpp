@@ -1,0 +1,99 @@
+// Arbitrary bytes as the kept table's database: the table either resumes one that holds together
+// or sets the file aside untouched and starts afresh, and then plays a Deal and quits; never a
+// crash, never a broken state, never a write over what could not be read.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/kept_table.h"
+#include "app/run_table.h"
+#include "fuzz/fuzz_common.h"
+#include "table/console.h"
+#include "table/facts.h"
+#include "table/random_source.h"
+#include "tests/support/table_watch.h"
+
+namespace tavorn::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One state directory for the whole run, on a memory file system where there is one, emptied
+// before each input.
+const fs::path& state_dir() {
+  static const fs::path dir = [] {
+    std::string pattern =
+        (fs::exists("/dev/shm") ? std::string("/dev/shm") : fs::temp_directory_path().string()) +
+        "/tavorn-fuzz-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) broken("cannot make a state directory");
+    return fs::path(pattern) / "tavorn";
+  }();
+  return dir;
+}
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void run(const std::uint8_t* data, std::size_t size) {
+  const fs::path& dir = state_dir();
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  fs::create_directories(dir);
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::ofstream(dir / "table.db", std::ios::binary) << bytes;
+
+  Facts facts;
+  std::optional<RandomState> kept;
+  std::string refusal;
+  TableKeeper keeper;
+  if (!keeper.open(dir.string(), false, facts, kept, refusal)) broken("refused: " + refusal);
+  const bool resumed = keeper.resumed();
+  if (resumed && !check_state(facts).empty()) broken("resumed a broken table");
+  if (fs::exists(dir / "table.bad1.db") && read_bytes(dir / "table.bad1.db") != bytes)
+    broken("the file set aside is not the file that was read");
+
+  // Resumed: a Deal from the main menu and quit. Fresh: the shuffle's Enter first.
+  std::vector<PcKey> script;
+  if (!resumed) script.push_back(PcKey{pc::kEnter, 0});
+  script.push_back(PcKey{0, pc::kHome});
+  script.push_back(PcKey{pc::kEnter, 0});
+  script.push_back(PcKey{pc::kEsc, 0});
+  script.push_back(PcKey{'y', 0});
+  std::size_t next = 0;
+  WatchingTerminal terminal([&]() -> std::optional<PcKey> {
+    if (next == script.size()) return std::nullopt;
+    return script[next++];
+  });
+  MersenneSource random = kept ? MersenneSource(*kept) : MersenneSource(1851);
+  keeper.use_random(&random);
+  Console console(terminal);
+  console.set_text_directories({std::string(TAVORN_SOURCE_DIR) + "/data"});
+  Table table{console, facts, random, &keeper};
+  terminal.watch(&table);
+  try {
+    run_table(table, resumed);
+  } catch (const InputEnded&) {
+    broken("the table did not quit at the end of the script");
+  } catch (const WatchFailed& e) {
+    broken(e.what + " after keystroke " + std::to_string(terminal.keys()));
+  } catch (const ConsoleError& e) {
+    broken(std::string("console error: ") + e.what());
+  }
+}
+
+}  // namespace
+}  // namespace tavorn::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  tavorn::fuzz::run(data, size);
+  return 0;
+}
