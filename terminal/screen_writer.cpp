@@ -97,6 +97,9 @@ void keep_shorter(std::optional<std::string>& best, std::optional<std::string> w
 // Cells sent again rather than jumped over, at most: more are never shorter than a move.
 constexpr int kMostResent = 8;
 
+// The most changed rows whose every order a frame tries (5! = 120 orders).
+constexpr int kMostOrdered = 5;
+
 }  // namespace
 
 ScreenWriter::ScreenWriter(const TerminalCaps& caps, bool utf8, ColourMode colours)
@@ -153,20 +156,62 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
     if (too_small(rows, cols) && notice_ && rows == rows_ && cols == cols_) return {};
     return draw(rows, cols);
   }
-  std::string out;
+  // Most keys change a row or two: a row that is as drawn is passed over whole.
+  std::array<int, kTableRows> changed{};
+  int count = 0;
   for (int r = 0; r < kTableRows; ++r) {
-    // Most keys change a row or two: a row that is as drawn is passed over whole.
-    if (std::memcmp(screen[r].data(), table_[r].data(), kTableCols * sizeof(Cell)) == 0) continue;
-    for (int c = 0; c < kTableCols; ++c) {
-      const Cell& cell = screen[r][c];
-      if (cell == table_[r][c]) continue;
-      table_[r][c] = cell;
-      put_cell(out, r, c, cell);
-    }
+    if (std::memcmp(screen[r].data(), table_[r].data(), kTableCols * sizeof(Cell)) != 0)
+      changed[static_cast<std::size_t>(count++)] = r;
   }
-  move_to(out, top_ + cursor_row_, left_ + cursor_col_);
-  show_cursor(out, true);
+  // The changed rows in the order given, each left to right, and the cursor put where it goes.
+  auto send = [&](std::string& out) {
+    for (int i = 0; i < count; ++i) {
+      const int r = changed[static_cast<std::size_t>(i)];
+      for (int c = 0; c < kTableCols; ++c) {
+        const Cell& cell = screen[r][c];
+        if (cell == table_[r][c]) continue;
+        table_[r][c] = cell;
+        put_cell(out, r, c, cell);
+      }
+    }
+    move_to(out, top_ + cursor_row_, left_ + cursor_col_);
+    show_cursor(out, true);
+  };
+  std::string out;
+  if (count < 2 || count > kMostOrdered) {
+    send(out);
+    return out;
+  }
+  // Few rows changed: every order of them is tried, and the shortest kept. Which row goes first
+  // decides whether the terminal's colours serve it as they are, and where the cursor is left
+  // for the next; top to bottom wins a tie.
+  const State before = state();
+  State best_after = before;
+  bool first = true;
+  do {
+    set_state(before);
+    std::string tried;
+    send(tried);
+    if (first || tried.size() < out.size()) {
+      out = std::move(tried);
+      best_after = state();
+      first = false;
+    }
+  } while (std::next_permutation(changed.begin(), changed.begin() + count));
+  set_state(best_after);
   return out;
+}
+
+ScreenWriter::State ScreenWriter::state() const {
+  return State{table_, style_, acs_, cursor_, cursor_visible_};
+}
+
+void ScreenWriter::set_state(const State& s) {
+  table_ = s.table;
+  style_ = s.style;
+  acs_ = s.acs;
+  cursor_ = s.cursor;
+  cursor_visible_ = s.cursor_visible;
 }
 
 std::string ScreenWriter::redraw(int rows, int cols) {
@@ -280,8 +325,13 @@ std::optional<std::string> ScreenWriter::relative_move(Cursor from, int row, int
     return best;
   };
   const int dr = row - from.row;
+  // Up a row: cuu1, or the reverse index where it is shorter (it scrolls only at the top row,
+  // which a move up never starts from).
+  const std::string& up_one =
+      !caps_.ri.empty() && (caps_.cuu1.empty() || caps_.ri.size() < caps_.cuu1.size()) ? caps_.ri
+                                                                                     : caps_.cuu1;
   std::optional<std::string> vertical = dr > 0 ? axis(dr, caps_.cud1, caps_.cud, caps_.vpa, row)
-                                               : axis(-dr, caps_.cuu1, caps_.cuu, caps_.vpa, row);
+                                               : axis(-dr, up_one, caps_.cuu, caps_.vpa, row);
   if (!vertical) return {};
   auto horizontal = [&](int from_col) {
     const int dc = col - from_col;

@@ -70,6 +70,16 @@ class ScreenWriter {
   struct Cursor {
     int row, col;
   };
+  // What the writer knows of the terminal, kept while the orders of a frame are tried.
+  struct State {
+    std::array<std::array<Cell, kTableCols>, kTableRows> table;
+    std::optional<CellStyle> style;
+    std::optional<bool> acs;
+    std::optional<Cursor> cursor;
+    std::optional<bool> cursor_visible;
+  };
+  State state() const;
+  void set_state(const State& s);
 
   std::string draw(int rows, int cols);
   const Screen& with_marks(const Screen& screen);

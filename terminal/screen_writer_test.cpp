@@ -27,6 +27,7 @@ TerminalCaps ansi_terminal() {
   caps.cuf1 = "\x1b[C";
   caps.cuu1 = "\x1b[A";
   caps.cud1 = "\n";
+  caps.ri = "\x1bM";
   caps.cup = "\x1b[%i%p1%d;%p2%dH";
   caps.hpa = "\x1b[%i%p1%dG";
   caps.vpa = "\x1b[%i%p1%dd";
@@ -74,11 +75,34 @@ TEST(ScreenWriter, AHighlightMoveSendsTheTwoItemsWithOneSequenceEachAndShortMove
   // turns bold off and sets both colours in one sequence; a line feed and a step back reach the
   // next item, and the cursor goes back to its start.
   EXPECT_EQ(writer.frame(s, 3, 1, 25, 80), "\x1b[1mPlayer 1\n\x1b[8D\x1b[22;30;47mPlayer 2\x1b[8D");
-  // Moving back: nothing to set before the first item, black on grey still being set.
+  // Moving back: nothing to set before the first item, black on grey still being set, and the
+  // reverse index up a row.
   put(s, 2, 1, "Player 1", 112);
   put(s, 3, 1, "Player 2", 15);
   EXPECT_EQ(writer.frame(s, 2, 1, 25, 80),
-            "\x1b[APlayer 1\n\x1b[8D\x1b[1;37;40mPlayer 2\x1b[7;22H");
+            "\x1bMPlayer 1\n\x1b[8D\x1b[1;37;40mPlayer 2\x1bM\x1b[8D");
+}
+
+// A frame of few changed rows goes in the order that sends least: after a move down, the
+// terminal has the highlight's colours, so the next move down draws the new item first and
+// needs no colour set for it; the reverse index (2 bytes) climbs back to the old one.
+TEST(ScreenWriter, FewChangedRowsGoInTheOrderThatSendsLeast) {
+  ScreenWriter writer(ansi_terminal(), true, ColourMode::eight);
+  Screen s = blank_screen();
+  const int kItems = 4;
+  auto highlight = [&](int on) {
+    for (int i = 0; i < kItems; ++i)
+      put(s, 2 + i, 1, "Player " + std::to_string(i + 1), i == on ? 112 : 15);
+  };
+  highlight(0);
+  writer.frame(s, 2, 1, 25, 80);
+  highlight(1);
+  EXPECT_EQ(writer.frame(s, 3, 1, 25, 80), "\x1b[1mPlayer 1\n\x1b[8D\x1b[22;30;47mPlayer 2\x1b[8D");
+  highlight(2);
+  EXPECT_EQ(writer.frame(s, 4, 1, 25, 80), "\nPlayer 3\x1bM\x1b[8D\x1b[1;37;40mPlayer 2\n\x1b[8D");
+  // Top to bottom again, now that bright white is set.
+  highlight(3);
+  EXPECT_EQ(writer.frame(s, 5, 1, 25, 80), "Player 3\n\x1b[8D\x1b[22;30;47mPlayer 4\x1b[8D");
 }
 
 // Each case: the cursor left at (from_row, from_col) of the table, one cell changed at (row,
@@ -109,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"down one", 5, 10, 6, 10, "\n"},
                       MoveCase{"down and back", 5, 30, 6, 20, "\n\x1b[10D"},
                       MoveCase{"down two and back", 5, 10, 7, 5, "\n\n\x1b[5D"},
+                      MoveCase{"up one by the reverse index", 5, 10, 4, 8, "\x1bM\b\b"},
                       MoveCase{"far up and across", 15, 0, 0, 30, "\x1b[5;51H"}),
     [](const auto& info) {
       std::string name = info.param.what;
@@ -122,7 +147,7 @@ TEST(ScreenWriter, OnATerminalAsSmallAsTheTableACarriageReturnReachesTheFirstCol
   Screen s = blank_screen();
   writer.frame(s, 3, 10, 16, 40);
   s[4][0] = Cell{'X', 7};
-  EXPECT_EQ(writer.frame(s, 3, 10, 16, 40), "\n\rX\x1b[4;11H");
+  EXPECT_EQ(writer.frame(s, 3, 10, 16, 40), "\n\rX\x1bM\x1b[9C");
 }
 
 TEST(ScreenWriter, AfterTheLastColumnTheCursorIsPlacedAnew) {
@@ -281,7 +306,7 @@ TEST(ScreenWriter, TooSmallANoticeAndTheCursorHiddenThenTheLastFrameWhole) {
   put(s, 1, 0, "Later");
   EXPECT_EQ(writer.frame(s, 0, 0, 10, 30), "");
   EXPECT_EQ(writer.redraw(25, 80),
-            "\x1b[m\x1b[H\x1b[2J\x1b[5;21HTable\n\x1b[5DLater\x1b[5;21H\x1b[?25h");
+            "\x1b[m\x1b[H\x1b[2J\x1b[5;21HTable\n\x1b[5DLater\x1bM\x1b[5D\x1b[?25h");
 }
 
 // A terminal of the kind ansi_terminal() describes, for reading back what the writer sent: it
@@ -331,6 +356,11 @@ class ModelTerminal {
     if (s[i + 1] == '(') {  // the line-drawing set (0) or ASCII (B)
       line_drawing_ = s[i + 2] == '0';
       return i + 3;
+    }
+    if (s[i + 1] == 'M') {  // reverse index: up a row, or the screen scrolled down at the top
+      EXPECT_GT(row_, 0) << "a reverse index at the top scrolls the screen";
+      row_ = std::max(row_ - 1, 0);
+      return i + 2;
     }
     EXPECT_EQ(s[i + 1], '[') << "an escape this terminal does not know";
     std::size_t j = i + 2;

@@ -55,6 +55,7 @@ std::optional<TerminalCaps> read_terminfo(const char* type, bool* no_screen) {
   caps.cub1 = plain("cub1");
   caps.cuf1 = plain("cuf1");
   caps.cuu1 = plain("cuu1");
+  caps.ri = plain("ri");
   caps.cud1 = plain("cud1");
   caps.bel = plain("bel");
   caps.smcup = plain("smcup");
