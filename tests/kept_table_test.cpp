@@ -3,6 +3,7 @@
 // place that cannot be written, and a file that is no table, are said once and lose nothing; the
 // tally after a quit and the summary of --stats.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -220,6 +221,43 @@ TEST(KeptTable, ASecondProgramOnTheSameTableIsTurnedAwayBeforeTheTerminal) {
   ASSERT_TRUE(kept.has_table) << kept.why;
   ASSERT_TRUE(kept.history);
   EXPECT_EQ(kept.history->turns, 1);
+}
+
+// An ending signal writes nothing (the table is saved already) and loses nothing: the next start
+// resumes the table with the Deal dealt before the signal.
+TEST(KeptTable, EndingSignalsKeepTheTable) {
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    ScratchDir dir;
+    const fs::path state = dir.path() / "state";
+    {
+      PtyProgram program(kBinary, dir.path().string(), environment(state));
+      to_main_menu(program);
+      program.type("\x1b[A");
+      program.settle(100ms);
+      const std::size_t mark = program.output().size();
+      program.type("\r");
+      ASSERT_TRUE(program.wait_for([&](const std::string& out) {
+        return out.find("Winner: ", mark) != std::string::npos ||
+               out.find("Split: ", mark) != std::string::npos;
+      }));
+      program.settle(100ms);
+      ASSERT_TRUE(program.signal(sig));
+      const std::optional<int> status = program.finish();
+      ASSERT_TRUE(status);
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + sig) << *status;
+    }
+    const Kept kept = read_kept(state);
+    ASSERT_TRUE(kept.has_table) << kept.why;
+    ASSERT_TRUE(kept.history);
+    EXPECT_EQ(kept.history->turns, 1);
+    PtyProgram again(kBinary, dir.path().string(), environment(state));
+    ASSERT_TRUE(again.started());
+    EXPECT_TRUE(again.wait_for_text("The table was resumed")) << again.output();
+    again.settle(100ms);
+    EXPECT_EQ(quit(again), "Dealer: $" + std::to_string(kept.facts.dealer.first()->bank) +
+                               "\r\nTurns dealt: 0\r\n");
+  }
 }
 
 // Places the table cannot be kept in: it plays, says so once, and tells why after the end.
