@@ -190,8 +190,8 @@ class RealTerminal : public Terminal {
     if (report.col != kProbeCol + 2) return;
     writer_.set_glyphs(Glyphs::one_cell);
     pending_ += enacs_;
-    pending_ += writer_.redraw(rows_, cols_);
-    flush();
+    // A screen not drawn yet goes out whole; else the last one is drawn again.
+    if (!has_next_) pending_ += writer_.redraw(rows_, cols_);
   }
 
   enum class Wait { none, drain, key };
