@@ -120,6 +120,8 @@ void run_table(Table& table, bool resumed) {
     resume_table(table);
   else
     start_table(table);
+  // The table as it starts is checked too, and saved before its first frame.
+  assert_sound(table.facts);
   action_done(table);
 
   for (;;) {
