@@ -167,6 +167,15 @@ void to_main_menu(PtyProgram& program, const std::string& status = "F1=Help") {
 }
 
 // Quits from the main menu; gives what came after the terminal was given back.
+// Whether the output from `mark` on shows a turn dealt: its winner, or a split. Only the changed
+// cells are sent, so a split over the soda's line comes without the S the two share.
+auto dealt(std::size_t mark) {
+  return [mark](const std::string& out) {
+    return out.find("Winner: ", mark) != std::string::npos ||
+           out.find("plit: ", mark) != std::string::npos;
+  };
+}
+
 std::string quit(PtyProgram& program, int want_status = 0) {
   program.type("\x1b");
   program.settle(100ms);
@@ -212,8 +221,7 @@ TEST(KeptTable, ASecondProgramOnTheSameTableIsTurnedAwayBeforeTheTerminal) {
   first.settle(100ms);
   const std::size_t mark = first.output().size();
   first.type("\r");
-  ASSERT_TRUE(first.wait_for_text("Winner: ", mark) ||
-              first.output().find("Split: ", mark) != std::string::npos);
+  ASSERT_TRUE(first.wait_for(dealt(mark))) << first.output().substr(mark);
   first.settle(100ms);
   const std::string after = quit(first);
   EXPECT_NE(after.find("Turns dealt: 1"), std::string::npos) << after;
@@ -237,10 +245,7 @@ TEST(KeptTable, EndingSignalsKeepTheTable) {
       program.settle(100ms);
       const std::size_t mark = program.output().size();
       program.type("\r");
-      ASSERT_TRUE(program.wait_for([&](const std::string& out) {
-        return out.find("Winner: ", mark) != std::string::npos ||
-               out.find("Split: ", mark) != std::string::npos;
-      }));
+      ASSERT_TRUE(program.wait_for(dealt(mark))) << program.output().substr(mark);
       program.settle(100ms);
       ASSERT_TRUE(program.signal(sig));
       const std::optional<int> status = program.finish();
