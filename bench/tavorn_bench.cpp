@@ -5,13 +5,16 @@
 // Every allocation in the process is counted, so a benchmark can report allocations per
 // operation next to its time.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "app/kept_table.h"
@@ -295,6 +298,48 @@ void BM_WriterHighlightMove(benchmark::State& state) {
   state.counters["bytes/frame"] = static_cast<double>(bytes) / state.iterations();
 }
 BENCHMARK(BM_WriterHighlightMove);
+
+// A help text of about 60 MB in a directory of its own, made once: lines of 72 characters.
+const std::string& large_help_path() {
+  static const std::string path = [] {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tavorn-bench-help-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "TAVORN.HLP").string();
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    const std::string line = std::string(71, 'x') + "\n";
+    for (int i = 0; i < 60'000'000 / 72; ++i) std::fwrite(line.data(), 1, line.size(), f);
+    std::fclose(f);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(std::filesystem::path(large_help_path()).parent_path(), ignored);
+    });
+    return file;
+  }();
+  return path;
+}
+
+// The help viewer on a 60 MB file: opened and its first page laid out (Arg 0), or opened and
+// scrolled to its end with End (Arg 1), then left with Esc. The file is read as it is shown.
+void BM_ViewLargeHelp(benchmark::State& state) {
+  const std::string& path = large_help_path();
+  const bool to_end = state.range(0) != 0;
+  for (auto _ : state) {
+    ScriptedTerminal terminal;
+    if (to_end) terminal.scan(pc::kEnd);
+    terminal.esc();
+    BenchTable t(terminal);
+    t.console.open_window(15, 15, 15, " Faro Help File ", 0, 0, 15, 40);
+    std::optional<TextFile> file = t.console.open_text_file(path);
+    if (!file) {
+      state.SkipWithError("the large help file cannot be opened");
+      return;
+    }
+    t.console.view_text(*file);
+    benchmark::DoNotOptimize(terminal.last_frame());
+  }
+}
+BENCHMARK(BM_ViewLargeHelp)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The screen composed from the table's windows with the main menu open, alone.
 void BM_Compose(benchmark::State& state) {

@@ -163,8 +163,13 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
     if (std::memcmp(screen[r].data(), table_[r].data(), kTableCols * sizeof(Cell)) != 0)
       changed[static_cast<std::size_t>(count++)] = r;
   }
-  // The changed rows in the order given, each left to right, and the cursor put where it goes.
-  auto send = [&](std::string& out) {
+  // The changed rows in the order given, each left to right, and the cursor put where it goes;
+  // with `save`, the cursor's place saved first, for a way back to it.
+  auto send = [&](std::string& out, bool save) {
+    if (save) {
+      out += caps_.sc;
+      saved_ = Saved{*cursor_, style_, acs_};
+    }
     for (int i = 0; i < count; ++i) {
       const int r = changed[static_cast<std::size_t>(i)];
       for (int c = 0; c < kTableCols; ++c) {
@@ -176,12 +181,14 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
     }
     move_to(out, top_ + cursor_row_, left_ + cursor_col_);
     show_cursor(out, true);
+    saved_.reset();
   };
   std::string out;
   if (count < 2 || count > kMostOrdered) {
-    send(out);
+    send(out, false);
     return out;
   }
+  const bool can_save = !caps_.sc.empty() && !caps_.rc.empty() && cursor_.has_value();
   // Few rows changed: every order of them is tried, and the shortest kept. Which row goes first
   // decides whether the terminal's colours serve it as they are, and where the cursor is left
   // for the next; top to bottom wins a tie.
@@ -189,13 +196,16 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
   State best_after = before;
   bool first = true;
   do {
-    set_state(before);
-    std::string tried;
-    send(tried);
-    if (first || tried.size() < out.size()) {
-      out = std::move(tried);
-      best_after = state();
-      first = false;
+    for (const bool save : {false, true}) {
+      if (save && !can_save) continue;
+      set_state(before);
+      std::string tried;
+      send(tried, save);
+      if (first || tried.size() < out.size()) {
+        out = std::move(tried);
+        best_after = state();
+        first = false;
+      }
     }
   } while (std::next_permutation(changed.begin(), changed.begin() + count));
   set_state(best_after);
@@ -300,6 +310,14 @@ void ScreenWriter::move_to(std::string& out, int row, int col) {
   if (cursor_) {
     keep_shorter(best, relative_move(*cursor_, row, col));
     if (cursor_->row == row) again = resend(row, cursor_->col, col);
+  }
+  // Back to where the frame saved the cursor, while rc brings back what is set now.
+  if (saved_ && saved_->cursor.row == row && saved_->cursor.col == col && saved_->style == style_ &&
+      saved_->acs == acs_ && caps_.rc.size() < best->size() &&
+      (!again || caps_.rc.size() < again->size())) {
+    out += caps_.rc;
+    cursor_ = Cursor{row, col};
+    return;
   }
   if (again && again->size() <= best->size()) {
     // The cells in between go out again, and with them the attributes they need.

@@ -80,6 +80,14 @@ class ScreenWriter {
   };
   State state() const;
   void set_state(const State& s);
+  // Where a frame saved the cursor (sc), with the attributes and character set that rc brings
+  // back with it; rc is a way back there only while those are still set.
+  struct Saved {
+    Cursor cursor;
+    std::optional<CellStyle> style;
+    std::optional<bool> acs;
+  };
+  std::optional<Saved> saved_;
 
   std::string draw(int rows, int cols);
   const Screen& with_marks(const Screen& screen);

@@ -28,6 +28,8 @@ TerminalCaps ansi_terminal() {
   caps.cuu1 = "\x1b[A";
   caps.cud1 = "\n";
   caps.ri = "\x1bM";
+  caps.sc = "\x1b" "7";
+  caps.rc = "\x1b" "8";
   caps.cup = "\x1b[%i%p1%d;%p2%dH";
   caps.hpa = "\x1b[%i%p1%dG";
   caps.vpa = "\x1b[%i%p1%dd";
@@ -75,17 +77,18 @@ TEST(ScreenWriter, AHighlightMoveSendsTheTwoItemsWithOneSequenceEachAndShortMove
   // turns bold off and sets both colours in one sequence; a line feed and a step back reach the
   // next item, and the cursor goes back to its start.
   EXPECT_EQ(writer.frame(s, 3, 1, 25, 80), "\x1b[1mPlayer 1\n\x1b[8D\x1b[22;30;47mPlayer 2\x1b[8D");
-  // Moving back: nothing to set before the first item, black on grey still being set, and the
-  // reverse index up a row.
+  // Moving back: nothing to set before the first item, black on grey still being set; the
+  // cursor saved where it stands and brought back there (sc, rc), and the reverse index up a
+  // row.
   put(s, 2, 1, "Player 1", 112);
   put(s, 3, 1, "Player 2", 15);
   EXPECT_EQ(writer.frame(s, 2, 1, 25, 80),
-            "\x1bMPlayer 1\n\x1b[8D\x1b[1;37;40mPlayer 2\x1bM\x1b[8D");
+            "\x1b" "7\x1bMPlayer 1\x1b" "8\x1b[1;37;40mPlayer 2\x1bM\x1b[8D");
 }
 
 // A frame of few changed rows goes in the order that sends least: after a move down, the
 // terminal has the highlight's colours, so the next move down draws the new item first and
-// needs no colour set for it; the reverse index (2 bytes) climbs back to the old one.
+// needs no colour set for it; the cursor, saved before, is brought back to the old one.
 TEST(ScreenWriter, FewChangedRowsGoInTheOrderThatSendsLeast) {
   ScreenWriter writer(ansi_terminal(), true, ColourMode::eight);
   Screen s = blank_screen();
@@ -99,7 +102,8 @@ TEST(ScreenWriter, FewChangedRowsGoInTheOrderThatSendsLeast) {
   highlight(1);
   EXPECT_EQ(writer.frame(s, 3, 1, 25, 80), "\x1b[1mPlayer 1\n\x1b[8D\x1b[22;30;47mPlayer 2\x1b[8D");
   highlight(2);
-  EXPECT_EQ(writer.frame(s, 4, 1, 25, 80), "\nPlayer 3\x1bM\x1b[8D\x1b[1;37;40mPlayer 2\n\x1b[8D");
+  EXPECT_EQ(writer.frame(s, 4, 1, 25, 80),
+            "\x1b" "7\nPlayer 3\x1b" "8\x1b[1;37;40mPlayer 2\n\x1b[8D");
   // Top to bottom again, now that bright white is set.
   highlight(3);
   EXPECT_EQ(writer.frame(s, 5, 1, 25, 80), "Player 3\n\x1b[8D\x1b[22;30;47mPlayer 4\x1b[8D");
@@ -357,6 +361,15 @@ class ModelTerminal {
       line_drawing_ = s[i + 2] == '0';
       return i + 3;
     }
+    if (s[i + 1] == '7') {  // the cursor saved, with the attributes and the character set
+      saved_ = Saved{row_, col_, style_, line_drawing_};
+      return i + 2;
+    }
+    if (s[i + 1] == '8') {
+      row_ = saved_.row, col_ = saved_.col, style_ = saved_.style;
+      line_drawing_ = saved_.line_drawing;
+      return i + 2;
+    }
     if (s[i + 1] == 'M') {  // reverse index: up a row, or the screen scrolled down at the top
       EXPECT_GT(row_, 0) << "a reverse index at the top scrolls the screen";
       row_ = std::max(row_ - 1, 0);
@@ -442,6 +455,11 @@ class ModelTerminal {
   int rows_ = 0, cols_ = 0, row_ = 0, col_ = 0;
   bool line_drawing_ = false;
   CellStyle style_;
+  struct Saved {
+    int row = 0, col = 0;
+    CellStyle style;
+    bool line_drawing = false;
+  } saved_;
   std::vector<Look> cells_;
 };
 

@@ -56,6 +56,8 @@ std::optional<TerminalCaps> read_terminfo(const char* type, bool* no_screen) {
   caps.cuf1 = plain("cuf1");
   caps.cuu1 = plain("cuu1");
   caps.ri = plain("ri");
+  caps.sc = plain("sc");
+  caps.rc = plain("rc");
   caps.cud1 = plain("cud1");
   caps.bel = plain("bel");
   caps.smcup = plain("smcup");

@@ -16,7 +16,7 @@ namespace tavorn {
 struct TerminalCaps {
   // Strings without parameters, their padding marks ($<5>) removed; empty where the terminal
   // has none. rev is standout (smso) where the entry has no reverse video.
-  std::string clear, sgr0, bold, rev, smacs, rmacs, enacs, civis, cnorm, cr, cub1, cuf1, cuu1, cud1, ri,
+  std::string clear, sgr0, bold, rev, smacs, rmacs, enacs, civis, cnorm, cr, cub1, cuf1, cuu1, cud1, ri, sc, rc,
       bel, smcup, rmcup, smkx, rmkx, smso, kmous;
   // The keys' strings the entry gives, each with the PC key it stands for, in the order of
   // terminfo_keys(); a key the entry leaves out is not there.

@@ -204,7 +204,7 @@ class Figures:
             self.example = replies
 
 
-KINDS = ("main menu", "move", "close bet amts", "close symbols", "bet", "deal",
+KINDS = ("main menu", "move", "move up", "close bet amts", "close symbols", "bet", "deal",
          "close bet amts in play", "close symbols in play")
 
 
@@ -235,6 +235,8 @@ def session(argv, args, table, figures):
     figures["main menu"].measure(program, [ENTER])
     for _ in range(args.moves):
         figures["move"].measure(program, [DOWN])
+    for _ in range(args.moves):
+        figures["move up"].measure(program, [UP])
     # The highlight is back on Player 1 (moves come in whole turns of the 13 items). Up three
     # times is Bet Amts: Enter shows the player bets, Enter the barred bets, Enter closes them.
     for k in (UP, UP, UP, ENTER, ENTER):
@@ -597,7 +599,8 @@ def main():
         add(f"reply {label}, median", each(lambda n: fig(n, lambda f: med(f.times) * 1e3)), " ms")
 
     step_rows("main menu", "for the main menu (Enter after shuffling)")
-    step_rows("move", "per highlight move")
+    step_rows("move", "per highlight move (Down)")
+    step_rows("move up", "per highlight move (Up)")
     step_rows("close bet amts", "to close Bet Amts")
     step_rows("close symbols", "to close Symbols")
     step_rows("bet", "per bet placed (Enter, Down, Enter)", table_only=True)
