@@ -346,8 +346,9 @@ Store::Opened Store::load(Facts& facts, RandomState& random, bool& has_table, st
                     static_cast<std::uint64_t>(sqlite3_column_int64(kept.get(), 2))};
   loaded.ledger.taken_away = sqlite3_column_int64(kept.get(), 3);
   loaded.ledger.past_limit = sqlite3_column_int64(kept.get(), 4);
-  // Passing over draws costs time in proportion; a count no game reaches is no kept table.
-  if (state.draws > (std::uint64_t{1} << 36)) return unusable("its random source is out of range");
+  // A source seeds itself afresh before it has given this many; more is no kept table (and would
+  // cost time in proportion to pass over).
+  if (state.draws >= kReseedDraws) return unusable("its random source is out of range");
 
   Statement facts_rows(db_, "SELECT kind, a, b, c, d, e, f, marks FROM fact ORDER BY kind, pos");
   if (!facts_rows.ok()) return fail(facts_rows.prepared(), "cannot read it");

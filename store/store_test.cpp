@@ -176,6 +176,12 @@ TEST(Store, TheRandomSourceGoesOnFromItsState) {
   for (int i = 0; i < 1000; ++i) straight.fraction();
   MersenneSource resumed(straight.state());
   for (int i = 0; i < 100; ++i) EXPECT_EQ(resumed.fraction(), straight.fraction());
+  // Across the source's own reseeding too, and never more than that many draws to pass over.
+  MersenneSource near_reseed(RandomState{1851, kReseedDraws - 3});
+  for (int i = 0; i < 5; ++i) near_reseed.fraction();
+  EXPECT_EQ(near_reseed.state().draws, 2u);
+  MersenneSource after(near_reseed.state());
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(after.fraction(), near_reseed.fraction());
 }
 
 // The files that must not be taken for a table, and how each is made from a good one.
@@ -226,6 +232,8 @@ const std::vector<DamageCase> kDamaged = {
      }},
     {"money_off_balance",
      [](const std::string& p) { run_sql(p, "UPDATE fact SET a = 500 WHERE kind = 4"); }},
+    {"random_source_out_of_range",
+     [](const std::string& p) { run_sql(p, "UPDATE kept SET draws = 16777216"); }},
     {"someone_elses_database",
      [](const std::string& p) {
        write_file(p, "");

@@ -18,9 +18,13 @@ class RandomSource {
 // bring it back exactly, so that a kept table shuffles on as it would have.
 struct RandomState {
   std::uint64_t seed = 0;
-  std::uint64_t draws = 0;
+  std::uint64_t draws = 0;  // always below kReseedDraws
   bool operator==(const RandomState&) const = default;
 };
+
+// After this many draws a MersenneSource seeds itself afresh from its next draw, so that bringing
+// one back never passes over more draws than this (some milliseconds), however long the game.
+inline constexpr std::uint64_t kReseedDraws = std::uint64_t{1} << 24;
 
 // The real source: a Mersenne Twister, seeded from std::random_device unless a seed is given.
 class MersenneSource : public RandomSource {
@@ -34,8 +38,12 @@ class MersenneSource : public RandomSource {
   // The top 53 bits of a draw, scaled: exactly uniform on [0, 1) and never 1, which
   // std::uniform_real_distribution cannot promise.
   double fraction() override {
-    ++state_.draws;
-    return static_cast<double>(engine_() >> 11) * 0x1.0p-53;
+    const double f = static_cast<double>(engine_() >> 11) * 0x1.0p-53;
+    if (++state_.draws == kReseedDraws) {
+      state_ = RandomState{engine_(), 0};
+      engine_.seed(state_.seed);
+    }
+    return f;
   }
   RandomState state() const { return state_; }
 
