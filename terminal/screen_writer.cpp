@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "terminal/cp437.h"
 
@@ -184,7 +185,22 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
     saved_.reset();
   };
   std::string out;
-  if (count < 2 || count > kMostOrdered) {
+  if (count > kMostOrdered) {
+    // Many rows changed (a window closed over the table): row by row, or colour by colour, the
+    // colours the terminal has first, whichever is shorter. Colour by colour sets each colour
+    // once and moves more; a frame whose rows alternate colours (a window's frame and text) is
+    // shorter so.
+    const State before = state();
+    send(out, false);
+    const State rows_after = state();
+    set_state(before);
+    std::string by_colour;
+    send_by_colour(screen, changed.data(), count, by_colour);
+    if (by_colour.size() < out.size()) return by_colour;
+    set_state(rows_after);
+    return out;
+  }
+  if (count < 2) {
     send(out, false);
     return out;
   }
@@ -210,6 +226,33 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
   } while (std::next_permutation(changed.begin(), changed.begin() + count));
   set_state(best_after);
   return out;
+}
+
+void ScreenWriter::send_by_colour(const Screen& screen, const int* rows, int count,
+                                  std::string& out) {
+  std::vector<CellStyle> colours;
+  if (style_) colours.push_back(*style_);
+  for (int i = 0; i < count; ++i) {
+    const int r = rows[i];
+    for (int c = 0; c < kTableCols; ++c) {
+      if (screen[r][c] == table_[r][c]) continue;
+      const CellStyle want = cell_style(screen[r][c].attr, colours_);
+      if (std::find(colours.begin(), colours.end(), want) == colours.end()) colours.push_back(want);
+    }
+  }
+  for (const CellStyle& colour : colours) {
+    for (int i = 0; i < count; ++i) {
+      const int r = rows[i];
+      for (int c = 0; c < kTableCols; ++c) {
+        const Cell& cell = screen[r][c];
+        if (cell == table_[r][c] || !(cell_style(cell.attr, colours_) == colour)) continue;
+        table_[r][c] = cell;
+        put_cell(out, r, c, cell);
+      }
+    }
+  }
+  move_to(out, top_ + cursor_row_, left_ + cursor_col_);
+  show_cursor(out, true);
 }
 
 ScreenWriter::State ScreenWriter::state() const {

@@ -80,6 +80,8 @@ class ScreenWriter {
   };
   State state() const;
   void set_state(const State& s);
+  // The changed cells of `rows` (count of them) a colour at a time, then the cursor.
+  void send_by_colour(const Screen& screen, const int* rows, int count, std::string& out);
   // Where a frame saved the cursor (sc), with the attributes and character set that rc brings
   // back with it; rc is a way back there only while those are still set.
   struct Saved {

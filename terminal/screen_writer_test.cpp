@@ -511,8 +511,9 @@ TEST_P(ScreenWriterOnAModel, WhatItSendsBuildsUpEachFrameOnTheTerminal) {
   int rows = 25, cols = 80;
   for (int step = 0; step < 400; ++step) {
     SCOPED_TRACE(step);
-    // Runs of cells changed here and there, as windows and highlights change them.
-    for (unsigned runs = next(4); runs > 0; --runs) {
+    // Runs of cells changed here and there, as windows and highlights change them; now and then
+    // many rows at once, as a window closing over the table changes them.
+    for (unsigned runs = next(8) == 0 ? 8 + next(12) : next(4); runs > 0; --runs) {
       const int row = static_cast<int>(next(kTableRows));
       const int col = static_cast<int>(next(kTableCols));
       const std::uint8_t attr = attrs[next(std::size(attrs))];
