@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -33,6 +34,12 @@ const fs::path& state_dir() {
         (fs::exists("/dev/shm") ? std::string("/dev/shm") : fs::temp_directory_path().string()) +
         "/tavorn-fuzz-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) broken("cannot make a state directory");
+    // Gone again when the fuzzer ends (the name kept where no destructor reaches it first).
+    static const std::string* made = new std::string(pattern);
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(*made, ignored);
+    });
     return fs::path(pattern) / "tavorn";
   }();
   return dir;
