@@ -109,6 +109,44 @@ TEST(KeptTableFaults, NoPlaceToKeepTheTablePlaysOnUnkept) {
   EXPECT_NE(keeper.messages()[0].find("XDG_STATE_HOME"), std::string::npos);
 }
 
+// A place where the table cannot be written but can be read (here the lock cannot be made): the
+// kept table is resumed and played, and nothing is written to it.
+TEST(KeptTableFaults, ATableThatCanOnlyBeReadIsResumedAndNotWritten) {
+  ScratchDirectory dir;
+  const std::string state = (dir.path() / "tavorn").string();
+  Facts kept = fresh_table();
+  act(kept, 7);
+  {
+    TableKeeper keeper;
+    Facts facts = kept;
+    std::optional<RandomState> random;
+    std::string refusal;
+    MersenneSource source(3);
+    ASSERT_TRUE(keeper.open(state, true, facts, random, refusal));
+    keeper.use_random(&source);
+    keeper.action_done(facts);
+    ASSERT_TRUE(keeper.keeping());
+  }
+  fs::remove(fs::path(state) / "lock");
+  fs::create_directory(fs::path(state) / "lock");
+  const auto written = fs::last_write_time(fs::path(state) / "table.db");
+
+  TableKeeper keeper;
+  Facts facts;
+  std::optional<RandomState> random;
+  std::string refusal;
+  ASSERT_TRUE(keeper.open(state, false, facts, random, refusal));
+  EXPECT_TRUE(keeper.resumed());
+  EXPECT_FALSE(keeper.keeping());
+  EXPECT_EQ(facts.bet.to_vector(), kept.bet.to_vector());
+  EXPECT_EQ(keeper.take_notice(), " The table was resumed as it was left");
+  EXPECT_EQ(keeper.take_notice(), " This table will not be kept");
+  act(facts, 8);
+  keeper.action_done(facts);
+  EXPECT_EQ(keeper.take_notice(), "");
+  EXPECT_EQ(fs::last_write_time(fs::path(state) / "table.db"), written);
+}
+
 TEST(Tally, NamesThePlayersWhoPlayedTheBankAndTheTurns) {
   Facts facts = fresh_table();
   EXPECT_EQ(tally_text(facts, 0), "Dealer: $0\nTurns dealt: 0\n");
