@@ -185,26 +185,45 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
     saved_.reset();
   };
   std::string out;
+  const bool can_save = !caps_.sc.empty() && !caps_.rc.empty() && cursor_.has_value();
   if (count > kMostOrdered) {
-    // Many rows changed (a window closed over the table): row by row, or colour by colour, the
-    // colours the terminal has first, whichever is shorter. Colour by colour sets each colour
+    // Many rows changed (a window closed over the table, a Deal over a table in play): row by
+    // row, or colour by colour, the colours the terminal has first, and each with the cursor
+    // saved first for the way back, whichever is shortest. Colour by colour sets each colour
     // once and moves more; a frame whose rows alternate colours (a window's frame and text) is
     // shorter so.
     const State before = state();
-    send(out, false);
-    const State rows_after = state();
-    set_state(before);
-    std::string by_colour;
-    send_by_colour(screen, changed.data(), count, by_colour);
-    if (by_colour.size() < out.size()) return by_colour;
-    set_state(rows_after);
+    State best_after = before;
+    bool first = true;
+    for (const bool by_colour : {false, true}) {
+      for (const bool save : {false, true}) {
+        if (save && !can_save) continue;
+        set_state(before);
+        std::string tried;
+        if (by_colour) {
+          if (save) {
+            tried += caps_.sc;
+            saved_ = Saved{*cursor_, style_, acs_};
+          }
+          send_by_colour(screen, changed.data(), count, tried);
+          saved_.reset();
+        } else {
+          send(tried, save);
+        }
+        if (first || tried.size() < out.size()) {
+          out = std::move(tried);
+          best_after = state();
+          first = false;
+        }
+      }
+    }
+    set_state(best_after);
     return out;
   }
   if (count < 2) {
     send(out, false);
     return out;
   }
-  const bool can_save = !caps_.sc.empty() && !caps_.rc.empty() && cursor_.has_value();
   // Few rows changed: every order of them is tried, and the shortest kept. Which row goes first
   // decides whether the terminal's colours serve it as they are, and where the cursor is left
   // for the next; top to bottom wins a tie.
