@@ -18,6 +18,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Starts `command` in a tmux pane in `dir`, opens the help and finds `help_line` in it, then quits.
+void starts_shows_help_and_quits(const fs::path& dir, const std::string& command,
+                                 const std::string& help_line) {
+  TmuxPane pane(dir, 80, 25, command);
+  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
+  pane.keys("Enter");
+  ASSERT_TRUE(pane.wait_for_text("Arrows/Enter=Pick")) << pane.screen();
+  pane.keys("F1");
+  ASSERT_TRUE(pane.wait_for_text(help_line)) << pane.screen();
+  pane.keys("Escape");
+  ASSERT_TRUE(pane.wait_for_text("Arrows/Enter=Pick")) << pane.screen();
+  pane.keys("Escape");
+  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
+  pane.type("y");
+  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
+  EXPECT_EQ(pane.exit_status(), 0);
+}
+
 TEST(InstalledCopy, HelpNamesThePlacesBesideTheCopyAndTheCopyFindsItsTextThere) {
   ScratchDir dir;
   const fs::path prefix = fs::canonical(dir.path()) / "prefix";
@@ -42,19 +60,8 @@ TEST(InstalledCopy, HelpNamesThePlacesBesideTheCopyAndTheCopyFindsItsTextThere) 
   if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
   if (fs::exists(fs::path(places[1].substr(2)) / "TAVORN.HLP"))
     GTEST_SKIP() << "a help text installed in " << places[1] << " would be found first";
-  TmuxPane pane(dir.path() / "elsewhere", 80, 25, shell_quoted(copy.string()));
-  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
-  pane.keys("Enter");
-  ASSERT_TRUE(pane.wait_for_text("Arrows/Enter=Pick")) << pane.screen();
-  pane.keys("F1");
-  ASSERT_TRUE(pane.wait_for_text("The help of the copy")) << pane.screen();
-  pane.keys("Escape");
-  ASSERT_TRUE(pane.wait_for_text("Arrows/Enter=Pick")) << pane.screen();
-  pane.keys("Escape");
-  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
-  pane.type("y");
-  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
-  EXPECT_EQ(pane.exit_status(), 0);
+  starts_shows_help_and_quits(dir.path() / "elsewhere", shell_quoted(copy.string()),
+                              "The help of the copy");
 }
 
 // The program as a package puts it in place: CI unpacks the .deb with `dpkg-deb -x` and names
@@ -66,7 +73,8 @@ TEST(InstalledCopy, TheUnpackedPackageStartsFindsItsHelpAndQuits) {
     GTEST_SKIP() << "TAVORN_PACKAGED_PROGRAM names no unpacked package";
   const fs::path program = fs::absolute(packaged);
   ASSERT_TRUE(fs::is_regular_file(program)) << program;
-  ASSERT_TRUE(fs::is_regular_file(program.parent_path() / ".." / "share" / "tavorn" / "TAVORN.HLP"));
+  ASSERT_TRUE(
+      fs::is_regular_file(program.parent_path() / ".." / "share" / "tavorn" / "TAVORN.HLP"));
 
   int status = -1;
   EXPECT_EQ(shell(shell_quoted(program.string()) + " --version", &status),
@@ -77,21 +85,11 @@ TEST(InstalledCopy, TheUnpackedPackageStartsFindsItsHelpAndQuits) {
   ScratchDir dir;
   fs::create_directories(dir.path() / "elsewhere");
   fs::create_directories(dir.path() / "state");
-  TmuxPane pane(dir.path() / "elsewhere", 80, 25,
-                "env XDG_STATE_HOME=" + shell_quoted((dir.path() / "state").string()) + " " +
-                    shell_quoted(program.string()));
-  ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
-  pane.keys("Enter");
-  ASSERT_TRUE(pane.wait_for_text("Arrows/Enter=Pick")) << pane.screen();
-  pane.keys("F1");
-  ASSERT_TRUE(pane.wait_for_text("FARO TABLE -- HELP")) << pane.screen();
-  pane.keys("Escape");
-  ASSERT_TRUE(pane.wait_for_text("Arrows/Enter=Pick")) << pane.screen();
-  pane.keys("Escape");
-  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
-  pane.type("y");
-  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
-  EXPECT_EQ(pane.exit_status(), 0);
+  starts_shows_help_and_quits(
+      dir.path() / "elsewhere",
+      "env XDG_STATE_HOME=" + shell_quoted((dir.path() / "state").string()) + " " +
+          shell_quoted(program.string()),
+      "FARO TABLE -- HELP");
 }
 
 }  // namespace
