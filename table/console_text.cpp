@@ -520,6 +520,9 @@ std::optional<std::size_t> Console::scroll_step(int scan, std::size_t top, std::
     case pc::kPgDn:
       return down(page);
     case pc::kMouse:
+      // A turn of the wheel scrolls; a report of its release, which some terminals send, is no
+      // second turn.
+      if (last_mouse_.release) return std::nullopt;
       if (last_mouse_.button == MouseEvent::Button::wheel_up) return up(kWheelRows);
       if (last_mouse_.button == MouseEvent::Button::wheel_down) return down(kWheelRows);
       return std::nullopt;

@@ -214,7 +214,7 @@ std::string numbered_lines(int count) {
 TEST_F(ViewText, ScrollsALongTextWithTheKeys) {
   struct Case {
     // u d p(gup) n (pgdn) h(ome) e(nd), x a character key, f F1; the mouse: w and W the wheel
-    // down and up, l a left click
+    // down and up, r a report of the wheel's release, l a left click
     const char* keys;
     int top;  // the line shown in the first row
   };
@@ -222,7 +222,7 @@ TEST_F(ViewText, ScrollsALongTextWithTheKeys) {
       {"", 1},     {"dd", 3},  {"ddu", 2}, {"u", 1},   {"n", 14},    {"nnn", 18},
       {"e", 18},   {"ed", 18}, {"eh", 1},  {"ep", 5},  {"dnp", 2},   {"xf", 1},
       {"w", 4},    {"ww", 7},  {"wwW", 4}, {"ddW", 1}, {"ddddW", 2}, {"wwwwwww", 18},
-      {"ewW", 15}, {"W", 1},   {"dl", 2},  {"wlw", 7},
+      {"ewW", 15}, {"W", 1},   {"dl", 2},  {"wlw", 7}, {"r", 1},     {"wr", 4},
   };
   const std::string text = numbered_lines(30);
   for (const Case& c : cases) {
@@ -258,6 +258,9 @@ TEST_F(ViewText, ScrollsALongTextWithTheKeys) {
         case 'W':
           fresh.terminal.wheel_up(5, 5);
           break;
+        case 'r':
+          fresh.terminal.mouse(MouseEvent::Button::wheel_down, 5, 5, true);
+          break;
         case 'l':
           fresh.terminal.click(5, 5);
           break;
@@ -280,6 +283,17 @@ TEST_F(ViewText, ARightClickLeavesAsEscDoes) {
   EXPECT_EQ(t.terminal.keys_left(), 2u);
   EXPECT_EQ(inside(0), padded(line_text(2)));
   EXPECT_EQ(t.terminal.bells(), 0);
+}
+
+TEST_F(ViewText, AReleaseAfterTheWheelsReleaseCompletesNoRightPress) {
+  // The wheel's release lets go of the right button pressed before it, so the release of no
+  // named button that follows completes nothing: only the Esc leaves.
+  t.terminal.mouse(MouseEvent::Button::right, 3, 3)
+      .mouse(MouseEvent::Button::wheel_down, 3, 3, true)
+      .mouse(MouseEvent::Button::none, 3, 3, true);
+  view(numbered_lines(30));  // with an Esc after them
+  EXPECT_EQ(t.terminal.keys_left(), 0u);
+  EXPECT_EQ(inside(0), padded(line_text(1)));
 }
 
 TEST_F(ViewText, AnEmptyTextShowsNothingAndEscReturns) {
@@ -502,7 +516,8 @@ TEST_F(ViewTextFile, ShowsTheScreensTheWholeTextShows) {
   }
   auto lines = [](int n, int width) {
     std::string text;
-    for (int i = 0; i < n; ++i) text += std::string(static_cast<std::size_t>(width), 'a' + i % 26) + "\n";
+    for (int i = 0; i < n; ++i)
+      text += std::string(static_cast<std::size_t>(width), 'a' + i % 26) + "\n";
     return text;
   };
   struct Case {
@@ -520,7 +535,8 @@ TEST_F(ViewTextFile, ShowsTheScreensTheWholeTextShows) {
       {"one row more", lines(14, 38)},
       {"many pieces", mixed},
       // Rows of 40 bytes: a piece of 199 bytes ends between a CR and its LF.
-      {"full rows ended by CR LF", [] {
+      {"full rows ended by CR LF",
+       [] {
          std::string text;
          for (int i = 0; i < 100; ++i) text += std::string(38, 'r') + "\r\n";
          return text;
@@ -554,7 +570,8 @@ TEST_F(ViewTextFile, ShowsTheScreensTheWholeTextShows) {
       const std::vector<Screen> streamed = frames(true);
       ASSERT_EQ(streamed.size(), whole.size());
       EXPECT_EQ(whole.size(), 16u);
-      for (std::size_t f = 0; f < whole.size(); ++f) ASSERT_EQ(streamed[f], whole[f]) << "frame " << f;
+      for (std::size_t f = 0; f < whole.size(); ++f)
+        ASSERT_EQ(streamed[f], whole[f]) << "frame " << f;
     }
   }
 }
