@@ -129,12 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Types, TerminalTypes,
                          ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux",
                                            "vt100", "vt52", "ansi", "xterm-mono", "cons25", "sun",
                                            "Eterm", "cygwin", "pcansi", "xterm-r5", "wsvt25"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+                         [](const auto& info) { return test_name_of(info.param); });
 
 // Terminal types of a test's own, compiled into a scratch directory.
 class MadeUpTypes : public ::testing::Test {
@@ -198,7 +193,8 @@ TEST_F(MadeUpTypes, LongRestoreStringsAreSentWhole) {
     SCOPED_TRACE(by_signal ? "SIGTERM" : "quit");
     // Without a kept table, nothing comes after the terminal is given back.
     PtyProgram program(kBinary, dir.path().string(),
-                       environment("longrestore", "C.UTF-8", terminfo()), 25, 80, PtyStart{.args = {"--no-save"}});
+                       environment("longrestore", "C.UTF-8", terminfo()), 25, 80,
+                       PtyStart{.args = {"--no-save"}});
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
     program.settle(100ms);
@@ -277,12 +273,7 @@ TEST_P(CleanScreen, AnEndingSignalLeavesAnEmptyScreenWithTheCursorAtTheTop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InTmux, CleanScreen, ::testing::Values("linux", "vt100", "xterm-256color"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+                         [](const auto& info) { return test_name_of(info.param); });
 
 TEST(RawSettings, KeysComeAsTheyAreTypedAndCtrlZStillSuspends) {
   ScratchDir dir;
@@ -362,10 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeAndLocale{"screen", "C.UTF-8"}, TypeAndLocale{"linux", "C"},
                       TypeAndLocale{"xterm-mono", "C.UTF-8"}, TypeAndLocale{"vt100", "C"}),
     [](const auto& info) {
-      std::string name = std::string(info.param.type) + "_" + info.param.locale;
-      for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      return name;
+      return test_name_of(std::string(info.param.type) + "_" + info.param.locale);
     });
 
 // Keys typed ahead are all taken, in the order typed, however few of their frames are drawn: a

@@ -93,12 +93,7 @@ TEST_P(OwnKeys, FunctionKeyAndArrowsAsTheTerminalSendsThem) {
 INSTANTIATE_TEST_SUITE_P(Types, OwnKeys,
                          ::testing::Values("sun", "cons25", "vt52", "linux", "screen",
                                            "xterm-256color"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+                         [](const auto& info) { return test_name_of(info.param); });
 
 // A click on Deal deals, unless the table was told to leave the mouse alone: then a report that
 // comes anyway (another program left reporting on) does nothing at all, not even ring the bell.

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -80,6 +81,13 @@ class ScratchDir {
  private:
   std::filesystem::path path_;
 };
+
+// A terminal type's name (or any text) as a test's name: what is not a letter or digit becomes _.
+inline std::string test_name_of(std::string name) {
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
 
 inline bool tmux_installed() {
   int status = 0;
