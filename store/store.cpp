@@ -231,6 +231,14 @@ Store::~Store() {
 
 std::unique_ptr<Store> Store::open(const std::string& path, bool read_only, Opened& how,
                                    std::string& why) {
+  // Set once, before SQLite's first use. The kept table is a few dozen pages: pages are taken as
+  // they are needed, not reserved in bulk at the start, and no allocation is counted.
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
   sqlite3* db = nullptr;
   const int flags =
       (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |

@@ -170,6 +170,32 @@ TEST(Store, AnEmptyDatabaseKeepsNoTable) {
   EXPECT_FALSE(has_table);
 }
 
+#ifdef TAVORN_SQLITE_TRIMMED
+// SQLite linked in leaves out what the table never uses, and loads no code at run time.
+TEST(Store, TheLinkedSqliteHasNoExtrasAndLoadsNoCode) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  for (const char* sql : {"CREATE VIRTUAL TABLE t USING fts5(x)",
+                          "CREATE VIRTUAL TABLE t USING fts4(x)",
+                          "CREATE VIRTUAL TABLE t USING rtree(id, x0, x1)",
+                          "SELECT * FROM dbstat", "SELECT * FROM sqlite_stmt"}) {
+    char* error = nullptr;
+    EXPECT_NE(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << sql;
+    EXPECT_NE(error, nullptr) << sql;
+    sqlite3_free(error);
+  }
+  // Ordinary tables work as ever.
+  EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE t (x); INSERT INTO t VALUES (1)", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  sqlite3_enable_load_extension(db, 1);
+  char* error = nullptr;
+  EXPECT_NE(sqlite3_load_extension(db, "libm.so.6", "cos", &error), SQLITE_OK);
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+#endif
+
 // The random source brought back from its state gives what it would have given.
 TEST(Store, TheRandomSourceGoesOnFromItsState) {
   MersenneSource straight(1851);
