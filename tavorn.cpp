@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
   tavorn::close_real_terminal();
   if (!error.empty()) std::fprintf(stderr, "tavorn: %s\n", error.c_str());
   if (keeper) {
+    keeper->table_ended();
     for (const std::string& message : keeper->messages())
       std::fprintf(stderr, "tavorn: %s\n", message.c_str());
     if (quit) {

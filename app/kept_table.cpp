@@ -165,6 +165,14 @@ void TableKeeper::action_done(const Facts& facts) {
   }
 }
 
+void TableKeeper::table_ended() {
+  if (store_ == nullptr) return;
+  std::string why;
+  if (store_->record_session(why) || save_failed_) return;
+  save_failed_ = true;
+  messages_.push_back("the table could not be saved: " + why);
+}
+
 std::string TableKeeper::take_notice() {
   if (notices_.empty()) return "";
   std::string notice = std::move(notices_.front());

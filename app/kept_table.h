@@ -39,6 +39,8 @@ class TableKeeper : public Keeper {
 
   // Saves the table, with the turn just dealt, if any, in its history.
   void action_done(const Facts& facts) override;
+  // However the table ended: this run is recorded as a session of it, if no save did so.
+  void table_ended();
   // The next notice for the status line, once each: "" when there is none.
   std::string take_notice() override;
   // What went wrong with keeping the table, in full, for standard error after the end.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 namespace tavorn {
@@ -222,7 +223,20 @@ std::optional<std::int64_t> query_int(sqlite3* db, const char* sql, int* rc_out 
 
 }  // namespace
 
-Store::Store(sqlite3* db) : db_(db) {}
+namespace {
+
+// Now in UTC as SQLite's datetime('now') writes it: "2026-12-25 21:04:09".
+std::string utc_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  char text[32] = "";
+  if (gmtime_r(&now, &utc) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+  return text;
+}
+
+}  // namespace
+
+Store::Store(sqlite3* db) : db_(db), started_(utc_now()) {}
 
 Store::~Store() {
   sqlite3_finalize(insert_fact_);
@@ -399,12 +413,13 @@ Store::Opened Store::load(Facts& facts, RandomState& random, bool& has_table, st
 
 bool Store::ensure_session(std::string& why) {
   if (session_ != 0) return true;
-  Statement s(db_, "INSERT INTO session (table_no, started) VALUES (?, datetime('now'))");
+  Statement s(db_, "INSERT INTO session (table_no, started) VALUES (?, ?)");
   if (!s.ok()) {
     why = message_of(db_, "cannot write it");
     return false;
   }
   sqlite3_bind_int64(s.get(), 1, table_no_);
+  sqlite3_bind_text(s.get(), 2, started_.c_str(), -1, SQLITE_TRANSIENT);
   if (s.step() != SQLITE_DONE) {
     why = message_of(db_, "cannot write it");
     return false;
@@ -420,9 +435,9 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
     return false;
   }
   std::vector<Row> rows = rows_of(facts);
-  // Nothing to write when nothing changed since the last save; but the first save of a run
-  // records its session.
-  if (turn == nullptr && !new_table_ && session_ != 0 && last_random_ && *last_random_ == random &&
+  // Nothing to write when nothing changed since the last save or the load, not even the
+  // session: a resumed table's first frame then waits for no disk.
+  if (turn == nullptr && !new_table_ && last_random_ && *last_random_ == random &&
       rows == last_saved_rows_)
     return true;
 
@@ -511,6 +526,19 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
   session_ = session_before;
   table_no_ = table_before;
   return failed("cannot write it");
+}
+
+bool Store::record_session(std::string& why) {
+  // Nothing to record of a run that neither read a table nor saved one.
+  if (session_ != 0 || read_only_ || !last_random_) return true;
+  if (exec(db_, "BEGIN IMMEDIATE") != SQLITE_OK || !ensure_session(why) ||
+      exec(db_, "COMMIT") != SQLITE_OK) {
+    if (why.empty()) why = message_of(db_, "cannot write it");
+    exec(db_, "ROLLBACK");
+    session_ = 0;
+    return false;
+  }
+  return true;
 }
 
 std::optional<TableHistory> Store::history(std::string& why) {

@@ -83,6 +83,10 @@ class Store {
   // From the next save on, the kept table is a new one (its history starts afresh).
   void begin_new_table() { new_table_ = true; }
 
+  // Records this run as a session of the kept table where no save has yet (a run that changed
+  // nothing writes nothing until it ends). Its start is the time the store was opened.
+  bool record_session(std::string& why);
+
   // The history of the kept table; nothing, with `why`, when it cannot be read.
   std::optional<TableHistory> history(std::string& why);
 
@@ -99,6 +103,7 @@ class Store {
   bool read_only_ = false;
   std::int64_t table_no_ = 0;  // 0: not yet known
   std::int64_t session_ = 0;   // 0: no session row written yet
+  std::string started_;        // when this run opened the store, as SQLite's datetime() gives it
 };
 
 }  // namespace tavorn

@@ -196,6 +196,47 @@ TEST(Store, TheLinkedSqliteHasNoExtrasAndLoadsNoCode) {
 }
 #endif
 
+// A resumed table saved unchanged writes nothing, not even its session, until the run ends;
+// the end records the run once. A run that neither read nor saved a table records nothing.
+TEST(Store, ARunThatChangesNothingWritesItsSessionOnlyAtTheEnd) {
+  ScratchDirectory dir;
+  const std::string path = (dir.path() / "table.db").string();
+  const Facts saved = fresh_table();
+  const RandomState random{1851, 52};
+  auto sessions = [](Store& store) {
+    std::string why;
+    std::optional<TableHistory> h = store.history(why);
+    return h ? h->sessions : -1;
+  };
+  {
+    std::unique_ptr<Store> store = open_store(path);
+    ASSERT_TRUE(store);
+    std::string why;
+    ASSERT_TRUE(store->save(saved, random, nullptr, why)) << why;
+    ASSERT_TRUE(store->record_session(why)) << why;  // the save recorded it already
+    EXPECT_EQ(sessions(*store), 1);
+  }
+  std::unique_ptr<Store> store = open_store(path);
+  ASSERT_TRUE(store);
+  Facts loaded;
+  RandomState loaded_random;
+  bool has_table = false;
+  std::string why;
+  ASSERT_EQ(store->load(loaded, loaded_random, has_table, why), Store::Opened::ok) << why;
+  ASSERT_TRUE(has_table);
+  ASSERT_TRUE(store->save(loaded, loaded_random, nullptr, why)) << why;
+  EXPECT_EQ(sessions(*store), 1);
+  ASSERT_TRUE(store->record_session(why)) << why;
+  ASSERT_TRUE(store->record_session(why)) << why;
+  EXPECT_EQ(sessions(*store), 2);
+
+  ScratchDirectory other;
+  std::unique_ptr<Store> empty = open_store((other.path() / "table.db").string());
+  ASSERT_TRUE(empty);
+  ASSERT_TRUE(empty->record_session(why)) << why;
+  EXPECT_EQ(sessions(*empty), 0);
+}
+
 // The random source brought back from its state gives what it would have given.
 TEST(Store, TheRandomSourceGoesOnFromItsState) {
   MersenneSource straight(1851);

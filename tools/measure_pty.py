@@ -6,7 +6,9 @@ with TERM=xterm-256color and a UTF-8 locale. For each the tool measures the time
 from start to the first full frame (the welcome window with "Done shuffling -- press Enter"),
 the bytes written, the write() calls made (syscw of /proc/PID/io) and the CPU taken by each
 highlight move of the main menu, by closing the bet lists of Bet Amts and by closing Symbols, and
-the peak resident memory (VmHWM of the program's own process). For the table it also measures
+the peak resident memory (VmHWM of the program's own process). The table's start-up is also
+measured resumed, from a table kept in play before (to the main menu with its notice). For the
+table it also measures
 bets placed and Deals, and closing the two windows again once the table is in play. It prints medians (and the most) of each, and the ratios of the table's
 figures to each bare program's: start-up and memory as the median of the ratios of runs paired
 in turn.
@@ -31,6 +33,7 @@ import time
 
 ROWS, COLS = 25, 80
 FIRST_FRAME = b"Done shuffling -- press Enter"
+RESUMED_FRAME = b"The table was resumed as it was left"
 DOWN, UP, ENTER, ESC = b"\x1b[B", b"\x1b[A", b"\r", b"\x1b"
 STATE_HOME = tempfile.mkdtemp(prefix="measure_pty-state-")
 
@@ -39,7 +42,7 @@ class Program:
     """One program running in its own pty; the pid is the program's own (no shell between). It
     runs in the current directory."""
 
-    def __init__(self, argv, locale="C.UTF-8", speed=None):
+    def __init__(self, argv, locale="C.UTF-8", speed=None, state_home=None):
         master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
         if speed is not None:
@@ -49,8 +52,9 @@ class Program:
             termios.tcsetattr(slave, termios.TCSANOW, attrs)
         env = dict(os.environ, TERM="xterm-256color", LC_ALL=locale, LANG=locale)
         env.pop("NO_COLOR", None)
-        # A kept table of the measurements' own, never the user's, and a fresh one each time.
-        env["XDG_STATE_HOME"] = tempfile.mkdtemp(dir=STATE_HOME)
+        # A kept table of the measurements' own, never the user's: a fresh one each time, unless
+        # a table kept before is to be resumed.
+        env["XDG_STATE_HOME"] = state_home or tempfile.mkdtemp(dir=STATE_HOME)
         # Spawned rather than forked: a fork of this interpreter would cost each start-up more than
         # the programs' own work and add the child's Python to the program's CPU. The child opens
         # the pty after becoming a session leader, which makes the pty its controlling terminal.
@@ -168,11 +172,11 @@ class Program:
         return bool(chunk)
 
 
-def start(argv, speed=None):
+def start(argv, speed=None, state_home=None, marker=FIRST_FRAME):
     """Starts a program; gives it with its start-up time, CPU time and write() calls to the first
     full frame."""
-    program = Program(argv, speed=speed)
-    program.read_until(FIRST_FRAME)
+    program = Program(argv, speed=speed, state_home=state_home)
+    program.read_until(marker)
     # The frame is whole once the program has gone quiet after its last row.
     _, last = program.read_reply(quiet=0.05, wait=False)
     return program, last - program.started, program.cpu_seconds(), program.writes()
@@ -212,6 +216,25 @@ def start_up(argv):
     """Start-up to the first full frame: (wall seconds, CPU seconds, write() calls) of one run."""
     program, wall, cpu, writes = start(argv)
     program.key(ENTER)
+    program.quit()
+    return wall, cpu, writes
+
+
+def kept_table(argv):
+    """A table kept in a state directory of its own, in play: a few Deals, then quit. Gives the
+    directory."""
+    state_home = tempfile.mkdtemp(dir=STATE_HOME)
+    program, _, _, _ = start(argv, state_home=state_home)
+    for k in [ENTER, UP] + [ENTER] * 5:
+        program.key(k)
+    program.quit()
+    return state_home
+
+
+def resumed_start_up(argv, state_home):
+    """Start-up to the first full frame of a kept table, resumed: the main menu with its notice.
+    Quitting keeps the same table for the next run."""
+    program, wall, cpu, writes = start(argv, state_home=state_home, marker=RESUMED_FRAME)
     program.quit()
     return wall, cpu, writes
 
@@ -530,10 +553,13 @@ def main():
 
     # Everything goes round the three programs in turn, so all see the same machine.
     starts = {name: [] for name in programs}
+    resumed = []
     floors = []
+    kept = kept_table(programs["tavorn"])
     for _ in range(args.runs):
         for name, argv in programs.items():
             starts[name].append(start_up(argv))
+        resumed.append(resumed_start_up(programs["tavorn"], kept))
         floors.append(floor_start_up())
     figs = {name: {k: Figures() for k in KINDS} for name in programs}
     peaks = {name: [] for name in programs}
@@ -575,6 +601,16 @@ def main():
         add(f"{what}, least", each(lambda n: min(x[i] for x in starts[n]) * scale), unit, fmt)
         pb, pm = paired({n: [x[i] for x in starts[n]] for n in programs})
         rows.append((f"{what}, median of paired ratios", "", "", pb, "", pm))
+    # The table resumed from its database (opened, checked and read before the first frame),
+    # against the same bare programs' start-ups.
+    for i, what in ((0, "start-up to first frame"), (1, "CPU to first frame")):
+        add(f"{what}, resumed table, median",
+            (med(x[i] for x in resumed) * 1e3, med(x[i] for x in starts["bare"]) * 1e3,
+             med(x[i] for x in starts["mono"]) * 1e3), " ms", "{:.2f}")
+        values = {n: [x[i] for x in starts[n]] for n in programs}
+        values["tavorn"] = [x[i] for x in resumed]
+        pb, pm = paired(values)
+        rows.append((f"{what}, resumed table, median of paired ratios", "", "", pb, "", pm))
     rows.append(("start-up of echo printing the marker (the harness's floor), median",
                  f"{med(floors) * 1e3:.2f} ms", "", "", "", ""))
     add("write() calls to first frame, median", each(lambda n: med(x[2] for x in starts[n])),
