@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "terminal/cp437.h"
@@ -101,6 +102,16 @@ constexpr int kMostResent = 8;
 // The most changed rows whose every order a frame tries (5! = 120 orders).
 constexpr int kMostOrdered = 5;
 
+// The most runs of changed cells whose shortest order a frame searches for: the search weighs
+// every subset of them (2^10 x 10 x 10 steps).
+constexpr int kMostSearched = 10;
+
+// The most runs a frame puts in order by the nearest each time (n x n steps weighed).
+constexpr int kMostSorted = 200;
+
+// More than any way to a cell costs.
+constexpr int kFar = 1 << 20;
+
 }  // namespace
 
 ScreenWriter::ScreenWriter(const TerminalCaps& caps, bool utf8, ColourMode colours)
@@ -157,121 +168,405 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
     if (too_small(rows, cols) && notice_ && rows == rows_ && cols == cols_) return {};
     return draw(rows, cols);
   }
-  // Most keys change a row or two: a row that is as drawn is passed over whole.
-  std::array<int, kTableRows> changed{};
+  // The changed cells as runs of one colour along a row, top to bottom and left to right; most
+  // keys change a row or two, and a row that is as drawn is passed over whole.
+  runs_.clear();
+  std::array<int, kTableRows + 1> row_runs{};  // the first run of each changed row, in order
   int count = 0;
   for (int r = 0; r < kTableRows; ++r) {
-    if (std::memcmp(screen[r].data(), table_[r].data(), kTableCols * sizeof(Cell)) != 0)
-      changed[static_cast<std::size_t>(count++)] = r;
-  }
-  // The changed rows in the order given, each left to right, and the cursor put where it goes;
-  // with `save`, the cursor's place saved first, for a way back to it.
-  auto send = [&](std::string& out, bool save) {
-    if (save) {
-      out += caps_.sc;
-      saved_ = Saved{*cursor_, style_, acs_};
-    }
-    for (int i = 0; i < count; ++i) {
-      const int r = changed[static_cast<std::size_t>(i)];
-      for (int c = 0; c < kTableCols; ++c) {
-        const Cell& cell = screen[r][c];
-        if (cell == table_[r][c]) continue;
-        table_[r][c] = cell;
-        put_cell(out, r, c, cell);
+    if (std::memcmp(screen[r].data(), table_[r].data(), kTableCols * sizeof(Cell)) == 0) continue;
+    row_runs[static_cast<std::size_t>(count++)] = static_cast<int>(runs_.size());
+    for (int c = 0; c < kTableCols; ++c) {
+      if (screen[r][c] == table_[r][c]) continue;
+      const CellStyle colour = cell_style(screen[r][c].attr, colours_);
+      int end = c + 1;
+      while (end < kTableCols && !(screen[r][end] == table_[r][end]) &&
+             cell_style(screen[r][end].attr, colours_) == colour) {
+        ++end;
       }
+      runs_.push_back(Run{r, c, end, colour});
+      c = end - 1;
     }
+  }
+  row_runs[static_cast<std::size_t>(count)] = static_cast<int>(runs_.size());
+  const int n = static_cast<int>(runs_.size());
+  std::string out;
+  if (n == 0) {
     move_to(out, top_ + cursor_row_, left_ + cursor_col_);
     show_cursor(out, true);
-    saved_.reset();
-  };
-  std::string out;
+    return out;
+  }
+  // Orders of the runs are tried, each with and without the cursor's place saved first for the
+  // way back, and the shortest kept; the first tried wins a tie.
   const bool can_save = !caps_.sc.empty() && !caps_.rc.empty() && cursor_.has_value();
-  if (count > kMostOrdered) {
-    // Many rows changed (a window closed over the table, a Deal over a table in play): row by
-    // row, or colour by colour, the colours the terminal has first, and each with the cursor
-    // saved first for the way back, whichever is shortest. Colour by colour sets each colour
-    // once and moves more; a frame whose rows alternate colours (a window's frame and text) is
-    // shorter so.
-    const State before = state();
-    State best_after = before;
-    bool first = true;
-    for (const bool by_colour : {false, true}) {
-      for (const bool save : {false, true}) {
-        if (save && !can_save) continue;
-        set_state(before);
-        std::string tried;
-        if (by_colour) {
-          if (save) {
-            tried += caps_.sc;
-            saved_ = Saved{*cursor_, style_, acs_};
-          }
-          send_by_colour(screen, changed.data(), count, tried);
-          saved_.reset();
-        } else {
-          send(tried, save);
-        }
-        if (first || tried.size() < out.size()) {
-          out = std::move(tried);
-          best_after = state();
-          first = false;
-        }
-      }
-    }
-    set_state(best_after);
-    return out;
-  }
-  if (count < 2) {
-    send(out, false);
-    return out;
-  }
-  // Few rows changed: every order of them is tried, and the shortest kept. Which row goes first
-  // decides whether the terminal's colours serve it as they are, and where the cursor is left
-  // for the next; top to bottom wins a tie.
   const State before = state();
   State best_after = before;
   bool first = true;
-  do {
-    for (const bool save : {false, true}) {
-      if (save && !can_save) continue;
-      set_state(before);
-      std::string tried;
-      send(tried, save);
-      if (first || tried.size() < out.size()) {
-        out = std::move(tried);
-        best_after = state();
-        first = false;
+  auto consider = [&](bool save) {
+    set_state(before);
+    std::string tried;
+    send_runs(screen, save, tried);
+    if (first || tried.size() < out.size()) {
+      out = std::move(tried);
+      best_after = state();
+      first = false;
+    }
+  };
+  auto consider_both = [&] {
+    consider(false);
+    if (can_save) consider(true);
+  };
+  // Row by row, top to bottom.
+  order_.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) order_[static_cast<std::size_t>(i)] = i;
+  consider_both();
+  {
+    // Colour by colour, the colour the terminal has first: each colour set once, with more
+    // moves; a frame whose rows alternate colours (a window's frame and text) is shorter so.
+    std::vector<CellStyle> colours;
+    if (style_) colours.push_back(*style_);
+    for (const Run& run : runs_) {
+      if (std::find(colours.begin(), colours.end(), run.colour) == colours.end())
+        colours.push_back(run.colour);
+    }
+    order_.clear();
+    for (const CellStyle& colour : colours) {
+      for (int i = 0; i < n; ++i) {
+        if (runs_[static_cast<std::size_t>(i)].colour == colour) order_.push_back(i);
       }
     }
-  } while (std::next_permutation(changed.begin(), changed.begin() + count));
+    consider_both();
+  }
+  // And the order a search finds by what each step from one run to the next costs: among few
+  // runs the cheapest of all, among more the nearest run each time.
+  if (n >= 2 && n <= kMostSorted) {
+    weigh_cells(screen);
+    if (n <= kMostSearched) {
+      for (const bool save : {false, true}) {
+        if (save && !can_save) continue;
+        search_order(save);
+        consider(save);
+      }
+    } else {
+      colour_order();
+      consider_both();
+    }
+  }
   set_state(best_after);
   return out;
 }
 
-void ScreenWriter::send_by_colour(const Screen& screen, const int* rows, int count,
-                                  std::string& out) {
-  std::vector<CellStyle> colours;
-  if (style_) colours.push_back(*style_);
-  for (int i = 0; i < count; ++i) {
-    const int r = rows[i];
-    for (int c = 0; c < kTableCols; ++c) {
-      if (screen[r][c] == table_[r][c]) continue;
-      const CellStyle want = cell_style(screen[r][c].attr, colours_);
-      if (std::find(colours.begin(), colours.end(), want) == colours.end()) colours.push_back(want);
-    }
+void ScreenWriter::send_run(const Screen& screen, const Run& run, std::string& out) {
+  for (int c = run.col; c < run.end; ++c) put_cell(out, run.row, c, screen[run.row][c]);
+}
+
+void ScreenWriter::send_runs(const Screen& screen, bool save, std::string& out) {
+  if (save) {
+    out += caps_.sc;
+    saved_ = Saved{*cursor_, style_, acs_};
   }
-  for (const CellStyle& colour : colours) {
-    for (int i = 0; i < count; ++i) {
-      const int r = rows[i];
-      for (int c = 0; c < kTableCols; ++c) {
-        const Cell& cell = screen[r][c];
-        if (cell == table_[r][c] || !(cell_style(cell.attr, colours_) == colour)) continue;
-        table_[r][c] = cell;
-        put_cell(out, r, c, cell);
-      }
+  for (const int i : order_) {
+    const Run& run = runs_[static_cast<std::size_t>(i)];
+    for (int c = run.col; c < run.end; ++c) {
+      const Cell& cell = screen[run.row][c];
+      if (cell == table_[run.row][c]) continue;
+      table_[run.row][c] = cell;
+      put_cell(out, run.row, c, cell);
     }
   }
   move_to(out, top_ + cursor_row_, left_ + cursor_col_);
   show_cursor(out, true);
+  saved_.reset();
+}
+
+int ScreenWriter::axis_cost(int delta, const std::string& one, const std::string& counted,
+                            const std::string& absolute, int to) const {
+  if (delta == 0) return 0;
+  int best = kFar;
+  if (!one.empty()) best = static_cast<int>(one.size()) * delta;
+  if (!counted.empty()) best = std::min(best, static_cast<int>(expand(counted, delta).size()));
+  if (!absolute.empty()) best = std::min(best, static_cast<int>(expand(absolute, to).size()));
+  return best;
+}
+
+int ScreenWriter::move_cost(const Pen& pen, int row, int col, int& colour) const {
+  if (pen.cursor && pen.cursor->row == row && pen.cursor->col == col) return 0;
+  int best = static_cast<int>(expand(caps_.cup, row, col).size());
+  if (saved_ && saved_->cursor.row == row && saved_->cursor.col == col &&
+      saved_->style == pen.style && saved_->acs == pen.acs) {
+    best = std::min(best, static_cast<int>(caps_.rc.size()));
+  }
+  if (!pen.cursor) return best;
+  const Cursor from = *pen.cursor;
+  const int dr = row - from.row;
+  const std::string& up_one =
+      !caps_.ri.empty() && (caps_.cuu1.empty() || caps_.ri.size() < caps_.cuu1.size()) ? caps_.ri
+                                                                                     : caps_.cuu1;
+  const int vertical = dr > 0 ? axis_cost(dr, caps_.cud1, caps_.cud, caps_.vpa, row)
+                              : axis_cost(-dr, up_one, caps_.cuu, caps_.vpa, row);
+  if (vertical >= kFar) return best;
+  auto steps = [&](int from_col, int to_col) {
+    const int dc = to_col - from_col;
+    return dc > 0 ? axis_cost(dc, caps_.cuf1, caps_.cuf, caps_.hpa, to_col)
+                  : axis_cost(-dc, caps_.cub1, caps_.cub, caps_.hpa, to_col);
+  };
+  bool resent = false;
+  auto offer = [&](int moves, int resend_from) {
+    if (resend_from >= 0) {
+      if (col - resend_from > kMostResent || resend_from < left_) return;
+      // The cells go out in their own colours: what a resend costs and the colour it leaves.
+      int cost = moves;
+      int now = pen_colour(pen);
+      for (int c = resend_from; c < col; ++c) {
+        const int cell = cell_colour_[static_cast<std::size_t>((row - top_) * kTableCols + c - left_)];
+        cost += colour_change(now, cell) + glyph_bytes_[static_cast<std::size_t>(
+                                                (row - top_) * kTableCols + c - left_)];
+        now = cell;
+      }
+      // As in move_to, sending the cells again wins a tie.
+      if (cost < best || (cost == best && !resent)) {
+        best = cost;
+        colour = now;
+        resent = true;
+      }
+      return;
+    }
+    if (moves < best) {
+      best = moves;
+      colour = -1;
+      resent = false;
+    }
+  };
+  const int width = caps_.tab_width;
+  auto across = [&](int from_col, int start) {
+    offer(vertical + start + steps(from_col, col), -1);
+    if (col > from_col) offer(vertical + start, from_col);
+    if (width <= 0) return;
+    if (!caps_.ht.empty() && col / width > from_col / width) {
+      const int stop = col / width * width;
+      const int tabs = vertical + start +
+                       static_cast<int>(caps_.ht.size()) * (col / width - from_col / width);
+      offer(tabs + steps(stop, col), -1);
+      if (col > stop) offer(tabs, stop);
+    }
+    if (!caps_.cbt.empty() && col < from_col) {
+      const int first_back = (from_col - 1) / width;
+      for (const int stop : {(col + width - 1) / width, col / width}) {
+        if (stop > first_back) continue;
+        const int tabs = vertical + start +
+                         static_cast<int>(caps_.cbt.size()) * (first_back - stop + 1);
+        offer(tabs + steps(stop * width, col), -1);
+        if (col > stop * width) offer(tabs, stop * width);
+      }
+    }
+  };
+  across(from.col, 0);
+  if (!caps_.cr.empty()) across(0, static_cast<int>(caps_.cr.size()));
+  return best;
+}
+
+int ScreenWriter::colour_index(const CellStyle& colour) {
+  for (std::size_t i = 0; i < colours_seen_.size(); ++i) {
+    if (colours_seen_[i] == colour) return static_cast<int>(i);
+  }
+  colours_seen_.push_back(colour);
+  return static_cast<int>(colours_seen_.size()) - 1;
+}
+
+int ScreenWriter::pen_colour(const Pen& pen) const {
+  if (!pen.style) return -1;
+  for (std::size_t i = 0; i < colours_seen_.size(); ++i) {
+    if (colours_seen_[i] == *pen.style) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int ScreenWriter::colour_change(int from, int to) const {
+  if (from == to && from >= 0) return 0;
+  const std::size_t k = colours_seen_.size();
+  const std::size_t at = (from < 0 ? k : static_cast<std::size_t>(from)) * k + static_cast<std::size_t>(to);
+  return changes_[at];
+}
+
+void ScreenWriter::weigh_cells(const Screen& screen) {
+  // The colours of the frame, what changing between them costs, and each cell's glyph alone.
+  colours_seen_.clear();
+  if (style_) colour_index(*style_);
+  std::string scratch;
+  // Only the cells of the rows a way can end on are ever sent again: the changed rows and the
+  // cursor's.
+  std::array<bool, kTableRows> reached{};
+  for (const Run& run : runs_) reached[static_cast<std::size_t>(run.row)] = true;
+  reached[static_cast<std::size_t>(cursor_row_)] = true;
+  for (int r = 0; r < kTableRows; ++r) {
+    if (!reached[static_cast<std::size_t>(r)]) continue;
+    for (int c = 0; c < kTableCols; ++c) {
+      const auto at = static_cast<std::size_t>(r * kTableCols + c);
+      cell_colour_[at] = colour_index(cell_style(table_[r][c].attr, colours_));
+      scratch.clear();
+      std::optional<CellStyle> style = colours_seen_[static_cast<std::size_t>(cell_colour_[at])];
+      std::optional<bool> acs = acs_;
+      glyph(scratch, table_[r][c].ch, style, acs, *style);
+      glyph_bytes_[at] = static_cast<int>(scratch.size());
+    }
+  }
+  for (Run& run : runs_) {
+    run.colour_index = colour_index(run.colour);
+    scratch.clear();
+    std::optional<CellStyle> style = run.colour;
+    std::optional<bool> acs = acs_;
+    for (int c = run.col; c < run.end; ++c) {
+      glyph(scratch, screen[run.row][c].ch, style, acs, run.colour);
+    }
+    run.text = static_cast<int>(scratch.size());
+  }
+  const std::size_t k = colours_seen_.size();
+  changes_.assign((k + 1) * k, 0);
+  for (std::size_t from = 0; from <= k; ++from) {
+    for (std::size_t to = 0; to < k; ++to) {
+      scratch.clear();
+      std::optional<CellStyle> was;
+      if (from < k) was = colours_seen_[from];
+      styles_.change(scratch, was, colours_seen_[to]);
+      changes_[from * k + to] = static_cast<int>(scratch.size());
+    }
+  }
+}
+
+int ScreenWriter::step_cost(const Pen& pen, const Run& run) const {
+  int colour = -1;
+  const int move = move_cost(pen, top_ + run.row, left_ + run.col, colour);
+  if (colour < 0) colour = pen_colour(pen);
+  return move + colour_change(colour, run.colour_index) + run.text;
+}
+
+ScreenWriter::Pen ScreenWriter::pen_after(const Run& run) const {
+  Pen pen{Cursor{top_ + run.row, left_ + run.end}, run.colour, acs_};
+  if (left_ + run.end >= cols_) pen.cursor.reset();
+  return pen;
+}
+
+int ScreenWriter::finish_cost(const Pen& pen, bool save) const {
+  const int row = top_ + cursor_row_, col = left_ + cursor_col_;
+  int colour = -1;
+  const int move = move_cost(pen, row, col, colour);
+  if (save && saved_ && saved_->style == pen.style && static_cast<int>(caps_.rc.size()) < move)
+    return static_cast<int>(caps_.rc.size());
+  return move;
+}
+
+void ScreenWriter::search_order(bool save) {
+  // What each step costs: from where the frame starts to a run and through it, from the end of
+  // one run to another and through it, and from the end of a run to the cursor's place.
+  const auto n = runs_.size();
+  const Pen start{cursor_, style_, acs_};
+  if (save) saved_ = Saved{*cursor_, style_, acs_};
+  ends_.resize(n);
+  from_start_.resize(n);
+  to_cursor_.resize(n);
+  steps_.resize(n * n);
+  for (std::size_t j = 0; j < n; ++j) {
+    from_start_[j] = step_cost(start, runs_[j]);
+    ends_[j] = pen_after(runs_[j]);
+    to_cursor_[j] = finish_cost(ends_[j], save);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      if (i != j) steps_[i * n + j] = step_cost(ends_[i], runs_[j]);
+    }
+  }
+  saved_.reset();
+  // Every subset of the runs with the run it ends on: the cheapest way through them.
+  constexpr int kNone = std::numeric_limits<int>::max();
+  const std::size_t subsets = std::size_t{1} << n;
+  best_.assign(subsets * n, kNone);
+  for (std::size_t j = 0; j < n; ++j) best_[(std::size_t{1} << j) * n + j] = from_start_[j];
+  for (std::size_t set = 1; set < subsets; ++set) {
+    for (std::size_t last = 0; last < n; ++last) {
+      const int so_far = best_[set * n + last];
+      if (so_far == kNone) continue;
+      for (std::size_t next = 0; next < n; ++next) {
+        if (set & (std::size_t{1} << next)) continue;
+        const std::size_t with = set | (std::size_t{1} << next);
+        const int cost = so_far + steps_[last * n + next];
+        if (cost < best_[with * n + next]) best_[with * n + next] = cost;
+      }
+    }
+  }
+  // Back from the cheapest end through the steps that reach each cost.
+  const std::size_t all = subsets - 1;
+  std::size_t last = 0;
+  for (std::size_t j = 1; j < n; ++j) {
+    if (best_[all * n + j] + to_cursor_[j] < best_[all * n + last] + to_cursor_[last]) last = j;
+  }
+  order_.resize(n);
+  std::size_t set = all;
+  for (std::size_t k = n; k-- > 0;) {
+    order_[k] = static_cast<int>(last);
+    const std::size_t without = set & ~(std::size_t{1} << last);
+    if (without == 0) break;
+    for (std::size_t prev = 0; prev < n; ++prev) {
+      if (!(without & (std::size_t{1} << prev)) || best_[without * n + prev] == kNone) continue;
+      if (best_[without * n + prev] + steps_[prev * n + last] == best_[set * n + last]) {
+        last = prev;
+        break;
+      }
+    }
+    set = without;
+  }
+}
+
+void ScreenWriter::colour_order() {
+  // Colour by colour, the colour the terminal has first; within a colour, its runs in reading
+  // order or each time the nearest run next (which goes down a window's sides), whichever
+  // costs less.
+  const auto n = runs_.size();
+  Pen pen{cursor_, style_, acs_};
+  taken_.assign(n, false);
+  order_.clear();
+  std::vector<int>& reading = reading_;
+  std::vector<int>& nearest = nearest_;
+  for (std::size_t colour = 0; colour < colours_seen_.size(); ++colour) {
+    reading.clear();
+    for (std::size_t j = 0; j < n; ++j) {
+      if (runs_[j].colour_index == static_cast<int>(colour)) reading.push_back(static_cast<int>(j));
+    }
+    if (reading.empty()) continue;
+    int reading_cost = 0;
+    Pen at = pen;
+    for (const int j : reading) {
+      reading_cost += step_cost(at, runs_[static_cast<std::size_t>(j)]);
+      at = pen_after(runs_[static_cast<std::size_t>(j)]);
+    }
+    const Pen after_reading = at;
+    nearest.clear();
+    int nearest_cost = 0;
+    at = pen;
+    for (std::size_t k = 0; k < reading.size(); ++k) {
+      std::size_t next = n;
+      int cheapest = kFar;
+      for (const int j : reading) {
+        const auto uj = static_cast<std::size_t>(j);
+        if (taken_[uj]) continue;
+        const int cost = step_cost(at, runs_[uj]);
+        if (cost < cheapest) {
+          cheapest = cost;
+          next = uj;
+        }
+      }
+      taken_[next] = true;
+      nearest.push_back(static_cast<int>(next));
+      nearest_cost += cheapest;
+      at = pen_after(runs_[next]);
+    }
+    if (nearest_cost < reading_cost) {
+      order_.insert(order_.end(), nearest.begin(), nearest.end());
+      pen = at;
+    } else {
+      order_.insert(order_.end(), reading.begin(), reading.end());
+      pen = after_reading;
+    }
+  }
 }
 
 ScreenWriter::State ScreenWriter::state() const {
@@ -295,7 +590,10 @@ std::string ScreenWriter::redraw(int rows, int cols) {
 std::string ScreenWriter::draw(int rows, int cols) {
   std::string out;
   // Moves on a terminal of another size are for other places: the old ones are dropped.
-  if (rows != rows_ || cols != cols_) expansions_.clear();
+  if (rows != rows_ || cols != cols_) {
+    expansions_.clear();
+    for (std::string& way : table_moves_) way.clear();
+  }
   rows_ = rows;
   cols_ = cols;
   drawn_ = false;
@@ -367,42 +665,49 @@ void ScreenWriter::put_cell(std::string& out, int row, int col, const Cell& cell
 
 void ScreenWriter::move_to(std::string& out, int row, int col) {
   if (cursor_ && cursor_->row == row && cursor_->col == col) return;
-  std::optional<std::string> best = expand(caps_.cup, row, col);
-  std::optional<std::string> again;
-  if (cursor_) {
-    keep_shorter(best, relative_move(*cursor_, row, col));
-    if (cursor_->row == row) again = resend(row, cursor_->col, col);
-  }
+  Way best{expand(caps_.cup, row, col), -1, 0};
+  best.cost = static_cast<int>(best.moves.size());
+  if (cursor_) relative_ways(*cursor_, row, col, best);
   // Back to where the frame saved the cursor, while rc brings back what is set now.
   if (saved_ && saved_->cursor.row == row && saved_->cursor.col == col && saved_->style == style_ &&
-      saved_->acs == acs_ && caps_.rc.size() < best->size() &&
-      (!again || caps_.rc.size() < again->size())) {
+      saved_->acs == acs_ && static_cast<int>(caps_.rc.size()) < best.cost) {
     out += caps_.rc;
     cursor_ = Cursor{row, col};
     return;
   }
-  if (again && again->size() <= best->size()) {
+  out += best.moves;
+  if (best.resend_from >= 0) {
     // The cells in between go out again, and with them the attributes they need.
-    for (int c = cursor_->col; c < col; ++c) {
+    for (int c = best.resend_from; c < col; ++c) {
       const Cell& cell = table_[row - top_][c - left_];
       glyph(out, cell.ch, style_, acs_, cell_style(cell.attr, colours_));
     }
-  } else {
-    out += *best;
   }
   cursor_ = Cursor{row, col};
 }
 
-std::optional<std::string> ScreenWriter::relative_move(Cursor from, int row, int col) const {
+void ScreenWriter::relative_ways(Cursor from, int row, int col, Way& best) const {
+  auto offer = [&](std::string moves, int resend_from) {
+    int cost = static_cast<int>(moves.size());
+    if (resend_from >= 0) {
+      const std::optional<int> again = resend_cost(row, resend_from, col);
+      if (!again) return;
+      cost += *again;
+    }
+    // Sending the cells again wins a tie: it leaves nothing to go wrong on the way.
+    if (cost < best.cost || (cost == best.cost && resend_from >= 0 && best.resend_from < 0)) {
+      best = Way{std::move(moves), resend_from, cost};
+    }
+  };
   // The cheapest way along one axis: single steps, a counted step, or an absolute position.
   auto axis = [this](int delta, const std::string& one, const std::string& counted,
                      const std::string& absolute, int to) -> std::optional<std::string> {
     if (delta == 0) return std::string();
-    std::optional<std::string> best;
-    if (!one.empty()) best = repeated(one, delta);
-    if (!counted.empty()) keep_shorter(best, expand(counted, delta));
-    if (!absolute.empty()) keep_shorter(best, expand(absolute, to));
-    return best;
+    std::optional<std::string> way;
+    if (!one.empty()) way = repeated(one, delta);
+    if (!counted.empty()) keep_shorter(way, expand(counted, delta));
+    if (!absolute.empty()) keep_shorter(way, expand(absolute, to));
+    return way;
   };
   const int dr = row - from.row;
   // Up a row: cuu1, or the reverse index where it is shorter (it scrolls only at the top row,
@@ -410,32 +715,57 @@ std::optional<std::string> ScreenWriter::relative_move(Cursor from, int row, int
   const std::string& up_one =
       !caps_.ri.empty() && (caps_.cuu1.empty() || caps_.ri.size() < caps_.cuu1.size()) ? caps_.ri
                                                                                      : caps_.cuu1;
-  std::optional<std::string> vertical = dr > 0 ? axis(dr, caps_.cud1, caps_.cud, caps_.vpa, row)
-                                               : axis(-dr, up_one, caps_.cuu, caps_.vpa, row);
-  if (!vertical) return {};
-  auto horizontal = [&](int from_col) {
-    const int dc = col - from_col;
-    return dc > 0 ? axis(dc, caps_.cuf1, caps_.cuf, caps_.hpa, col)
-                  : axis(-dc, caps_.cub1, caps_.cub, caps_.hpa, col);
+  const std::optional<std::string> vertical =
+      dr > 0 ? axis(dr, caps_.cud1, caps_.cud, caps_.vpa, row)
+             : axis(-dr, up_one, caps_.cuu, caps_.vpa, row);
+  if (!vertical) return;
+  auto steps = [&](int from_col, int to_col) {
+    const int dc = to_col - from_col;
+    return dc > 0 ? axis(dc, caps_.cuf1, caps_.cuf, caps_.hpa, to_col)
+                  : axis(-dc, caps_.cub1, caps_.cub, caps_.hpa, to_col);
   };
-  std::optional<std::string> across = horizontal(from.col);
-  if (!caps_.cr.empty()) {
-    if (auto after_return = horizontal(0)) keep_shorter(across, caps_.cr + *after_return);
-  }
-  if (!across) return {};
-  return *vertical + *across;
+  // Along the row from where the cursor stands, or from the first column after a carriage
+  // return: by steps, by the cells in between sent again, and by tabs. Tabs reach the tab stops
+  // the terminal starts with, every tab_width columns: forward to the last stop before the
+  // column (ht), back to the first stop after it or the last before it (cbt); the rest by steps
+  // or by the cells from the stop sent again.
+  const int width = caps_.tab_width;
+  auto across = [&](int from_col, const std::string& start) {
+    if (auto way = steps(from_col, col)) offer(*vertical + start + *way, -1);
+    if (col > from_col) offer(*vertical + start, from_col);
+    if (width <= 0) return;
+    if (!caps_.ht.empty() && col / width > from_col / width) {
+      const int stop = col / width * width;
+      const std::string tabs = *vertical + start + repeated(caps_.ht, col / width - from_col / width);
+      if (auto rest = steps(stop, col)) offer(tabs + *rest, -1);
+      if (col > stop) offer(tabs, stop);
+    }
+    if (!caps_.cbt.empty() && col < from_col) {
+      // cbt from from_col lands on the stops below it, the first at (from_col - 1) / width.
+      const int first_back = (from_col - 1) / width;
+      for (const int stop : {(col + width - 1) / width, col / width}) {
+        if (stop > first_back) continue;
+        const std::string tabs = *vertical + start + repeated(caps_.cbt, first_back - stop + 1);
+        if (auto rest = steps(stop * width, col)) offer(tabs + *rest, -1);
+        if (col > stop * width) offer(tabs, stop * width);
+      }
+    }
+  };
+  across(from.col, std::string());
+  if (!caps_.cr.empty()) across(0, caps_.cr);
 }
 
-std::optional<std::string> ScreenWriter::resend(int row, int from_col, int to_col) const {
+std::optional<int> ScreenWriter::resend_cost(int row, int from_col, int to_col) const {
   if (to_col <= from_col || to_col - from_col > kMostResent || from_col < left_) return {};
   std::optional<CellStyle> style = style_;
   std::optional<bool> acs = acs_;
-  std::string out;
+  std::string& out = resent_;
+  out.clear();
   for (int c = from_col; c < to_col; ++c) {
     const Cell& cell = table_[row - top_][c - left_];
     glyph(out, cell.ch, style, acs, cell_style(cell.attr, colours_));
   }
-  return out;
+  return static_cast<int>(out.size());
 }
 
 void ScreenWriter::glyph(std::string& out, std::uint8_t ch, std::optional<CellStyle>& style,
@@ -477,6 +807,24 @@ void ScreenWriter::glyph(std::string& out, std::uint8_t ch, std::optional<CellSt
 }
 
 const std::string& ScreenWriter::expand(const std::string& capability, int p1, int p2) const {
+  // The moves within the table and the counted moves, the most weighed, in tables of their own.
+  if (&capability == &caps_.cup) {
+    const int r = p1 - top_, c = p2 - left_;
+    if (r >= 0 && r < kTableRows && c >= 0 && c < kTableCols) {
+      std::string& way = table_moves_[static_cast<std::size_t>(r * kTableCols + c)];
+      if (way.empty()) way = expand_capability(capability, p1, p2);
+      return way;
+    }
+  } else if (p2 == 0 && p1 >= 0 && p1 < kCountedMoves) {
+    const std::string* const counted[] = {&caps_.hpa, &caps_.vpa, &caps_.cub,
+                                          &caps_.cuf, &caps_.cuu, &caps_.cud};
+    for (std::size_t i = 0; i < std::size(counted); ++i) {
+      if (&capability != counted[i]) continue;
+      std::string& way = counted_moves_[i][static_cast<std::size_t>(p1)];
+      if (way.empty()) way = expand_capability(capability, p1);
+      return way;
+    }
+  }
   // The capabilities are the writer's own copies: where one lives names it.
   const Expansion key{&capability, p1, p2};
   auto it = expansions_.find(key);

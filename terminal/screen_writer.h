@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "table/terminal.h"
 #include "terminal/cell_style.h"
@@ -80,8 +81,60 @@ class ScreenWriter {
   };
   State state() const;
   void set_state(const State& s);
-  // The changed cells of `rows` (count of them) a colour at a time, then the cursor.
-  void send_by_colour(const Screen& screen, const int* rows, int count, std::string& out);
+  // Where the cursor stands and what is set: what a step of a frame starts from.
+  struct Pen {
+    std::optional<Cursor> cursor;
+    std::optional<CellStyle> style;
+    std::optional<bool> acs;
+  };
+  void set_pen(const Pen& pen) {
+    cursor_ = pen.cursor;
+    style_ = pen.style;
+    acs_ = pen.acs;
+  }
+  // Changed cells side by side on a row, of one colour: columns [col, end).
+  struct Run {
+    int row, col, end;
+    CellStyle colour;
+    int colour_index = 0;  // its colour among the frame's
+    int text = 0;          // the bytes of its glyphs, its colour set
+  };
+  // The cells of a run, reached from where the cursor stands, not taken as shown.
+  void send_run(const Screen& screen, const Run& run, std::string& out);
+  // The runs in order_, then the cursor put where it goes; with `save`, its place saved first.
+  void send_runs(const Screen& screen, bool save, std::string& out);
+  // What the orders of the runs are weighed by: the colours of the frame by number, the bytes
+  // that change from one to another, and each cell's colour and glyph bytes as shown.
+  void weigh_cells(const Screen& screen);
+  int colour_index(const CellStyle& colour);
+  int pen_colour(const Pen& pen) const;
+  int colour_change(int from, int to) const;  // from -1: from nothing known
+  // The bytes of the cheapest way from the pen to a cell, by the ways move_to takes but rc;
+  // `colour` is set to the colour that sending cells again on the way leaves, -1 for none.
+  int move_cost(const Pen& pen, int row, int col, int& colour) const;
+  int axis_cost(int delta, const std::string& one, const std::string& counted,
+                const std::string& absolute, int to) const;
+  // The bytes that reach a run from the pen and send it, and where the run leaves the pen.
+  int step_cost(const Pen& pen, const Run& run) const;
+  Pen pen_after(const Run& run) const;
+  // The bytes that put the cursor in its place at the end of a frame.
+  int finish_cost(const Pen& pen, bool save) const;
+  // Puts in order_ the order of the runs that sends least, by what each step costs (with
+  // `save`, the frame saves the cursor first).
+  void search_order(bool save);
+  // Puts in order_ the runs colour by colour, each colour's in reading order or each time the
+  // cheapest to reach next.
+  void colour_order();
+  std::vector<int> reading_, nearest_;
+  std::vector<Run> runs_;
+  std::vector<int> order_;
+  // The weights, and the search's table of the cheapest ways, kept between frames.
+  std::vector<CellStyle> colours_seen_;
+  std::vector<int> changes_;
+  std::array<int, kTableRows * kTableCols> cell_colour_{}, glyph_bytes_{};
+  std::vector<Pen> ends_;
+  std::vector<int> from_start_, to_cursor_, steps_, best_;
+  std::vector<bool> taken_;
   // Where a frame saved the cursor (sc), with the attributes and character set that rc brings
   // back with it; rc is a way back there only while those are still set.
   struct Saved {
@@ -98,8 +151,18 @@ class ScreenWriter {
   bool matches_cleared(const Cell& cell) const;
   void put_cell(std::string& out, int row, int col, const Cell& cell);
   void move_to(std::string& out, int row, int col);
-  std::optional<std::string> relative_move(Cursor from, int row, int col) const;
-  std::optional<std::string> resend(int row, int from_col, int to_col) const;
+  // A way to a cell: moves, then the cells from resend_from (when not -1) up to it sent again.
+  struct Way {
+    std::string moves;
+    int resend_from;
+    int cost;  // bytes in all
+  };
+  // Puts in `best` the ways from `from` to (row, col) by relative moves that are cheaper.
+  void relative_ways(Cursor from, int row, int col, Way& best) const;
+  // The bytes that send the cells of row from from_col up to to_col again, as the terminal shows
+  // them; nothing where that is never shorter than a move.
+  std::optional<int> resend_cost(int row, int from_col, int to_col) const;
+  mutable std::string resent_;
   void glyph(std::string& out, std::uint8_t ch, std::optional<CellStyle>& style,
              std::optional<bool>& acs, const CellStyle& want) const;
   void show_cursor(std::string& out, bool visible);
@@ -124,6 +187,10 @@ class ScreenWriter {
     std::size_t operator()(const Expansion& e) const;
   };
   mutable std::unordered_map<Expansion, std::string, ExpansionHash> expansions_;
+  static constexpr int kCountedMoves = 256;
+  mutable std::array<std::string, kTableRows * kTableCols> table_moves_;  // cup to a cell
+  // hpa, vpa, cub, cuf, cuu and cud by their parameter
+  mutable std::array<std::array<std::string, kCountedMoves>, 6> counted_moves_;
 
   std::array<std::array<Cell, kTableCols>, kTableRows> table_{};  // the last frame's cells
   int cursor_row_ = 0, cursor_col_ = 0;                           // the last frame's cursor

@@ -45,6 +45,15 @@ TerminalCaps ansi_terminal() {
   return caps;
 }
 
+// The same with tab stops every eight columns, as xterm starts with them.
+TerminalCaps tab_terminal() {
+  TerminalCaps caps = ansi_terminal();
+  caps.ht = "\t";
+  caps.cbt = "\x1b[Z";
+  caps.tab_width = 8;
+  return caps;
+}
+
 Screen blank_screen() {
   return Screen{};
 }
@@ -109,23 +118,66 @@ TEST(ScreenWriter, FewChangedRowsGoInTheOrderThatSendsLeast) {
   EXPECT_EQ(writer.frame(s, 5, 1, 25, 80), "Player 3\n\x1b[8D\x1b[22;30;47mPlayer 4\x1b[8D");
 }
 
+// Changes scattered over the table, as a Deal makes them (the marks on the grid and on the cue
+// sheet, the winner's and the loser's cards), go in the order that reaches them cheapest, not
+// row by row: the blanks before B and E sent again rather than jumped, and C, far along row 9,
+// last, up a row from D below it.
+TEST(ScreenWriter, ScatteredChangesGoInTheCheapestOrder) {
+  ScreenWriter writer(ansi_terminal(), true, ColourMode::none);
+  Screen s = blank_screen();
+  writer.frame(s, 1, 1, 25, 80);
+  put(s, 2, 15, "A");
+  put(s, 9, 20, "B");
+  put(s, 9, 36, "C");
+  put(s, 10, 36, "D");
+  put(s, 10, 24, "E");
+  EXPECT_EQ(writer.frame(s, 1, 1, 25, 80),
+            "\x1b" "7\n\x1b[14CA\x1b[7B    B\n   E\x1b[11CD\x1bM\bC\x1b" "8");
+}
+
+// A window closed over the table uncovers its sides in one colour and what lay between them in
+// another: each colour is set once, and each side goes down its column.
+TEST(ScreenWriter, AWindowsSidesGoDownTheirColumns) {
+  ScreenWriter writer(ansi_terminal(), true, ColourMode::eight);
+  Screen s = blank_screen();
+  writer.frame(s, 0, 1, 25, 80);
+  for (int r = 1; r <= 12; ++r) {
+    put(s, r, 0, "\xB3", 7);
+    put(s, r, 1, "Item " + std::to_string(r % 10), 15);
+    put(s, r, 9, "\xB3", 7);
+  }
+  const std::string out = writer.frame(s, 0, 1, 25, 80);
+  const std::string side = "\u2502\n\b\u2502\n\b\u2502\n\b\u2502";
+  EXPECT_NE(out.find(side), std::string::npos) << out;
+  EXPECT_NE(out.find(side, out.find(side) + side.size()), std::string::npos) << out;
+  int colours_set = 0;
+  for (std::size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    const std::size_t end = out.find_first_not_of("0123456789;", at + 2);
+    colours_set += end != std::string::npos && out[end] == 'm';
+  }
+  EXPECT_EQ(colours_set, 2) << "each colour set once: " << out;
+}
+
 // Each case: the cursor left at (from_row, from_col) of the table, one cell changed at (row,
 // col): the bytes that reach it.
 struct MoveCase {
   const char* what;
   int from_row, from_col, row, col;
   const char* move;
+  bool tabs = false;  // the terminal has tab stops every eight columns
 };
 
 class ScreenWriterMoves : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(ScreenWriterMoves, TheShortestWayToTheNextChangedCell) {
   const MoveCase& c = GetParam();
-  ScreenWriter writer(ansi_terminal(), true, ColourMode::none);
+  ScreenWriter writer(c.tabs ? tab_terminal() : ansi_terminal(), true, ColourMode::none);
   Screen s = blank_screen();
   writer.frame(s, c.from_row, c.from_col, 25, 80);
   s[c.row][c.col] = Cell{'X', 7};
-  const std::string out = writer.frame(s, c.from_row, c.from_col, 25, 80);
+  std::string out = writer.frame(s, c.from_row, c.from_col, 25, 80);
+  // The cursor's place may be saved first, for the way back.
+  if (out.rfind("\x1b" "7", 0) == 0) out.erase(0, 2);
   EXPECT_EQ(out.substr(0, out.find('X')), c.move);
 }
 
@@ -138,7 +190,16 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"down and back", 5, 30, 6, 20, "\n\x1b[10D"},
                       MoveCase{"down two and back", 5, 10, 7, 5, "\n\n\x1b[5D"},
                       MoveCase{"up one by the reverse index", 5, 10, 4, 8, "\x1bM\b\b"},
-                      MoveCase{"far up and across", 15, 0, 0, 30, "\x1b[5;51H"}),
+                      MoveCase{"far up and across", 15, 0, 0, 30, "\x1b[5;51H"},
+                      // Down a row, then the blanks before the cell on that row sent again.
+                      MoveCase{"down and the blanks sent again", 5, 1, 6, 3, "\n  "},
+                      // The table stands at column 20: tab stops at 24, 32, 40 and 48.
+                      MoveCase{"by tabs", 5, 1, 5, 20, "\t\t\t", true},
+                      MoveCase{"by tabs and the blanks sent again", 5, 1, 5, 22, "\t\t\t  ",
+                               true},
+                      MoveCase{"back by a tab", 5, 33, 5, 28, "\x1b[Z", true},
+                      MoveCase{"a carriage return and tabs", 5, 30, 5, 4, "\r\t\t\t", true},
+                      MoveCase{"down and across by tabs", 5, 1, 6, 28, "\n\t\t\t\t", true}),
     [](const auto& info) {
       std::string name = info.param.what;
       for (char& ch : name)
@@ -151,7 +212,8 @@ TEST(ScreenWriter, OnATerminalAsSmallAsTheTableACarriageReturnReachesTheFirstCol
   Screen s = blank_screen();
   writer.frame(s, 3, 10, 16, 40);
   s[4][0] = Cell{'X', 7};
-  EXPECT_EQ(writer.frame(s, 3, 10, 16, 40), "\n\rX\x1bM\x1b[9C");
+  // The way back is the cursor's place saved before.
+  EXPECT_EQ(writer.frame(s, 3, 10, 16, 40), "\x1b" "7\n\rX\x1b" "8");
 }
 
 TEST(ScreenWriter, AfterTheLastColumnTheCursorIsPlacedAnew) {
@@ -343,6 +405,8 @@ class ModelTerminal {
         row_ = std::min(row_ + 1, rows_ - 1), ++i;
       } else if (b == '\b') {
         col_ = std::max(col_ - 1, 0), ++i;
+      } else if (b == '\t') {  // to the next tab stop, every eight columns, or the last column
+        col_ = std::min((col_ / 8 + 1) * 8, cols_ - 1), ++i;
       } else {
         i = put(bytes, i);
       }
@@ -416,6 +480,9 @@ class ModelTerminal {
       case 'J':
         std::fill(cells_.begin(), cells_.end(), Look{});
         break;
+      case 'Z':  // back to the tab stop before, n times
+        for (int k = 0; k < n; ++k) col_ = std::max((col_ - 1) / 8 * 8, 0);
+        break;
       case 'm':
         sgr(params);
         break;
@@ -487,7 +554,7 @@ class ScreenWriterOnAModel : public ::testing::TestWithParam<ModelCase> {};
 
 TEST_P(ScreenWriterOnAModel, WhatItSendsBuildsUpEachFrameOnTheTerminal) {
   const ModelCase& m = GetParam();
-  TerminalCaps caps = ansi_terminal();
+  TerminalCaps caps = tab_terminal();
   caps.acsc = "qqxxll";
   caps.smacs = "\x1b(0";
   caps.rmacs = "\x1b(B";

@@ -59,6 +59,8 @@ std::optional<TerminalCaps> read_terminfo(const char* type, bool* no_screen) {
   caps.sc = plain("sc");
   caps.rc = plain("rc");
   caps.cud1 = plain("cud1");
+  caps.ht = plain("ht");
+  caps.cbt = plain("cbt");
   caps.bel = plain("bel");
   caps.smcup = plain("smcup");
   caps.rmcup = plain("rmcup");
@@ -87,6 +89,7 @@ std::optional<TerminalCaps> read_terminfo(const char* type, bool* no_screen) {
   caps.bd = string_cap("BD");
   caps.acsc = string_cap("acsc");
   caps.colours = caps.setaf.empty() || caps.setab.empty() ? 0 : std::max(0, tigetnum("colors"));
+  caps.tab_width = std::max(0, tigetnum("it"));
   caps.auto_margins = tigetflag("am") > 0;
   caps.newline_glitch = tigetflag("xenl") > 0;
   caps.acs_not_in_utf8 = tigetnum("U8") > 0;

@@ -16,7 +16,7 @@ namespace tavorn {
 struct TerminalCaps {
   // Strings without parameters, their padding marks ($<5>) removed; empty where the terminal
   // has none. rev is standout (smso) where the entry has no reverse video.
-  std::string clear, sgr0, bold, rev, smacs, rmacs, enacs, civis, cnorm, cr, cub1, cuf1, cuu1, cud1, ri, sc, rc,
+  std::string clear, sgr0, bold, rev, smacs, rmacs, enacs, civis, cnorm, cr, cub1, cuf1, cuu1, cud1, ri, sc, rc, ht, cbt,
       bel, smcup, rmcup, smkx, rmkx, smso, kmous;
   // The keys' strings the entry gives, each with the PC key it stands for, in the order of
   // terminfo_keys(); a key the entry leaves out is not there.
@@ -31,6 +31,7 @@ struct TerminalCaps {
   // The line-drawing set: pairs of a VT100 line-drawing character and the terminal's own.
   std::string acsc;
   int colours = 0;              // colors; 0 for none
+  int tab_width = 0;            // it: the tab stops the terminal starts with, every it columns
   bool auto_margins = false;    // am: writing the last column wraps
   bool newline_glitch = false;  // xenl: the wrap waits for the next character
   bool acs_not_in_utf8 =
