@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -289,6 +290,59 @@ TEST(Ascii, EveryCellOfTheTableIsPrintableAscii) {
   }
 }
 
+// The rows of text a VT52 shows after `bytes`, on a screen of 25 x 80: its cursor moves (ESC Y
+// and the single steps, tabs every eight columns), the clear, and the line-drawing set's shifts,
+// which leave the letters in place. Anything else the table would not send to it.
+std::vector<std::string> vt52_screen(const std::string& bytes) {
+  constexpr int kRows = 25, kCols = 80;
+  std::vector<std::string> rows(kRows, std::string(kCols, ' '));
+  int row = 0, col = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char b = bytes[i];
+    if (b == '\x1b' && i + 1 < bytes.size()) {
+      const char what = bytes[++i];
+      if (what == 'Y' && i + 2 < bytes.size()) {
+        row = bytes[i + 1] - ' ';
+        col = bytes[i + 2] - ' ';
+        i += 2;
+      } else if (what == 'A' || what == 'I') {
+        row = std::max(row - 1, 0);
+      } else if (what == 'B') {
+        row = std::min(row + 1, kRows - 1);
+      } else if (what == 'C') {
+        col = std::min(col + 1, kCols - 1);
+      } else if (what == 'D') {
+        col = std::max(col - 1, 0);
+      } else if (what == 'H') {
+        row = col = 0;
+      } else if (what == 'J') {
+        for (int r = row; r < kRows; ++r) {
+          for (int c = r == row ? col : 0; c < kCols; ++c) rows[r][c] = ' ';
+        }
+      }
+    } else if (b == '\r') {
+      col = 0;
+    } else if (b == '\n') {
+      row = std::min(row + 1, kRows - 1);
+    } else if (b == '\b') {
+      col = std::max(col - 1, 0);
+    } else if (b == '\t') {
+      col = std::min((col / 8 + 1) * 8, kCols - 1);
+    } else if (b >= ' ' && b < 0x7f) {
+      rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = b;
+      col = std::min(col + 1, kCols - 1);
+    }
+  }
+  return rows;
+}
+
+bool vt52_shows(const std::string& bytes, const std::string& text) {
+  for (const std::string& row : vt52_screen(bytes)) {
+    if (row.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // A VT52 shows neither colour, reverse video nor bold: > and < beside the highlighted item show
 // it, in the main menu, the Bet Action menu and the rank picker, and move with it.
 TEST(Vt52, TheHighlightIsMarkedBesideTheItem) {
@@ -322,9 +376,9 @@ TEST(Vt52, TheHighlightIsMarkedBesideTheItem) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.shows);
-    const std::size_t mark = program.output().size();
     program.type(step.keys);
-    ASSERT_TRUE(program.wait_for_text(step.shows, mark)) << program.output().substr(mark);
+    ASSERT_TRUE(program.wait_for([&](const std::string& out) { return vt52_shows(out, step.shows); }))
+        << program.output();
     program.settle(100ms);
   }
 }
