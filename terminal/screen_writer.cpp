@@ -220,7 +220,7 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
   order_.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) order_[static_cast<std::size_t>(i)] = i;
   consider_both();
-  {
+  if (n > kMostSorted) {
     // Colour by colour, the colour the terminal has first: each colour set once, with more
     // moves; a frame whose rows alternate colours (a window's frame and text) is shorter so.
     std::vector<CellStyle> colours;
@@ -239,15 +239,19 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
   }
   // And the order a search finds by what each step from one run to the next costs: among few
   // runs the cheapest of all, among more the nearest run each time.
+  // Each is weighed from the terminal as the frame finds it.
   if (n >= 2 && n <= kMostSorted) {
+    set_state(before);
     weigh_cells(screen);
     if (n <= kMostSearched) {
       for (const bool save : {false, true}) {
         if (save && !can_save) continue;
+        set_state(before);
         search_order(save);
         consider(save);
       }
     } else {
+      set_state(before);
       colour_order();
       consider_both();
     }
@@ -687,18 +691,6 @@ void ScreenWriter::move_to(std::string& out, int row, int col) {
 }
 
 void ScreenWriter::relative_ways(Cursor from, int row, int col, Way& best) const {
-  auto offer = [&](std::string moves, int resend_from) {
-    int cost = static_cast<int>(moves.size());
-    if (resend_from >= 0) {
-      const std::optional<int> again = resend_cost(row, resend_from, col);
-      if (!again) return;
-      cost += *again;
-    }
-    // Sending the cells again wins a tie: it leaves nothing to go wrong on the way.
-    if (cost < best.cost || (cost == best.cost && resend_from >= 0 && best.resend_from < 0)) {
-      best = Way{std::move(moves), resend_from, cost};
-    }
-  };
   // The cheapest way along one axis: single steps, a counted step, or an absolute position.
   auto axis = [this](int delta, const std::string& one, const std::string& counted,
                      const std::string& absolute, int to) -> std::optional<std::string> {
@@ -715,14 +707,40 @@ void ScreenWriter::relative_ways(Cursor from, int row, int col, Way& best) const
   const std::string& up_one =
       !caps_.ri.empty() && (caps_.cuu1.empty() || caps_.ri.size() < caps_.cuu1.size()) ? caps_.ri
                                                                                      : caps_.cuu1;
-  const std::optional<std::string> vertical =
-      dr > 0 ? axis(dr, caps_.cud1, caps_.cud, caps_.vpa, row)
-             : axis(-dr, up_one, caps_.cuu, caps_.vpa, row);
-  if (!vertical) return;
-  auto steps = [&](int from_col, int to_col) {
+  const int vertical = dr > 0 ? axis_cost(dr, caps_.cud1, caps_.cud, caps_.vpa, row)
+                              : axis_cost(-dr, up_one, caps_.cuu, caps_.vpa, row);
+  if (vertical >= kFar) return;
+  auto steps_cost = [&](int from_col, int to_col) {
     const int dc = to_col - from_col;
-    return dc > 0 ? axis(dc, caps_.cuf1, caps_.cuf, caps_.hpa, to_col)
-                  : axis(-dc, caps_.cub1, caps_.cub, caps_.hpa, to_col);
+    return dc > 0 ? axis_cost(dc, caps_.cuf1, caps_.cuf, caps_.hpa, to_col)
+                  : axis_cost(-dc, caps_.cub1, caps_.cub, caps_.hpa, to_col);
+  };
+  // A way along the row, weighed before it is written out: a carriage return or not, tabs
+  // forward or back, steps from where they leave the cursor, or the cells from there sent again.
+  struct Across {
+    bool cr = false;
+    const std::string* tab = nullptr;
+    int tabs = 0;
+    int from = 0;         // where the steps or the cells sent again start
+    bool resend = false;  // the cells from `from` sent again rather than steps
+  };
+  std::optional<Across> chosen;
+  auto offer = [&](const Across& way) {
+    int cost = vertical + (way.cr ? static_cast<int>(caps_.cr.size()) : 0) +
+               (way.tab ? static_cast<int>(way.tab->size()) * way.tabs : 0);
+    if (way.resend) {
+      const std::optional<int> again = resend_cost(row, way.from, col);
+      if (!again) return;
+      cost += *again;
+    } else {
+      cost += steps_cost(way.from, col);
+    }
+    // Sending the cells again wins a tie: it leaves nothing to go wrong on the way.
+    if (cost < best.cost || (cost == best.cost && way.resend && best.resend_from < 0)) {
+      best.cost = cost;
+      best.resend_from = way.resend ? way.from : -1;
+      chosen = way;
+    }
   };
   // Along the row from where the cursor stands, or from the first column after a carriage
   // return: by steps, by the cells in between sent again, and by tabs. Tabs reach the tab stops
@@ -730,29 +748,40 @@ void ScreenWriter::relative_ways(Cursor from, int row, int col, Way& best) const
   // column (ht), back to the first stop after it or the last before it (cbt); the rest by steps
   // or by the cells from the stop sent again.
   const int width = caps_.tab_width;
-  auto across = [&](int from_col, const std::string& start) {
-    if (auto way = steps(from_col, col)) offer(*vertical + start + *way, -1);
-    if (col > from_col) offer(*vertical + start, from_col);
+  auto across = [&](int from_col, bool cr) {
+    offer(Across{cr, nullptr, 0, from_col, false});
+    if (col > from_col) offer(Across{cr, nullptr, 0, from_col, true});
     if (width <= 0) return;
     if (!caps_.ht.empty() && col / width > from_col / width) {
       const int stop = col / width * width;
-      const std::string tabs = *vertical + start + repeated(caps_.ht, col / width - from_col / width);
-      if (auto rest = steps(stop, col)) offer(tabs + *rest, -1);
-      if (col > stop) offer(tabs, stop);
+      const int tabs = col / width - from_col / width;
+      offer(Across{cr, &caps_.ht, tabs, stop, false});
+      if (col > stop) offer(Across{cr, &caps_.ht, tabs, stop, true});
     }
     if (!caps_.cbt.empty() && col < from_col) {
       // cbt from from_col lands on the stops below it, the first at (from_col - 1) / width.
       const int first_back = (from_col - 1) / width;
       for (const int stop : {(col + width - 1) / width, col / width}) {
         if (stop > first_back) continue;
-        const std::string tabs = *vertical + start + repeated(caps_.cbt, first_back - stop + 1);
-        if (auto rest = steps(stop * width, col)) offer(tabs + *rest, -1);
-        if (col > stop * width) offer(tabs, stop * width);
+        offer(Across{cr, &caps_.cbt, first_back - stop + 1, stop * width, false});
+        if (col > stop * width) offer(Across{cr, &caps_.cbt, first_back - stop + 1, stop * width, true});
       }
     }
   };
-  across(from.col, std::string());
-  if (!caps_.cr.empty()) across(0, caps_.cr);
+  across(from.col, false);
+  if (!caps_.cr.empty()) across(0, true);
+  if (!chosen) return;
+  // The way chosen, written out.
+  std::string moves = *(dr > 0 ? axis(dr, caps_.cud1, caps_.cud, caps_.vpa, row)
+                               : axis(-dr, up_one, caps_.cuu, caps_.vpa, row));
+  if (chosen->cr) moves += caps_.cr;
+  if (chosen->tab) moves += repeated(*chosen->tab, chosen->tabs);
+  if (!chosen->resend) {
+    const int dc = col - chosen->from;
+    moves += *(dc > 0 ? axis(dc, caps_.cuf1, caps_.cuf, caps_.hpa, col)
+                      : axis(-dc, caps_.cub1, caps_.cub, caps_.hpa, col));
+  }
+  best.moves = std::move(moves);
 }
 
 std::optional<int> ScreenWriter::resend_cost(int row, int from_col, int to_col) const {

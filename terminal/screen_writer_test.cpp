@@ -136,7 +136,8 @@ TEST(ScreenWriter, ScatteredChangesGoInTheCheapestOrder) {
 }
 
 // A window closed over the table uncovers its sides in one colour and what lay between them in
-// another: each colour is set once, and each side goes down its column.
+// another: the sides in the grey the terminal has, each down its column, and the bright white
+// set once for the rest.
 TEST(ScreenWriter, AWindowsSidesGoDownTheirColumns) {
   ScreenWriter writer(ansi_terminal(), true, ColourMode::eight);
   Screen s = blank_screen();
@@ -155,7 +156,7 @@ TEST(ScreenWriter, AWindowsSidesGoDownTheirColumns) {
     const std::size_t end = out.find_first_not_of("0123456789;", at + 2);
     colours_set += end != std::string::npos && out[end] == 'm';
   }
-  EXPECT_EQ(colours_set, 2) << "each colour set once: " << out;
+  EXPECT_EQ(colours_set, 1) << out;
 }
 
 // Each case: the cursor left at (from_row, from_col) of the table, one cell changed at (row,
