@@ -119,6 +119,9 @@ ScreenWriter::ScreenWriter(const TerminalCaps& caps, bool utf8, ColourMode colou
       colours_(colours),
       marks_highlight_(colours == ColourMode::none && caps.rev.empty() && caps.bold.empty()),
       styles_(caps) {
+  for (int attr = 0; attr < 256; ++attr) {
+    style_of_[static_cast<std::size_t>(attr)] = cell_style(static_cast<std::uint8_t>(attr), colours);
+  }
   set_glyphs(utf8 ? Glyphs::unicode : Glyphs::line_drawing);
 }
 
@@ -144,7 +147,7 @@ void ScreenWriter::set_glyphs(Glyphs glyphs) {
 const Screen& ScreenWriter::with_marks(const Screen& screen) {
   for (int r = 0; r < kTableRows; ++r) {
     std::copy_n(screen[r].begin(), kTableCols, marked_[r].begin());
-    auto reversed = [&](int c) { return cell_style(screen[r][c].attr, colours_).reverse; };
+    auto reversed = [&](int c) { return style_of_[screen[r][c].attr].reverse; };
     for (int c = 0; c < kTableCols; ++c) {
       if (!reversed(c)) continue;
       if (c > 0 && !reversed(c - 1)) marked_[r][c - 1].ch = '>';
@@ -178,10 +181,10 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
     row_runs[static_cast<std::size_t>(count++)] = static_cast<int>(runs_.size());
     for (int c = 0; c < kTableCols; ++c) {
       if (screen[r][c] == table_[r][c]) continue;
-      const CellStyle colour = cell_style(screen[r][c].attr, colours_);
+      const CellStyle colour = style_of_[screen[r][c].attr];
       int end = c + 1;
       while (end < kTableCols && !(screen[r][end] == table_[r][end]) &&
-             cell_style(screen[r][end].attr, colours_) == colour) {
+             style_of_[screen[r][end].attr] == colour) {
         ++end;
       }
       runs_.push_back(Run{r, c, end, colour});
@@ -288,14 +291,14 @@ int ScreenWriter::axis_cost(int delta, const std::string& one, const std::string
   if (delta == 0) return 0;
   int best = kFar;
   if (!one.empty()) best = static_cast<int>(one.size()) * delta;
-  if (!counted.empty()) best = std::min(best, static_cast<int>(expand(counted, delta).size()));
-  if (!absolute.empty()) best = std::min(best, static_cast<int>(expand(absolute, to).size()));
+  if (!counted.empty()) best = std::min(best, expanded_size(counted, delta));
+  if (!absolute.empty()) best = std::min(best, expanded_size(absolute, to));
   return best;
 }
 
 int ScreenWriter::move_cost(const Pen& pen, int row, int col, int& colour) const {
   if (pen.cursor && pen.cursor->row == row && pen.cursor->col == col) return 0;
-  int best = static_cast<int>(expand(caps_.cup, row, col).size());
+  int best = expanded_size(caps_.cup, row, col);
   if (saved_ && saved_->cursor.row == row && saved_->cursor.col == col &&
       saved_->style == pen.style && saved_->acs == pen.acs) {
     best = std::min(best, static_cast<int>(caps_.rc.size()));
@@ -406,7 +409,7 @@ void ScreenWriter::weigh_cells(const Screen& screen) {
     if (!reached[static_cast<std::size_t>(r)]) continue;
     for (int c = 0; c < kTableCols; ++c) {
       const auto at = static_cast<std::size_t>(r * kTableCols + c);
-      cell_colour_[at] = colour_index(cell_style(table_[r][c].attr, colours_));
+      cell_colour_[at] = colour_index(style_of_[table_[r][c].attr]);
       scratch.clear();
       std::optional<CellStyle> style = colours_seen_[static_cast<std::size_t>(cell_colour_[at])];
       std::optional<bool> acs = acs_;
@@ -597,6 +600,7 @@ std::string ScreenWriter::draw(int rows, int cols) {
   if (rows != rows_ || cols != cols_) {
     expansions_.clear();
     for (std::string& way : table_moves_) way.clear();
+    table_move_sizes_.fill(0);
   }
   rows_ = rows;
   cols_ = cols;
@@ -652,7 +656,7 @@ void ScreenWriter::start_whole(std::string& out) {
 }
 
 bool ScreenWriter::matches_cleared(const Cell& cell) const {
-  return blank(cell.ch) && cell_style(cell.attr, colours_) == CellStyle{};
+  return blank(cell.ch) && style_of_[cell.attr] == CellStyle{};
 }
 
 void ScreenWriter::put_cell(std::string& out, int row, int col, const Cell& cell) {
@@ -661,7 +665,7 @@ void ScreenWriter::put_cell(std::string& out, int row, int col, const Cell& cell
   // The last cell of the screen scrolls it on a terminal that wraps at once: left as it is.
   if (r == rows_ - 1 && c == cols_ - 1 && caps_.auto_margins && !caps_.newline_glitch) return;
   move_to(out, r, c);
-  glyph(out, cell.ch, style_, acs_, cell_style(cell.attr, colours_));
+  glyph(out, cell.ch, style_, acs_, style_of_[cell.attr]);
   cursor_ = Cursor{r, c + 1};
   // At the last column the terminal waits to wrap, or has wrapped: either way, not known.
   if (c + 1 >= cols_) cursor_.reset();
@@ -684,7 +688,7 @@ void ScreenWriter::move_to(std::string& out, int row, int col) {
     // The cells in between go out again, and with them the attributes they need.
     for (int c = best.resend_from; c < col; ++c) {
       const Cell& cell = table_[row - top_][c - left_];
-      glyph(out, cell.ch, style_, acs_, cell_style(cell.attr, colours_));
+      glyph(out, cell.ch, style_, acs_, style_of_[cell.attr]);
     }
   }
   cursor_ = Cursor{row, col};
@@ -792,7 +796,7 @@ std::optional<int> ScreenWriter::resend_cost(int row, int from_col, int to_col) 
   out.clear();
   for (int c = from_col; c < to_col; ++c) {
     const Cell& cell = table_[row - top_][c - left_];
-    glyph(out, cell.ch, style, acs, cell_style(cell.attr, colours_));
+    glyph(out, cell.ch, style, acs, style_of_[cell.attr]);
   }
   return static_cast<int>(out.size());
 }
@@ -833,6 +837,26 @@ void ScreenWriter::glyph(std::string& out, std::uint8_t ch, std::optional<CellSt
     acs = false;
   }
   out += g.ascii;
+}
+
+int ScreenWriter::expanded_size(const std::string& capability, int p1, int p2) const {
+  // The sizes of the moves weighed most, kept as numbers: the searches weigh them many times.
+  int* kept = nullptr;
+  if (&capability == &caps_.cup) {
+    const int r = p1 - top_, c = p2 - left_;
+    if (r >= 0 && r < kTableRows && c >= 0 && c < kTableCols)
+      kept = &table_move_sizes_[static_cast<std::size_t>(r * kTableCols + c)];
+  } else if (p2 == 0 && p1 >= 0 && p1 < kCountedMoves) {
+    const std::string* const counted[] = {&caps_.hpa, &caps_.vpa, &caps_.cub,
+                                          &caps_.cuf, &caps_.cuu, &caps_.cud};
+    for (std::size_t i = 0; i < std::size(counted); ++i) {
+      if (&capability == counted[i]) kept = &counted_move_sizes_[i][static_cast<std::size_t>(p1)];
+    }
+  }
+  if (kept != nullptr && *kept > 0) return *kept;
+  const int size = static_cast<int>(expand(capability, p1, p2).size());
+  if (kept != nullptr) *kept = size;
+  return size;
 }
 
 const std::string& ScreenWriter::expand(const std::string& capability, int p1, int p2) const {

@@ -191,6 +191,11 @@ class ScreenWriter {
   mutable std::array<std::string, kTableRows * kTableCols> table_moves_;  // cup to a cell
   // hpa, vpa, cub, cuf, cuu and cud by their parameter
   mutable std::array<std::array<std::string, kCountedMoves>, 6> counted_moves_;
+  // Their sizes, 0 where not yet known.
+  int expanded_size(const std::string& capability, int p1, int p2 = 0) const;
+  mutable std::array<int, kTableRows * kTableCols> table_move_sizes_{};
+  mutable std::array<std::array<int, kCountedMoves>, 6> counted_move_sizes_{};
+  std::array<CellStyle, 256> style_of_{};  // each attribute byte's look
 
   std::array<std::array<Cell, kTableCols>, kTableRows> table_{};  // the last frame's cells
   int cursor_row_ = 0, cursor_col_ = 0;                           // the last frame's cursor
