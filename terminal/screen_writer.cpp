@@ -296,12 +296,18 @@ int ScreenWriter::axis_cost(int delta, const std::string& one, const std::string
   return best;
 }
 
-int ScreenWriter::move_cost(const Pen& pen, int row, int col, int& colour) const {
+int ScreenWriter::move_cost(const Pen& pen, int row, int col, int& colour, bool by_saved) const {
   if (pen.cursor && pen.cursor->row == row && pen.cursor->col == col) return 0;
   int best = expanded_size(caps_.cup, row, col);
-  if (saved_ && saved_->cursor.row == row && saved_->cursor.col == col &&
-      saved_->style == pen.style && saved_->acs == pen.acs) {
-    best = std::min(best, static_cast<int>(caps_.rc.size()));
+  if (by_saved && saved_ && saved_->style == pen.style && saved_->acs == pen.acs) {
+    // Back to the place saved, and on from there.
+    const Pen back{saved_->cursor, pen.style, pen.acs};
+    int via = -1;
+    const int on = move_cost(back, row, col, via, false);
+    if (static_cast<int>(caps_.rc.size()) + on < best) {
+      colour = via;
+      return static_cast<int>(caps_.rc.size()) + on;
+    }
   }
   if (!pen.cursor) return best;
   const Cursor from = *pen.cursor;
@@ -676,12 +682,20 @@ void ScreenWriter::move_to(std::string& out, int row, int col) {
   Way best{expand(caps_.cup, row, col), -1, 0};
   best.cost = static_cast<int>(best.moves.size());
   if (cursor_) relative_ways(*cursor_, row, col, best);
-  // Back to where the frame saved the cursor, while rc brings back what is set now.
-  if (saved_ && saved_->cursor.row == row && saved_->cursor.col == col && saved_->style == style_ &&
-      saved_->acs == acs_ && static_cast<int>(caps_.rc.size()) < best.cost) {
-    out += caps_.rc;
-    cursor_ = Cursor{row, col};
-    return;
+  // Back to where the frame saved the cursor, while rc brings back what is set now, and on from
+  // there where that is shorter.
+  if (saved_ && saved_->style == style_ && saved_->acs == acs_) {
+    const int rc = static_cast<int>(caps_.rc.size());
+    Way on{std::string(), -1, 0};
+    if (saved_->cursor.row != row || saved_->cursor.col != col) {
+      on = Way{expand(caps_.cup, row, col), -1, 0};
+      on.cost = static_cast<int>(on.moves.size());
+      relative_ways(saved_->cursor, row, col, on);
+    }
+    if (rc + on.cost < best.cost) {
+      out += caps_.rc;
+      best = std::move(on);
+    }
   }
   out += best.moves;
   if (best.resend_from >= 0) {

@@ -111,7 +111,7 @@ class ScreenWriter {
   int colour_change(int from, int to) const;  // from -1: from nothing known
   // The bytes of the cheapest way from the pen to a cell, by the ways move_to takes but rc;
   // `colour` is set to the colour that sending cells again on the way leaves, -1 for none.
-  int move_cost(const Pen& pen, int row, int col, int& colour) const;
+  int move_cost(const Pen& pen, int row, int col, int& colour, bool by_saved = true) const;
   int axis_cost(int delta, const std::string& one, const std::string& counted,
                 const std::string& absolute, int to) const;
   // The bytes that reach a run from the pen and send it, and where the run leaves the pen.

@@ -223,8 +223,18 @@ TEST(ScreenWriter, AfterTheLastColumnTheCursorIsPlacedAnew) {
   writer.frame(s, 0, 0, 16, 40);
   s[0][39] = Cell{'X', 7};
   s[1][0] = Cell{'Y', 7};
-  // The terminal waits to wrap after the last column: only an absolute move is sure.
-  EXPECT_EQ(writer.frame(s, 1, 1, 16, 40), "\x1b[39CX\x1b[2;1HY");
+  // The terminal waits to wrap after the last column: only an absolute move is sure, or the way
+  // back to the place saved before (rc) and on from there.
+  EXPECT_EQ(writer.frame(s, 1, 1, 16, 40), "\x1b" "7\x1b[39CX\x1b" "8\nY");
+  TerminalCaps no_save = ansi_terminal();
+  no_save.sc.clear();
+  no_save.rc.clear();
+  ScreenWriter plain(no_save, true, ColourMode::none);
+  Screen t = blank_screen();
+  plain.frame(t, 0, 0, 16, 40);
+  t[0][39] = Cell{'X', 7};
+  t[1][0] = Cell{'Y', 7};
+  EXPECT_EQ(plain.frame(t, 1, 1, 16, 40), "\x1b[39CX\x1b[2;1HY");
 }
 
 TEST(ScreenWriter, ATerminalThatWrapsAtOnceNeverGetsItsLastCell) {
