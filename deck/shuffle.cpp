@@ -8,12 +8,8 @@ constexpr int kHalfDeck = 26;
 
 // Moves the first card of `from` to the end of `to`; false when `from` is empty.
 bool move_first(Facts& facts, Pile from, Pile to) {
-  const CardDeck* top = facts.card_deck.first([from](const CardDeck& c) { return c.pile == from; });
-  if (top == nullptr) return false;
-  CardDeck card = *top;
-  facts.card_deck.remove_first_equal(card);
-  facts.card_deck.add_end(CardDeck{to, card.card});
-  return true;
+  return facts.card_deck.move_first_to_end([from](const CardDeck& c) { return c.pile == from; },
+                                           [to](CardDeck& c) { c.pile = to; });
 }
 
 }  // namespace

@@ -198,6 +198,28 @@ class FactList {
     return false;
   }
 
+  // Takes the first fact for which pred holds off its place, changes it and puts it at the end:
+  // what removing it and adding the changed copy at the end do, without a new entry. False when
+  // there is none.
+  template <class Pred, class Change>
+  bool move_first_to_end(Pred pred, Change change) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (!it->alive || !pred(it->fact)) continue;
+      T moved = it->fact;
+      change(moved);
+      if (walkers_ > 0) {
+        // A walk is running: it must still step over the old place.
+        erase(it);
+        add_end(std::move(moved));
+      } else {
+        it->fact = std::move(moved);
+        entries_.splice(entries_.end(), entries_, it);
+      }
+      return true;
+    }
+    return false;
+  }
+
   // Removes every fact for which pred holds.
   template <class Pred>
   void remove_every(Pred pred) {

@@ -94,6 +94,34 @@ TEST(FactList, RemoveFirstEqualTakesOnlyTheOneNearerTheFront) {
   EXPECT_FALSE(list.remove_first_equal(Winnings{3, 0}));
 }
 
+// Moving the first match to the end is removing it and adding the changed copy at the end, in a
+// walk too: there the walk steps over the old place and reaches the new one.
+TEST(FactList, MoveFirstToEndIsARemoveAndAnAddAtTheEnd) {
+  auto pile_of = [](Pile p) { return [p](const CardDeck& c) { return c.pile == p; }; };
+  auto to = [](Pile p) { return [p](CardDeck& c) { c.pile = p; }; };
+  FactList<CardDeck> list;
+  for (int card : {1, 2, 3, 4}) list.add_end(CardDeck{card % 2 ? Pile::main : Pile::left, card});
+  EXPECT_TRUE(list.move_first_to_end(pile_of(Pile::left), to(Pile::right)));
+  EXPECT_EQ(list.to_vector(), (std::vector<CardDeck>{{Pile::main, 1},
+                                                     {Pile::main, 3},
+                                                     {Pile::left, 4},
+                                                     {Pile::right, 2}}));
+  FactList<CardDeck> none;
+  EXPECT_FALSE(none.move_first_to_end(pile_of(Pile::main), to(Pile::left)));
+
+  std::vector<int> visited;
+  list.each([&](const CardDeck& c) {
+    visited.push_back(c.card);
+    if (c.pile == Pile::main && c.card == 1)
+      list.move_first_to_end(pile_of(Pile::main), to(Pile::left));
+  });
+  EXPECT_EQ(visited, (std::vector<int>{1, 3, 4, 2, 1}));
+  EXPECT_EQ(list.to_vector(), (std::vector<CardDeck>{{Pile::main, 3},
+                                                     {Pile::left, 4},
+                                                     {Pile::right, 2},
+                                                     {Pile::left, 1}}));
+}
+
 TEST(SharedOperations, WinningsAndUnitsDefaultAndReplace) {
   Facts facts;
   EXPECT_EQ(winnings_of(facts, 3), 0);
