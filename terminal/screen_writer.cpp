@@ -99,9 +99,6 @@ void keep_shorter(std::optional<std::string>& best, std::optional<std::string> w
 // Cells sent again rather than jumped over, at most: more are never shorter than a move.
 constexpr int kMostResent = 8;
 
-// The most changed rows whose every order a frame tries (5! = 120 orders).
-constexpr int kMostOrdered = 5;
-
 // The most runs of changed cells whose shortest order a frame searches for: the search weighs
 // every subset of them (2^10 x 10 x 10 steps).
 constexpr int kMostSearched = 10;
