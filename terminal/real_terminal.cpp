@@ -65,6 +65,8 @@ bool write_all(int fd, std::string_view bytes) {
 // where the answer would read as a function key.
 constexpr int kProbeRow = 1;
 constexpr int kProbeCol = 0;
+// The row where a tab from the first column shows where the terminal's first tab stop is.
+constexpr int kTabProbeRow = 2;
 // How long the rest of an answer to the width question may take, once its first bytes are in.
 constexpr long kReportDelayNs = 500'000'000;
 
@@ -75,6 +77,7 @@ struct Opening {
   bool x10_mouse = true;  // `ESC [ M` starts a mouse report
   Glyphs glyphs = Glyphs::unicode;
   std::string probe;  // asks how wide an ambiguous glyph is drawn; empty: not asked
+  std::string tab_probe;  // asks where a tab goes; empty: not asked
 };
 
 class RealTerminal : public Terminal {
@@ -86,11 +89,14 @@ class RealTerminal : public Terminal {
         enacs_(caps.enacs),
         enter_(std::move(opening.enter)),
         mouse_(opening.mouse),
-        probing_(!opening.probe.empty()) {
+        probing_(!opening.probe.empty()),
+        tab_probing_(!opening.tab_probe.empty()),
+        tab_width_(caps.tab_width) {
     writer_.set_glyphs(opening.glyphs);
-    // The question goes before the first frame, which clears it away: the table is drawn at
-    // once, and again if the answer says the glyphs are drawn two cells wide.
-    pending_ = enter_ + opening.probe;
+    // The questions go before the first frame, which clears them away: the table is drawn at
+    // once, and again if an answer says the glyphs are drawn two cells wide or the tab stops
+    // are not where the terminal's description puts them.
+    pending_ = enter_ + opening.probe + opening.tab_probe;
     read_size();
   }
   ~RealTerminal() override { close_real_terminal(); }
@@ -185,6 +191,16 @@ class RealTerminal : public Terminal {
   // stands two columns on. Anything else (one cell, or an answer to another program's question)
   // leaves the glyphs as they are.
   void measured(const CursorReport& report) {
+    if (tab_probing_ && report.row == kTabProbeRow) {
+      // A tab from the first column ends on the first tab stop; where it ends elsewhere (the
+      // stops were set anew), the writer moves without tabs, and what it drew with them is
+      // drawn again.
+      tab_probing_ = false;
+      if (report.col == tab_width_) return;
+      writer_.set_tabs(false);
+      if (!has_next_) pending_ += writer_.redraw(rows_, cols_);
+      return;
+    }
     if (!probing_ || report.row != kProbeRow) return;
     probing_ = false;
     if (report.col != kProbeCol + 2) return;
@@ -344,6 +360,8 @@ class RealTerminal : public Terminal {
   std::string paste_;    // the characters of the last paste read
   bool mouse_;           // mouse reporting is on
   bool probing_;         // the width question is not answered yet
+  bool tab_probing_;     // the tab question is not answered yet
+  int tab_width_;        // where the description puts the first tab stop
   Screen next_{};        // the newest screen, not drawn yet when has_next_
   int next_row_ = 0, next_col_ = 0;
   bool has_next_ = false;
@@ -412,14 +430,26 @@ std::optional<PcKey> table_key(const TerminalInput& input, int top, int left) {
   return PcKey{0, pc::kMouse, event};
 }
 
-std::string width_probe(const TerminalCaps& caps) {
+// The question where the cursor stands.
+std::string cursor_question(const TerminalCaps& caps) {
   // Where the entry has no u7, a terminal that takes the ANSI cursor move takes the ANSI question.
-  const std::string ask = !caps.u7.empty()                ? caps.u7
-                          : caps.cup.starts_with("\x1b[") ? std::string("\x1b[6n")
-                                                          : std::string();
+  return !caps.u7.empty()                ? caps.u7
+         : caps.cup.starts_with("\x1b[") ? std::string("\x1b[6n")
+                                         : std::string();
+}
+
+std::string width_probe(const TerminalCaps& caps) {
+  const std::string ask = cursor_question(caps);
   if (ask.empty()) return {};
   // The up triangle, as UTF-8.
   return expand_capability(caps.cup, kProbeRow, kProbeCol) + "\xe2\x96\xb2" + ask;
+}
+
+// Where the writer moves by tabs, the question where a tab from the first column ends.
+std::string tab_probe(const TerminalCaps& caps) {
+  const std::string ask = cursor_question(caps);
+  if (ask.empty() || caps.ht.empty() || caps.tab_width <= 0) return {};
+  return expand_capability(caps.cup, kTabProbeRow, 0) + caps.ht + ask;
 }
 
 std::unique_ptr<Terminal> open_real_terminal(bool mouse, bool ascii, std::string& error) {
@@ -476,6 +506,7 @@ std::unique_ptr<Terminal> open_real_terminal(bool mouse, bool ascii, std::string
   opening.glyphs = ascii ? Glyphs::ascii : utf8 ? Glyphs::unicode : Glyphs::line_drawing;
   // Only a terminal that speaks UTF-8 can draw a glyph two cells wide.
   if (opening.glyphs == Glyphs::unicode) opening.probe = width_probe(*caps);
+  opening.tab_probe = tab_probe(*caps);
   // The line-drawing set may be used after the answer to the width question, too.
   const bool line_set =
       opening.glyphs == Glyphs::line_drawing || (!opening.probe.empty() && !caps->acs_not_in_utf8);

@@ -347,7 +347,7 @@ int ScreenWriter::move_cost(const Pen& pen, int row, int col, int& colour, bool 
       resent = false;
     }
   };
-  const int width = caps_.tab_width;
+  const int width = tabs_ ? caps_.tab_width : 0;
   auto across = [&](int from_col, int start) {
     offer(vertical + start + steps(from_col, col), -1);
     if (col > from_col) offer(vertical + start, from_col);
@@ -762,7 +762,7 @@ void ScreenWriter::relative_ways(Cursor from, int row, int col, Way& best) const
   // the terminal starts with, every tab_width columns: forward to the last stop before the
   // column (ht), back to the first stop after it or the last before it (cbt); the rest by steps
   // or by the cells from the stop sent again.
-  const int width = caps_.tab_width;
+  const int width = tabs_ ? caps_.tab_width : 0;
   auto across = [&](int from_col, bool cr) {
     offer(Across{cr, nullptr, 0, from_col, false});
     if (col > from_col) offer(Across{cr, nullptr, 0, from_col, true});

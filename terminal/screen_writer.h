@@ -37,6 +37,13 @@ class ScreenWriter {
   // Draws from now on with `glyphs`; the next frame is drawn whole.
   void set_glyphs(Glyphs glyphs);
   Glyphs glyphs() const { return glyphs_; }
+  // Whether the writer moves by the terminal's tab stops, taken to be every tab_width columns
+  // as the terminal starts with them (on by default where the terminal has ht and it); after a
+  // change the next frame is drawn whole.
+  void set_tabs(bool on) {
+    if (tabs_ != on) forget();
+    tabs_ = on;
+  }
   // Not copied: its expansions are keyed by where its own capabilities live.
   ScreenWriter(const ScreenWriter&) = delete;
   ScreenWriter& operator=(const ScreenWriter&) = delete;
@@ -172,6 +179,7 @@ class ScreenWriter {
 
   TerminalCaps caps_;
   Glyphs glyphs_;
+  bool tabs_ = true;
   bool line_set_;  // glyphs of the terminal's line-drawing set are drawn with it
   ColourMode colours_;
   bool marks_highlight_;

@@ -216,6 +216,54 @@ TEST(WidthProbe, AnsweredNarrowWideLateInPiecesOrNever) {
   }
 }
 
+// The terminal is asked where a tab from the first column of row 3 ends: where the answer is the
+// ninth column, as xterm's description has its stops, or never comes, the frames move by tabs;
+// where it is another (the stops were set anew), the table is drawn again whole and moves
+// without them from then on.
+TEST(TabProbe, TabsWhereTheStopsAreWhereTheDescriptionSays) {
+  struct Case {
+    const char* name;
+    std::string answer;  // typed once the question is asked
+    bool tabs;
+  };
+  const Case cases[] = {{"ninth column", "\x1b[3;9R", true},
+                        {"never", "", true},
+                        {"fifth column", "\x1b[3;5R", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    PtyProgram program(kBinary, dir.path().string(), environment("xterm-256color", "C", dir));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.wait_for_text("\x1b[3;1H\t\x1b[6n")) << program.output();
+    program.type(c.answer);
+    ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
+    program.settle(100ms);
+    program.type("\r");
+    ASSERT_TRUE(program.wait_for_text("F1=Help")) << program.output();
+    program.settle(200ms);
+    // Up to Deal, and three turns dealt: the marks on the cue sheet lie a tab apart and more.
+    const std::size_t mark = program.output().size();
+    program.type("\x1b[A");
+    for (int turn = 0; turn < 3; ++turn) {
+      program.settle(100ms);
+      program.type("\r");
+    }
+    ASSERT_TRUE(program.wait_for([&](const std::string& out) {
+      return out.find("Winner", mark) != std::string::npos ||
+             out.find("plit:", mark) != std::string::npos;
+    })) << program.output().substr(mark);
+    program.settle(200ms);
+    const std::string& out = program.output();
+    EXPECT_EQ(out.find('\t', mark) != std::string::npos, c.tabs) << out.substr(mark);
+    const std::string clear = "\x1b[H\x1b[2J";
+    EXPECT_EQ(out.find(clear) != out.rfind(clear), !c.tabs) << "drawn again whole";
+    program.type("\x1b");
+    ASSERT_TRUE(program.wait_for_text("quit?", mark)) << program.output().substr(mark);
+    program.type("y");
+    ASSERT_TRUE(program.finish());
+  }
+}
+
 // The question is asked only where the answer can matter.
 TEST(WidthProbe, NotAskedOutsideUtf8OrWithAscii) {
   struct Case {
@@ -232,7 +280,8 @@ TEST(WidthProbe, NotAskedOutsideUtf8OrWithAscii) {
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
     program.settle(100ms);
-    EXPECT_EQ(program.output().find("\x1b[6n") != std::string::npos, c.asked);
+    // The width question writes the up triangle before it asks.
+    EXPECT_EQ(program.output().find("\xe2\x96\xb2\x1b[6n") != std::string::npos, c.asked);
     program.type("\r\x1b");
     ASSERT_TRUE(program.wait_for_text("quit?")) << program.output();
     program.type("y");
