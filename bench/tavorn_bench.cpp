@@ -16,6 +16,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/kept_table.h"
 #include "app/run_table.h"
@@ -298,6 +299,43 @@ void BM_WriterHighlightMove(benchmark::State& state) {
   state.counters["bytes/frame"] = static_cast<double>(bytes) / state.iterations();
 }
 BENCHMARK(BM_WriterHighlightMove);
+
+// The real terminal's writer on the frames of Deals: a whole deck dealt on a full layout with
+// the main menu open, each turn's frame turned into the bytes for an xterm after the one before.
+void BM_WriterDeal(benchmark::State& state) {
+  const std::optional<TerminalCaps> caps = read_terminfo("xterm-256color");
+  if (!caps) {
+    state.SkipWithError("no terminfo description of xterm-256color");
+    return;
+  }
+  ScriptedTerminal terminal;
+  terminal.enter();
+  BenchTable t(terminal);
+  open_main_menu(t);
+  fill_layout(t.facts);
+  show_bets(t.table, BetView::grid);
+  std::vector<Screen> frames{t.console.compose()};
+  while (pile_has_card(t.facts, Pile::main)) {
+    deal_turn(t.table);
+    frames.push_back(t.console.compose());
+  }
+  ScreenWriter writer(*caps, true, ColourMode::sixteen);
+  writer.frame(frames[0], 1, 1, 25, 80);
+  long bytes = 0;
+  std::size_t next = 1;
+  for (auto _ : state) {
+    const std::string out = writer.frame(frames[next], 1, 1, 25, 80);
+    bytes += static_cast<long>(out.size());
+    if (++next == frames.size()) {
+      state.PauseTiming();
+      next = 1;
+      writer.frame(frames[0], 1, 1, 25, 80);
+      state.ResumeTiming();
+    }
+  }
+  state.counters["bytes/frame"] = static_cast<double>(bytes) / state.iterations();
+}
+BENCHMARK(BM_WriterDeal);
 
 // A help text of about 60 MB in a directory of its own, made once: lines of 72 characters.
 const std::string& large_help_path() {
