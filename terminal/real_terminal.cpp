@@ -1,6 +1,5 @@
 #include "terminal/real_terminal.h"
 
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -8,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -385,6 +383,28 @@ bool xterm_family(std::string_view type) {
 
 }  // namespace
 
+bool utf8_locale(const char* lc_all, const char* lc_ctype, const char* lang) {
+  const char* name = nullptr;
+  for (const char* v : {lc_all, lc_ctype, lang}) {
+    if (v != nullptr && *v != '\0') {
+      name = v;
+      break;
+    }
+  }
+  if (name == nullptr) return false;
+  std::string_view locale(name);
+  // language_territory.codeset@modifier: the codeset, or the whole name when it has no dot.
+  locale = locale.substr(0, locale.find('@'));
+  if (const std::size_t dot = locale.find('.'); dot != std::string_view::npos)
+    locale.remove_prefix(dot + 1);
+  std::string codeset;
+  for (char c : locale) {
+    if (c == '-' || c == '_') continue;
+    codeset += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return codeset == "utf8";
+}
+
 bool reports_mouse(const TerminalCaps& caps, std::string_view type) {
   if (!caps.kmous.empty() || !caps.xm.empty()) return true;
   return xterm_family(type);
@@ -482,9 +502,10 @@ std::unique_ptr<Terminal> open_real_terminal(bool mouse, bool ascii, std::string
     return nullptr;
   }
 
-  // Of the locale only the character set matters: the table writes its own numbers and texts.
-  std::setlocale(LC_CTYPE, "");
-  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  // Of the locale only the character set matters: the table writes its own numbers and texts,
+  // and asks the C library for nothing that depends on the locale, so none is loaded.
+  const bool utf8 =
+      utf8_locale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   const char* no_color = std::getenv("NO_COLOR");
   const ColourMode colours = colour_mode(*caps, no_color != nullptr && *no_color != '\0');
   const bool with_mouse = mouse && reports_mouse(*caps, type);

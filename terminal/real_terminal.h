@@ -32,6 +32,12 @@ std::string width_probe(const TerminalCaps& caps);
 // when none is open.
 void close_real_terminal();
 
+// Whether the locale the environment names (LC_ALL, else LC_CTYPE, else LANG: the first that is
+// set and not empty) has UTF-8 for its character set: "C.UTF-8", "en_US.utf8", "de_DE.UTF-8@euro",
+// or "UTF-8" alone, as macOS sends it over ssh. Read off the names, so a UTF-8 locale that is not
+// installed here still counts: the terminal is what the bytes go to.
+bool utf8_locale(const char* lc_all, const char* lc_ctype, const char* lang);
+
 // Whether a terminal of this type reports mouse clicks when asked (terminfo names a mouse key, or
 // the type is one of the xterm-compatible families).
 bool reports_mouse(const TerminalCaps& caps, std::string_view type);

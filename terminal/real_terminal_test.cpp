@@ -53,6 +53,30 @@ TEST(RealTerminal, MouseReportingWhereTheTerminalCanReport) {
   EXPECT_TRUE(reports_mouse(with_xm, "made-up"));
 }
 
+// UTF-8 is read off the locale's name, whether or not the locale is installed here; the first
+// of LC_ALL, LC_CTYPE and LANG that is set and not empty decides.
+TEST(RealTerminal, Utf8ComesFromTheLocaleTheEnvironmentNames) {
+  struct Case {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"C.UTF-8", nullptr, nullptr, true},        {nullptr, nullptr, "en_US.utf8", true},
+      {"", "de_DE.UTF-8@euro", nullptr, true},    {nullptr, "UTF-8", nullptr, true},
+      {nullptr, nullptr, "xx_YY.Utf_8", true},    {"C", nullptr, "en_US.UTF-8", false},
+      {"", "POSIX", "en_US.UTF-8", false},        {nullptr, nullptr, "en_US", false},
+      {nullptr, nullptr, "en_US.ISO-8859-1", false}, {nullptr, nullptr, "ru_RU.utf8x", false},
+      {"", "", "", false},                        {nullptr, nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lc_all ? c.lc_all : "-") + " " + (c.lc_ctype ? c.lc_ctype : "-") +
+                 " " + (c.lang ? c.lang : "-"));
+    EXPECT_EQ(utf8_locale(c.lc_all, c.lc_ctype, c.lang), c.utf8);
+  }
+}
+
 // Bracketed paste is asked for only where the terminal has it: as its terminfo entry says, or
 // as the xterm families do; never on a console or a plain VT100, where the mode means nothing.
 TEST(RealTerminal, BracketedPasteWhereTheTerminalHasIt) {
