@@ -260,10 +260,6 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
   return out;
 }
 
-void ScreenWriter::send_run(const Screen& screen, const Run& run, std::string& out) {
-  for (int c = run.col; c < run.end; ++c) put_cell(out, run.row, c, screen[run.row][c]);
-}
-
 void ScreenWriter::send_runs(const Screen& screen, bool save, std::string& out) {
   if (save) {
     out += caps_.sc;
@@ -456,13 +452,9 @@ ScreenWriter::Pen ScreenWriter::pen_after(const Run& run) const {
   return pen;
 }
 
-int ScreenWriter::finish_cost(const Pen& pen, bool save) const {
-  const int row = top_ + cursor_row_, col = left_ + cursor_col_;
+int ScreenWriter::finish_cost(const Pen& pen) const {
   int colour = -1;
-  const int move = move_cost(pen, row, col, colour);
-  if (save && saved_ && saved_->style == pen.style && static_cast<int>(caps_.rc.size()) < move)
-    return static_cast<int>(caps_.rc.size());
-  return move;
+  return move_cost(pen, top_ + cursor_row_, left_ + cursor_col_, colour);
 }
 
 void ScreenWriter::search_order(bool save) {
@@ -478,7 +470,7 @@ void ScreenWriter::search_order(bool save) {
   for (std::size_t j = 0; j < n; ++j) {
     from_start_[j] = step_cost(start, runs_[j]);
     ends_[j] = pen_after(runs_[j]);
-    to_cursor_[j] = finish_cost(ends_[j], save);
+    to_cursor_[j] = finish_cost(ends_[j]);
   }
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) {

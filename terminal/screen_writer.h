@@ -3,9 +3,11 @@
 // The writer keeps the table's 40 x 16 cells as last given and what it knows of the terminal:
 // whether those cells are what it shows, its attributes, its character set, where its cursor
 // stands and whether the cursor is visible. A frame sends only the cells that changed, changes
-// only the attributes that differ, and reaches each changed cell by the shortest way there
-// (relative moves, a carriage return, an absolute move, or the unchanged cells in between sent
-// again). The table stands centred in the terminal; below 40 x 16 a notice takes its place.
+// only the attributes that differ, takes the runs of changed cells in the order that costs least
+// as it weighs them, and reaches each run by the shortest way there (relative moves, tabs, a
+// carriage return, an absolute move, the unchanged cells in between sent again, or back to the
+// place the frame saved). The table stands centred in the terminal; below 40 x 16 a notice takes
+// its place.
 #pragma once
 
 #include <array>
@@ -94,11 +96,6 @@ class ScreenWriter {
     std::optional<CellStyle> style;
     std::optional<bool> acs;
   };
-  void set_pen(const Pen& pen) {
-    cursor_ = pen.cursor;
-    style_ = pen.style;
-    acs_ = pen.acs;
-  }
   // Changed cells side by side on a row, of one colour: columns [col, end).
   struct Run {
     int row, col, end;
@@ -106,8 +103,6 @@ class ScreenWriter {
     int colour_index = 0;  // its colour among the frame's
     int text = 0;          // the bytes of its glyphs, its colour set
   };
-  // The cells of a run, reached from where the cursor stands, not taken as shown.
-  void send_run(const Screen& screen, const Run& run, std::string& out);
   // The runs in order_, then the cursor put where it goes; with `save`, its place saved first.
   void send_runs(const Screen& screen, bool save, std::string& out);
   // What the orders of the runs are weighed by: the colours of the frame by number, the bytes
@@ -124,8 +119,9 @@ class ScreenWriter {
   // The bytes that reach a run from the pen and send it, and where the run leaves the pen.
   int step_cost(const Pen& pen, const Run& run) const;
   Pen pen_after(const Run& run) const;
-  // The bytes that put the cursor in its place at the end of a frame.
-  int finish_cost(const Pen& pen, bool save) const;
+  // The bytes that put the cursor in its place at the end of a frame (back to the place saved,
+  // where the frame saved it).
+  int finish_cost(const Pen& pen) const;
   // Puts in order_ the order of the runs that sends least, by what each step costs (with
   // `save`, the frame saves the cursor first).
   void search_order(bool save);
