@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "terminal/param_string.h"
+
 namespace tavorn {
 namespace {
 
@@ -106,8 +108,9 @@ std::optional<std::string> refusal(const TerminalCaps& caps, const std::string& 
 
 std::string expand_capability(const std::string& capability, int p1, int p2) {
   if (capability.empty()) return {};
-  const char* s = tiparm(capability.c_str(), p1, p2);
-  return s == nullptr ? std::string() : without_padding(s);
+  std::string bytes = expand_param_string(capability, p1, p2);
+  // Padding marks are dropped from the expansion, so that one a parameter made is dropped too.
+  return bytes.find("$<") == std::string::npos ? bytes : without_padding(bytes.c_str());
 }
 
 }  // namespace tavorn
