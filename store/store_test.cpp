@@ -124,6 +124,21 @@ std::unique_ptr<Store> open_store(const std::string& path) {
   return store;
 }
 
+// What a store's load gave.
+struct Loaded {
+  Store::Opened how = Store::Opened::failed;
+  Facts facts;
+  RandomState random;
+  bool has_table = false;
+  std::string why;
+};
+
+Loaded load_from(Store& store) {
+  Loaded l;
+  l.how = store.load(l.facts, l.random, l.has_table, l.why);
+  return l;
+}
+
 class StoreRoundTrip : public ::testing::TestWithParam<StateCase> {};
 
 TEST_P(StoreRoundTrip, ATableComesBackAsItWasSaved) {
@@ -145,14 +160,11 @@ TEST_P(StoreRoundTrip, ATableComesBackAsItWasSaved) {
   }
   std::unique_ptr<Store> store = open_store(path);
   ASSERT_TRUE(store);
-  Facts loaded;
-  RandomState random;
-  bool has_table = false;
-  std::string why;
-  ASSERT_EQ(store->load(loaded, random, has_table, why), Store::Opened::ok) << why;
-  ASSERT_TRUE(has_table);
-  expect_same(loaded, saved);
-  EXPECT_EQ(random, GetParam().random);
+  const Loaded loaded = load_from(*store);
+  ASSERT_EQ(loaded.how, Store::Opened::ok) << loaded.why;
+  ASSERT_TRUE(loaded.has_table);
+  expect_same(loaded.facts, saved);
+  EXPECT_EQ(loaded.random, GetParam().random);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, StoreRoundTrip, ::testing::ValuesIn(kStates),
@@ -162,12 +174,9 @@ TEST(Store, AnEmptyDatabaseKeepsNoTable) {
   ScratchDirectory dir;
   std::unique_ptr<Store> store = open_store((dir.path() / "table.db").string());
   ASSERT_TRUE(store);
-  Facts facts;
-  RandomState random;
-  bool has_table = true;
-  std::string why;
-  EXPECT_EQ(store->load(facts, random, has_table, why), Store::Opened::ok) << why;
-  EXPECT_FALSE(has_table);
+  const Loaded loaded = load_from(*store);
+  EXPECT_EQ(loaded.how, Store::Opened::ok) << loaded.why;
+  EXPECT_FALSE(loaded.has_table);
 }
 
 #ifdef TAVORN_SQLITE_TRIMMED
@@ -218,13 +227,11 @@ TEST(Store, ARunThatChangesNothingWritesItsSessionOnlyAtTheEnd) {
   }
   std::unique_ptr<Store> store = open_store(path);
   ASSERT_TRUE(store);
-  Facts loaded;
-  RandomState loaded_random;
-  bool has_table = false;
+  const Loaded loaded = load_from(*store);
+  ASSERT_EQ(loaded.how, Store::Opened::ok) << loaded.why;
+  ASSERT_TRUE(loaded.has_table);
   std::string why;
-  ASSERT_EQ(store->load(loaded, loaded_random, has_table, why), Store::Opened::ok) << why;
-  ASSERT_TRUE(has_table);
-  ASSERT_TRUE(store->save(loaded, loaded_random, nullptr, why)) << why;
+  ASSERT_TRUE(store->save(loaded.facts, loaded.random, nullptr, why)) << why;
   EXPECT_EQ(sessions(*store), 1);
   ASSERT_TRUE(store->record_session(why)) << why;
   ASSERT_TRUE(store->record_session(why)) << why;
@@ -326,12 +333,11 @@ TEST_P(DamagedTable, IsFoundUnusableAndNeverWritten) {
   std::string why;
   std::unique_ptr<Store> store = Store::open(path, false, how, why);
   if (store) {
-    Facts facts;
-    RandomState random;
-    bool has_table = false;
-    how = store->load(facts, random, has_table, why);
-    EXPECT_FALSE(has_table);
-    EXPECT_TRUE(facts.card_deck.empty());
+    const Loaded loaded = load_from(*store);
+    how = loaded.how;
+    why = loaded.why;
+    EXPECT_FALSE(loaded.has_table);
+    EXPECT_TRUE(loaded.facts.card_deck.empty());
   }
   EXPECT_EQ(how, Store::Opened::unusable) << why;
   EXPECT_FALSE(why.empty());
