@@ -550,7 +550,12 @@ void ScreenWriter::colour_order() {
       for (const int j : reading) {
         const auto uj = static_cast<std::size_t>(j);
         if (taken_[uj]) continue;
-        const int cost = step_cost(at, runs_[uj]);
+        // No run costs less than its glyphs and, away from the cursor, a byte to reach it.
+        const Run& run = runs_[uj];
+        const bool here = at.cursor && at.cursor->row == top_ + run.row &&
+                          at.cursor->col == left_ + run.col;
+        if (run.text + (here ? 0 : 1) >= cheapest) continue;
+        const int cost = step_cost(at, run);
         if (cost < cheapest) {
           cheapest = cost;
           next = uj;
