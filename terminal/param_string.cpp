@@ -1,7 +1,8 @@
 #include "terminal/param_string.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <iterator>
 
 namespace tavorn {
 namespace {
@@ -30,6 +31,11 @@ struct Format {
   std::size_t end = 0;    // the escape's own character, or the end of the string
   bool plain = true;      // no forms (colons aside), or forms printf is not given: bare %d
 };
+
+// Whether a character after a % starts printf forms; most escapes have none.
+bool starts_forms(char c) {
+  return c == ':' || c == '#' || c == ' ' || c == '.' || is_digit(c);
+}
 
 Format parse_format(std::string_view cap, std::size_t i) {
   Format f;
@@ -114,7 +120,8 @@ int termcap_parameters(std::string_view cap) {
   };
   for (std::size_t i = 0; i < cap.size(); ++i) {
     if (cap[i] != '%') continue;
-    i = parse_format(cap, i + 1).end;
+    ++i;
+    if (i < cap.size() && starts_forms(cap[i])) i = parse_format(cap, i).end;
     if (i >= cap.size()) break;
     switch (cap[i]) {
       case 'd':
@@ -198,10 +205,6 @@ int wrap(unsigned u) {
 }  // namespace
 
 std::string expand_param_string(std::string_view cap, const std::array<int, 9>& params) {
-  // The string ends at a NUL, as a C string does.
-  if (const void* nul = std::memchr(cap.data(), '\0', cap.size())) {
-    cap = cap.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - cap.data()));
-  }
   std::array<int, 9> param = params;
   // The stack of numbers. A string is popped without a look at the depth, as the library does:
   // popped from an empty stack, it leaves the depth below zero, where pushes are lost until the
@@ -219,7 +222,16 @@ std::string expand_param_string(std::string_view cap, const std::array<int, 9>& 
     return 0;
   };
   auto pop_string = [&] { --depth; };
-  int dynamic_variables[26] = {};
+  // The variables a-z, zeroed when first used: most strings have none.
+  int dynamic_variables[26];
+  bool dynamic_zeroed = false;
+  auto dynamic_variable = [&](char name) -> int& {
+    if (!dynamic_zeroed) {
+      std::fill(std::begin(dynamic_variables), std::end(dynamic_variables), 0);
+      dynamic_zeroed = true;
+    }
+    return dynamic_variables[name - 'a'];
+  };
 
   const int taken = termcap_parameters(cap);
   const bool termcap = taken >= 0;
@@ -235,16 +247,17 @@ std::string expand_param_string(std::string_view cap, const std::array<int, 9>& 
   const std::size_t n = cap.size();
   for (std::size_t i = 0; i < n; ++i) {
     if (cap[i] != '%') {
-      const void* next = std::memchr(cap.data() + i, '%', n - i);
-      const std::size_t run_end =
-          next == nullptr ? n
-                          : static_cast<std::size_t>(static_cast<const char*>(next) - cap.data());
+      std::size_t run_end = i + 1;
+      while (run_end < n && cap[run_end] != '%') ++run_end;
       out.append(cap.data() + i, run_end - i);
       i = run_end - 1;
       continue;
     }
-    const Format f = parse_format(cap, i + 1);
-    i = f.end;
+    Format f;
+    if (++i < n && starts_forms(cap[i])) {
+      f = parse_format(cap, i);
+      i = f.end;
+    }
     if (i >= n) break;
     const char op = cap[i];
     switch (op) {
@@ -285,13 +298,13 @@ std::string expand_param_string(std::string_view cap, const std::array<int, 9>& 
       case 'P':
         if (++i < n) {
           if (cap[i] >= 'A' && cap[i] <= 'Z') static_variables[cap[i] - 'A'] = pop();
-          if (cap[i] >= 'a' && cap[i] <= 'z') dynamic_variables[cap[i] - 'a'] = pop();
+          if (cap[i] >= 'a' && cap[i] <= 'z') dynamic_variable(cap[i]) = pop();
         }
         break;
       case 'g':
         if (++i < n) {
           if (cap[i] >= 'A' && cap[i] <= 'Z') push(static_variables[cap[i] - 'A']);
-          if (cap[i] >= 'a' && cap[i] <= 'z') push(dynamic_variables[cap[i] - 'a']);
+          if (cap[i] >= 'a' && cap[i] <= 'z') push(dynamic_variable(cap[i]));
         }
         break;
       case '\'':

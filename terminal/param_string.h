@@ -23,7 +23,7 @@ namespace tavorn {
 //   termcap strings did, as many as it pops before pushing;
 // - %P/%g a-z are variables of this expansion, zero at its start; A-Z keep their values from one
 //   expansion to the next, for the whole process.
-// Padding marks ($<5>) are left as they are.
+// Padding marks ($<5>) are left as they are. `cap` is a terminfo string: it holds no NUL.
 std::string expand_param_string(std::string_view cap, const std::array<int, 9>& params);
 
 inline std::string expand_param_string(std::string_view cap, int p1, int p2 = 0) {

@@ -110,7 +110,8 @@ std::string expand_capability(const std::string& capability, int p1, int p2) {
   if (capability.empty()) return {};
   std::string bytes = expand_param_string(capability, p1, p2);
   // Padding marks are dropped from the expansion, so that one a parameter made is dropped too.
-  return bytes.find("$<") == std::string::npos ? bytes : without_padding(bytes.c_str());
+  if (bytes.find("$<") == std::string::npos) return bytes;
+  return without_padding(bytes.c_str());
 }
 
 }  // namespace tavorn
