@@ -130,7 +130,7 @@ const char* const kCornerStrings[] = {
     "%?%p1%t%%e%e%d|",
     "a%",
     "a%p",
-    "a%'",
+
     "a%{12",
     "%q%u%[x",
     "%d%d%s%{3}%{4}%d%d",
@@ -220,6 +220,8 @@ const Case kCases[] = {
     {"Logic", "%p1%p2%>%d%p1%p2%<%d%p1%p2%=%d%p1%!%d%p1%{0}%A%d%p1%{0}%O%d", 7, 2, "100001"},
     {"BraceTakesDigitsOnly", "%{-1}%d", 0, 0, "1}0"},
     {"UnknownEscapesAreSkipped", "a%qb%", 0, 0, "ab"},
+    // The library itself reads past the end of this one: ours only.
+    {"StringEndsInAQuote", "a%'", 0, 0, "a"},
     {"DynamicVariablesStartAtZero", "%ga%d%p1%Pa%ga%ga%+%d", 4, 0, "08"},
     {"TermcapStringTakesItsParametersOffTheStack", "\x1b[%d;%dH", 3, 9, "\x1b[3;9H"},
     {"TermcapIncrementSwapsTheStack", "\x1b[%i%d;%dR", 3, 9, "\x1b[10;4R"},
