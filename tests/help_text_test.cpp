@@ -479,9 +479,9 @@ std::set<std::string> reachable_bet_symbols() {
   for (BetAction::Kind kind :
        {BetAction::for_, BetAction::against, BetAction::halve, BetAction::bar, BetAction::collect})
     moves.push_back([kind](Facts& f) { apply_bet_action(f, 1, BetAction::on(kind, kRank)); });
-  for (auto [w, l] : {std::pair{kRank, kOther}, std::pair{kOther, kRank}, std::pair{kRank, kRank},
-                      std::pair{kOther, kThird}})
-    moves.push_back([w, l](Facts& f) { settle_turn(f, w, l); });
+  for (std::pair<int, int> turn : {std::pair{kRank, kOther}, std::pair{kOther, kRank},
+                                   std::pair{kRank, kRank}, std::pair{kOther, kThird}})
+    moves.push_back([turn](Facts& f) { settle_turn(f, turn.first, turn.second); });
   // An odd unit makes the odd amounts that rounding acts on.
   moves.push_back([](Facts& f) { set_player_bet_unit(f, 1, unit_of(f, 1) == 2 ? 5 : 2); });
 
