@@ -408,12 +408,12 @@ void ScreenWriter::weigh_cells(const Screen& screen) {
     if (!reached[static_cast<std::size_t>(r)]) continue;
     for (int c = 0; c < kTableCols; ++c) {
       const auto at = static_cast<std::size_t>(r * kTableCols + c);
-      cell_colour_[at] = colour_index(style_of_[table_[r][c].attr]);
+      cell_colour_[at] = static_cast<std::uint16_t>(colour_index(style_of_[table_[r][c].attr]));
       scratch.clear();
       std::optional<CellStyle> style = colours_seen_[static_cast<std::size_t>(cell_colour_[at])];
       std::optional<bool> acs = acs_;
       glyph(scratch, table_[r][c].ch, style, acs, *style);
-      glyph_bytes_[at] = static_cast<int>(scratch.size());
+      glyph_bytes_[at] = static_cast<std::uint16_t>(scratch.size());
     }
   }
   for (Run& run : runs_) {
@@ -599,7 +599,6 @@ std::string ScreenWriter::draw(int rows, int cols) {
   // Moves on a terminal of another size are for other places: the old ones are dropped.
   if (rows != rows_ || cols != cols_) {
     expansions_.clear();
-    for (std::string& way : table_moves_) way.clear();
     table_move_sizes_.fill(0);
   }
   rows_ = rows;
@@ -849,43 +848,28 @@ void ScreenWriter::glyph(std::string& out, std::uint8_t ch, std::optional<CellSt
 
 int ScreenWriter::expanded_size(const std::string& capability, int p1, int p2) const {
   // The sizes of the moves weighed most, kept as numbers: the searches weigh them many times.
-  int* kept = nullptr;
+  std::uint8_t* kept = nullptr;
   if (&capability == &caps_.cup) {
     const int r = p1 - top_, c = p2 - left_;
     if (r >= 0 && r < kTableRows && c >= 0 && c < kTableCols)
       kept = &table_move_sizes_[static_cast<std::size_t>(r * kTableCols + c)];
   } else if (p2 == 0 && p1 >= 0 && p1 < kCountedMoves) {
-    const std::string* const counted[] = {&caps_.hpa, &caps_.vpa, &caps_.cub,
-                                          &caps_.cuf, &caps_.cuu, &caps_.cud};
-    for (std::size_t i = 0; i < std::size(counted); ++i) {
-      if (&capability == counted[i]) kept = &counted_move_sizes_[i][static_cast<std::size_t>(p1)];
-    }
+    const auto at = static_cast<std::size_t>(p1);
+    if (&capability == &caps_.hpa) kept = &counted_move_sizes_[0][at];
+    else if (&capability == &caps_.vpa) kept = &counted_move_sizes_[1][at];
+    else if (&capability == &caps_.cub) kept = &counted_move_sizes_[2][at];
+    else if (&capability == &caps_.cuf) kept = &counted_move_sizes_[3][at];
+    else if (&capability == &caps_.cuu) kept = &counted_move_sizes_[4][at];
+    else if (&capability == &caps_.cud) kept = &counted_move_sizes_[5][at];
   }
   if (kept != nullptr && *kept > 0) return *kept;
   const int size = static_cast<int>(expand(capability, p1, p2).size());
-  if (kept != nullptr) *kept = size;
+  // A move of more bytes than a number of these holds is weighed afresh each time.
+  if (kept != nullptr && size < 256) *kept = static_cast<std::uint8_t>(size);
   return size;
 }
 
 const std::string& ScreenWriter::expand(const std::string& capability, int p1, int p2) const {
-  // The moves within the table and the counted moves, the most weighed, in tables of their own.
-  if (&capability == &caps_.cup) {
-    const int r = p1 - top_, c = p2 - left_;
-    if (r >= 0 && r < kTableRows && c >= 0 && c < kTableCols) {
-      std::string& way = table_moves_[static_cast<std::size_t>(r * kTableCols + c)];
-      if (way.empty()) way = expand_capability(capability, p1, p2);
-      return way;
-    }
-  } else if (p2 == 0 && p1 >= 0 && p1 < kCountedMoves) {
-    const std::string* const counted[] = {&caps_.hpa, &caps_.vpa, &caps_.cub,
-                                          &caps_.cuf, &caps_.cuu, &caps_.cud};
-    for (std::size_t i = 0; i < std::size(counted); ++i) {
-      if (&capability != counted[i]) continue;
-      std::string& way = counted_moves_[i][static_cast<std::size_t>(p1)];
-      if (way.empty()) way = expand_capability(capability, p1);
-      return way;
-    }
-  }
   // The capabilities are the writer's own copies: where one lives names it.
   const Expansion key{&capability, p1, p2};
   auto it = expansions_.find(key);

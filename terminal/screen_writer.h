@@ -134,7 +134,8 @@ class ScreenWriter {
   // The weights, and the search's table of the cheapest ways, kept between frames.
   std::vector<CellStyle> colours_seen_;
   std::vector<int> changes_;
-  std::array<int, kTableRows * kTableCols> cell_colour_{}, glyph_bytes_{};
+  // Each cell's colour (an index into colours_seen_) and the bytes of its glyph, small numbers.
+  std::array<std::uint16_t, kTableRows * kTableCols> cell_colour_{}, glyph_bytes_{};
   std::vector<Pen> ends_;
   std::vector<int> from_start_, to_cursor_, steps_, best_;
   std::vector<bool> taken_;
@@ -191,14 +192,13 @@ class ScreenWriter {
     std::size_t operator()(const Expansion& e) const;
   };
   mutable std::unordered_map<Expansion, std::string, ExpansionHash> expansions_;
+  // The sizes of the moves weighed most: cup to a cell of the table, and hpa, vpa, cub, cuf, cuu
+  // and cud by their parameter; 0 where not yet known. The bytes of the few moves sent come from
+  // expansions_.
   static constexpr int kCountedMoves = 256;
-  mutable std::array<std::string, kTableRows * kTableCols> table_moves_;  // cup to a cell
-  // hpa, vpa, cub, cuf, cuu and cud by their parameter
-  mutable std::array<std::array<std::string, kCountedMoves>, 6> counted_moves_;
-  // Their sizes, 0 where not yet known.
   int expanded_size(const std::string& capability, int p1, int p2 = 0) const;
-  mutable std::array<int, kTableRows * kTableCols> table_move_sizes_{};
-  mutable std::array<std::array<int, kCountedMoves>, 6> counted_move_sizes_{};
+  mutable std::array<std::uint8_t, kTableRows * kTableCols> table_move_sizes_{};
+  mutable std::array<std::array<std::uint8_t, kCountedMoves>, 6> counted_move_sizes_{};
   std::array<CellStyle, 256> style_of_{};  // each attribute byte's look
 
   std::array<std::array<Cell, kTableCols>, kTableRows> table_{};  // the last frame's cells
