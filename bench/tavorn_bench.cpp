@@ -1,6 +1,7 @@
 // Benchmarks of the table's hot paths: settling a full layout, a whole deck dealt and settled, a
-// menu highlight move with the screen composed and compared, the bet grid's symbols, and
-// keystrokes through the whole program with a scripted terminal.
+// menu highlight move with the screen composed and compared, the bet grid's symbols, the
+// expansions of the terminal's strings with parameters, and keystrokes through the whole program
+// with a scripted terminal.
 //
 // Every allocation in the process is counted, so a benchmark can report allocations per
 // operation next to its time.
@@ -299,6 +300,30 @@ void BM_WriterHighlightMove(benchmark::State& state) {
   state.counters["bytes/frame"] = static_cast<double>(bytes) / state.iterations();
 }
 BENCHMARK(BM_WriterHighlightMove);
+
+// The expansions of strings with parameters a start makes before its first frame, for an xterm
+// with 256 colours: the sixteen foreground and eight background colours, and cursor moves.
+void BM_ExpandCapabilities(benchmark::State& state) {
+  const std::optional<TerminalCaps> caps = read_terminfo("xterm-256color");
+  if (!caps) {
+    state.SkipWithError("no terminfo description of xterm-256color");
+    return;
+  }
+  constexpr int kExpansions = 16 + 8 + 25 + 2 * 9;
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    for (int n = 0; n < 16; ++n) bytes += expand_capability(caps->setaf, n).size();
+    for (int n = 0; n < 8; ++n) bytes += expand_capability(caps->setab, n).size();
+    for (int r = 0; r < 25; ++r) bytes += expand_capability(caps->cup, r, 3 * r).size();
+    for (int n = 1; n < 10; ++n) {
+      bytes += expand_capability(caps->hpa, n).size() + expand_capability(caps->cuf, n).size();
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * kExpansions);
+  state.SetLabel("items = expansions");
+}
+BENCHMARK(BM_ExpandCapabilities);
 
 // The real terminal's writer on the frames of Deals: a whole deck dealt on a full layout with
 // the main menu open, each turn's frame turned into the bytes for an xterm after the one before.
