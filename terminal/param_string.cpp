@@ -16,10 +16,12 @@ constexpr int kTermcapParameters = 2;
 // The variables A-Z: they keep their values from one expansion to the next.
 int static_variables[26];
 
-bool is_digit(char c) {
+// The character tests are inlined even where the program is built for size: they run for every
+// character of every expansion.
+[[gnu::always_inline]] inline bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
-bool is_conversion(char c) {
+[[gnu::always_inline]] inline bool is_conversion(char c) {
   return c == 'c' || c == 'd' || c == 'o' || c == 'x' || c == 'X' || c == 's';
 }
 
@@ -33,7 +35,7 @@ struct Format {
 };
 
 // Whether a character after a % starts printf forms; most escapes have none.
-bool starts_forms(char c) {
+[[gnu::always_inline]] inline bool starts_forms(char c) {
   return c == ':' || c == '#' || c == ' ' || c == '.' || is_digit(c);
 }
 
@@ -198,6 +200,26 @@ std::size_t skip_branch(std::string_view cap, std::size_t i, bool stop_at_else) 
   return cap.size();
 }
 
+// The stack of numbers. A string is popped without a look at the depth, as the library does:
+// popped from an empty stack, it leaves the depth below zero, where pushes are lost until the
+// depth is back at zero or a number is popped. Inlined even where the program is built for size.
+struct Stack {
+  int values[kStackDepth];
+  int depth = 0;
+
+  [[gnu::always_inline]] void push(int v) {
+    if (depth >= kStackDepth) return;
+    if (depth >= 0) values[depth] = v;
+    ++depth;
+  }
+  [[gnu::always_inline]] int pop() {
+    if (depth > 0) return values[--depth];
+    depth = 0;
+    return 0;
+  }
+  void pop_string() { --depth; }
+};
+
 int wrap(unsigned u) {
   return static_cast<int>(u);
 }
@@ -206,22 +228,7 @@ int wrap(unsigned u) {
 
 std::string expand_param_string(std::string_view cap, const std::array<int, 9>& params) {
   std::array<int, 9> param = params;
-  // The stack of numbers. A string is popped without a look at the depth, as the library does:
-  // popped from an empty stack, it leaves the depth below zero, where pushes are lost until the
-  // depth is back at zero or a number is popped.
-  int stack[kStackDepth];
-  int depth = 0;
-  auto push = [&](int v) {
-    if (depth >= kStackDepth) return;
-    if (depth >= 0) stack[depth] = v;
-    ++depth;
-  };
-  auto pop = [&] {
-    if (depth > 0) return stack[--depth];
-    depth = 0;
-    return 0;
-  };
-  auto pop_string = [&] { --depth; };
+  Stack stack;
   // The variables a-z, zeroed when first used: most strings have none.
   int dynamic_variables[26];
   bool dynamic_zeroed = false;
@@ -238,7 +245,7 @@ std::string expand_param_string(std::string_view cap, const std::array<int, 9>& 
   if (termcap) {
     // The parameters it does not take are not there at all: %i sees them as 0.
     for (std::size_t k = static_cast<std::size_t>(taken); k < param.size(); ++k) param[k] = 0;
-    for (int k = taken - 1; k >= 0; --k) push(param[static_cast<std::size_t>(k)]);
+    for (int k = taken - 1; k >= 0; --k) stack.push(param[static_cast<std::size_t>(k)]);
   }
   bool incremented = false;
   std::string out;
@@ -269,22 +276,22 @@ std::string expand_param_string(std::string_view cap, const std::array<int, 9>& 
       case 'x':
       case 'X':
         if (f.plain) {
-          append_number(out, op, pop());
+          append_number(out, op, stack.pop());
         } else {
-          append_printf(out, format_text(cap, f), pop());
+          append_printf(out, format_text(cap, f), stack.pop());
         }
         break;
       case 's':
         // Every parameter is a number, and a number is no string: an empty one.
-        pop_string();
+        stack.pop_string();
         if (!f.plain) append_printf(out, format_text(cap, f), "");
         break;
       case 'l':
-        pop_string();
-        push(0);
+        stack.pop_string();
+        stack.push(0);
         break;
       case 'c': {
-        const int v = pop();
+        const int v = stack.pop();
         if (v != 0 && static_cast<char>(v) == '\0' && nul_at == std::string::npos) {
           nul_at = out.size();
         }
@@ -293,24 +300,24 @@ std::string expand_param_string(std::string_view cap, const std::array<int, 9>& 
       }
       case 'p':
         if (++i < n && cap[i] >= '1' && cap[i] <= '9')
-          push(param[static_cast<std::size_t>(cap[i] - '1')]);
+          stack.push(param[static_cast<std::size_t>(cap[i] - '1')]);
         break;
       case 'P':
         if (++i < n) {
-          if (cap[i] >= 'A' && cap[i] <= 'Z') static_variables[cap[i] - 'A'] = pop();
-          if (cap[i] >= 'a' && cap[i] <= 'z') dynamic_variable(cap[i]) = pop();
+          if (cap[i] >= 'A' && cap[i] <= 'Z') static_variables[cap[i] - 'A'] = stack.pop();
+          if (cap[i] >= 'a' && cap[i] <= 'z') dynamic_variable(cap[i]) = stack.pop();
         }
         break;
       case 'g':
         if (++i < n) {
-          if (cap[i] >= 'A' && cap[i] <= 'Z') push(static_variables[cap[i] - 'A']);
-          if (cap[i] >= 'a' && cap[i] <= 'z') push(dynamic_variable(cap[i]));
+          if (cap[i] >= 'A' && cap[i] <= 'Z') stack.push(static_variables[cap[i] - 'A']);
+          if (cap[i] >= 'a' && cap[i] <= 'z') stack.push(dynamic_variable(cap[i]));
         }
         break;
       case '\'':
         // The character, and the one after it taken as the closing quote.
         ++i;
-        push(i < n ? static_cast<unsigned char>(cap[i]) : 0);
+        stack.push(i < n ? static_cast<unsigned char>(cap[i]) : 0);
         ++i;
         break;
       case '{': {
@@ -318,7 +325,7 @@ std::string expand_param_string(std::string_view cap, const std::array<int, 9>& 
         unsigned number = 0;
         for (++i; i < n && is_digit(cap[i]); ++i)
           number = number * 10 + static_cast<unsigned>(cap[i] - '0');
-        push(wrap(number));
+        stack.push(wrap(number));
         break;
       }
       case '+':
@@ -334,58 +341,58 @@ std::string expand_param_string(std::string_view cap, const std::array<int, 9>& 
       case '=':
       case '<':
       case '>': {
-        const int y = pop();
-        const int x = pop();
+        const int y = stack.pop();
+        const int x = stack.pop();
         const auto ux = static_cast<unsigned>(x), uy = static_cast<unsigned>(y);
         switch (op) {
           case '+':
-            push(wrap(ux + uy));
+            stack.push(wrap(ux + uy));
             break;
           case '-':
-            push(wrap(ux - uy));
+            stack.push(wrap(ux - uy));
             break;
           case '*':
-            push(wrap(ux * uy));
+            stack.push(wrap(ux * uy));
             break;
           // By 0 gives 0; by -1 is the negation, which wraps for the smallest number.
           case '/':
-            push(y == 0 ? 0 : y == -1 ? wrap(0u - ux) : x / y);
+            stack.push(y == 0 ? 0 : y == -1 ? wrap(0u - ux) : x / y);
             break;
           case 'm':
-            push(y == 0 || y == -1 ? 0 : x % y);
+            stack.push(y == 0 || y == -1 ? 0 : x % y);
             break;
           case 'A':
-            push(x && y);
+            stack.push(x && y);
             break;
           case 'O':
-            push(x || y);
+            stack.push(x || y);
             break;
           case '&':
-            push(x & y);
+            stack.push(x & y);
             break;
           case '|':
-            push(x | y);
+            stack.push(x | y);
             break;
           case '^':
-            push(x ^ y);
+            stack.push(x ^ y);
             break;
           case '=':
-            push(x == y);
+            stack.push(x == y);
             break;
           case '<':
-            push(x < y);
+            stack.push(x < y);
             break;
           default:
-            push(x > y);
+            stack.push(x > y);
             break;
         }
         break;
       }
       case '!':
-        push(!pop());
+        stack.push(!stack.pop());
         break;
       case '~':
-        push(~pop());
+        stack.push(~stack.pop());
         break;
       case 'i':
         if (!incremented) {
@@ -395,13 +402,13 @@ std::string expand_param_string(std::string_view cap, const std::array<int, 9>& 
           // A termcap string's parameters are on the stack: the bottom two become the
           // incremented first and second, in that order, wherever the stack stands.
           if (termcap) {
-            stack[0] = param[0];
-            stack[1] = param[1];
+            stack.values[0] = param[0];
+            stack.values[1] = param[1];
           }
         }
         break;
       case 't':
-        if (pop() == 0) i = skip_branch(cap, i + 1, true);
+        if (stack.pop() == 0) i = skip_branch(cap, i + 1, true);
         break;
       case 'e':
         i = skip_branch(cap, i + 1, false);
