@@ -270,14 +270,19 @@ BENCHMARK(BM_SaveAction)
                         })
     ->Unit(benchmark::kMicrosecond);
 
+// The terminfo description the writer's benchmarks write for; nothing, and the benchmark skipped,
+// where the machine has none.
+std::optional<TerminalCaps> xterm_caps(benchmark::State& state) {
+  std::optional<TerminalCaps> caps = read_terminfo("xterm-256color");
+  if (!caps) state.SkipWithError("no terminfo description of xterm-256color");
+  return caps;
+}
+
 // The real terminal's writer on one highlight move of the main menu: the two frames of a move
 // back and forth, each turned into the bytes for an xterm.
 void BM_WriterHighlightMove(benchmark::State& state) {
-  const std::optional<TerminalCaps> caps = read_terminfo("xterm-256color");
-  if (!caps) {
-    state.SkipWithError("no terminfo description of xterm-256color");
-    return;
-  }
+  const std::optional<TerminalCaps> caps = xterm_caps(state);
+  if (!caps) return;
   ScriptedTerminal terminal;
   terminal.enter();
   BenchTable t(terminal);
@@ -304,11 +309,8 @@ BENCHMARK(BM_WriterHighlightMove);
 // The expansions of strings with parameters a start makes before its first frame, for an xterm
 // with 256 colours: the sixteen foreground and eight background colours, and cursor moves.
 void BM_ExpandCapabilities(benchmark::State& state) {
-  const std::optional<TerminalCaps> caps = read_terminfo("xterm-256color");
-  if (!caps) {
-    state.SkipWithError("no terminfo description of xterm-256color");
-    return;
-  }
+  const std::optional<TerminalCaps> caps = xterm_caps(state);
+  if (!caps) return;
   constexpr int kExpansions = 16 + 8 + 25 + 2 * 9;
   for (auto _ : state) {
     std::size_t bytes = 0;
@@ -328,11 +330,8 @@ BENCHMARK(BM_ExpandCapabilities);
 // The real terminal's writer on the frames of Deals: a whole deck dealt on a full layout with
 // the main menu open, each turn's frame turned into the bytes for an xterm after the one before.
 void BM_WriterDeal(benchmark::State& state) {
-  const std::optional<TerminalCaps> caps = read_terminfo("xterm-256color");
-  if (!caps) {
-    state.SkipWithError("no terminfo description of xterm-256color");
-    return;
-  }
+  const std::optional<TerminalCaps> caps = xterm_caps(state);
+  if (!caps) return;
   ScriptedTerminal terminal;
   terminal.enter();
   BenchTable t(terminal);

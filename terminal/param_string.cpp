@@ -125,28 +125,13 @@ int termcap_parameters(std::string_view cap) {
     ++i;
     if (i < cap.size() && starts_forms(cap[i])) i = parse_format(cap, i).end;
     if (i >= cap.size()) break;
+    // A number printed or two numbers made one: a pop more than a push.
+    if (std::string_view("doxXc+-*/mAO&|^=<>").find(cap[i]) != std::string_view::npos) {
+      pops();
+      --depth;
+      continue;
+    }
     switch (cap[i]) {
-      case 'd':
-      case 'o':
-      case 'x':
-      case 'X':
-      case 'c':
-      case '+':
-      case '-':
-      case '*':
-      case '/':
-      case 'm':
-      case 'A':
-      case 'O':
-      case '&':
-      case '|':
-      case '^':
-      case '=':
-      case '<':
-      case '>':
-        pops();
-        --depth;
-        break;
       case 's':
       case 'l':
       case '!':

@@ -279,6 +279,19 @@ void ScreenWriter::send_runs(const Screen& screen, bool save, std::string& out) 
   saved_.reset();
 }
 
+const std::string& ScreenWriter::up_a_row() const {
+  // cuu1, or the reverse index where it is shorter (it scrolls only at the top row, which a move
+  // up never starts from).
+  return !caps_.ri.empty() && (caps_.cuu1.empty() || caps_.ri.size() < caps_.cuu1.size())
+             ? caps_.ri
+             : caps_.cuu1;
+}
+
+int ScreenWriter::vertical_cost(int dr, int row) const {
+  return dr > 0 ? axis_cost(dr, caps_.cud1, caps_.cud, caps_.vpa, row)
+                : axis_cost(-dr, up_a_row(), caps_.cuu, caps_.vpa, row);
+}
+
 int ScreenWriter::axis_cost(int delta, const std::string& one, const std::string& counted,
                             const std::string& absolute, int to) const {
   if (delta == 0) return 0;
@@ -304,12 +317,7 @@ int ScreenWriter::move_cost(const Pen& pen, int row, int col, int& colour, bool 
   }
   if (!pen.cursor) return best;
   const Cursor from = *pen.cursor;
-  const int dr = row - from.row;
-  const std::string& up_one =
-      !caps_.ri.empty() && (caps_.cuu1.empty() || caps_.ri.size() < caps_.cuu1.size()) ? caps_.ri
-                                                                                     : caps_.cuu1;
-  const int vertical = dr > 0 ? axis_cost(dr, caps_.cud1, caps_.cud, caps_.vpa, row)
-                              : axis_cost(-dr, up_one, caps_.cuu, caps_.vpa, row);
+  const int vertical = vertical_cost(row - from.row, row);
   if (vertical >= kFar) return best;
   auto steps = [&](int from_col, int to_col) {
     const int dc = to_col - from_col;
@@ -713,13 +721,8 @@ void ScreenWriter::relative_ways(Cursor from, int row, int col, Way& best) const
     return way;
   };
   const int dr = row - from.row;
-  // Up a row: cuu1, or the reverse index where it is shorter (it scrolls only at the top row,
-  // which a move up never starts from).
-  const std::string& up_one =
-      !caps_.ri.empty() && (caps_.cuu1.empty() || caps_.ri.size() < caps_.cuu1.size()) ? caps_.ri
-                                                                                     : caps_.cuu1;
-  const int vertical = dr > 0 ? axis_cost(dr, caps_.cud1, caps_.cud, caps_.vpa, row)
-                              : axis_cost(-dr, up_one, caps_.cuu, caps_.vpa, row);
+  const std::string& up_one = up_a_row();
+  const int vertical = vertical_cost(dr, row);
   if (vertical >= kFar) return;
   auto steps_cost = [&](int from_col, int to_col) {
     const int dc = to_col - from_col;

@@ -114,6 +114,9 @@ class ScreenWriter {
   // The bytes of the cheapest way from the pen to a cell, by the ways move_to takes but rc;
   // `colour` is set to the colour that sending cells again on the way leaves, -1 for none.
   int move_cost(const Pen& pen, int row, int col, int& colour, bool by_saved = true) const;
+  // The shortest single step up a row, and the cost of the rows of a move: dr rows to `row`.
+  const std::string& up_a_row() const;
+  int vertical_cost(int dr, int row) const;
   int axis_cost(int delta, const std::string& one, const std::string& counted,
                 const std::string& absolute, int to) const;
   // The bytes that reach a run from the pen and send it, and where the run leaves the pen.

@@ -59,11 +59,7 @@ bool undone(const std::string& out, const std::string& on, const std::string& of
 // Starts the table and brings it to the main menu.
 void to_main_menu(PtyProgram& program) {
   ASSERT_TRUE(program.started());
-  ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
-  program.settle();
-  program.type("\r");
-  ASSERT_TRUE(program.wait_for_text("F1=Help")) << program.output();
-  program.settle();
+  ASSERT_TRUE(program.to_main_menu("F1=Help", std::chrono::milliseconds(300))) << program.output();
 }
 
 // xterm's bracketed paste on and off.

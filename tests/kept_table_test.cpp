@@ -157,13 +157,7 @@ TEST(KeptTable, AQuitAndARestartComeBackAsItWasAndDealOnAlike) {
 // Starts a table in a pty and brings it to the main menu.
 void to_main_menu(PtyProgram& program, const std::string& status = "F1=Help") {
   ASSERT_TRUE(program.started());
-  ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
-  program.settle(100ms);
-  program.type("\r");
-  // The writer moves over blanks rather than sending them: the text from its first letter.
-  ASSERT_TRUE(program.wait_for_text(status.substr(status.find_first_not_of(' '))))
-      << program.output();
-  program.settle(100ms);
+  ASSERT_TRUE(program.to_main_menu(status)) << program.output();
 }
 
 // Quits from the main menu; gives what came after the terminal was given back.

@@ -482,11 +482,7 @@ TEST(TooSmall, KeysRingTheBellAndAreNotActedOnUntilTheTableFitsAgain) {
   ScratchDir dir;
   PtyProgram program(kBinary, dir.path().string(), environment("xterm-256color", "C.UTF-8"));
   ASSERT_TRUE(program.started());
-  ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
-  program.settle(100ms);
-  program.type("\r");
-  ASSERT_TRUE(program.wait_for_text("F1=Help")) << program.output();
-  program.settle(100ms);
+  ASSERT_TRUE(program.to_main_menu()) << program.output();
 
   std::size_t mark = program.output().size();
   program.resize(10, 30);

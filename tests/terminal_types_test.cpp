@@ -52,11 +52,7 @@ TEST_P(OwnKeys, FunctionKeyAndArrowsAsTheTerminalSendsThem) {
   ScratchDir dir;
   PtyProgram program(kBinary, dir.path().string(), environment(GetParam(), "C.UTF-8", dir));
   ASSERT_TRUE(program.started());
-  ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
-  program.settle(100ms);
-  program.type("\r");
-  ASSERT_TRUE(program.wait_for_text("F1=Help")) << program.output();
-  program.settle(100ms);
+  ASSERT_TRUE(program.to_main_menu()) << program.output();
 
   struct Step {
     std::string keys;
@@ -110,11 +106,7 @@ TEST(NoMouse, ReportsThatComeAnywayActOnNothing) {
     PtyProgram program(kBinary, dir.path().string(), environment("xterm-256color", "C.UTF-8", dir),
                        25, 80, PtyStart{.args = c.args});
     ASSERT_TRUE(program.started());
-    ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
-    program.settle(100ms);
-    program.type("\r");
-    ASSERT_TRUE(program.wait_for_text("F1=Help")) << program.output();
-    program.settle(100ms);
+    ASSERT_TRUE(program.to_main_menu()) << program.output();
     // Deal is the first item of the menu, one row below the top of the table at row 4, column 20,
     // one column in; both report forms, press and release.
     const std::size_t mark = program.output().size();
@@ -150,11 +142,7 @@ void start_to_main_menu(PtyProgram& program, const std::string& answer) {
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.wait_for_text("\x1b[6n")) << program.output();
   program.type(answer);
-  ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
-  program.settle(100ms);
-  program.type("\r");
-  ASSERT_TRUE(program.wait_for_text("F1=Help")) << program.output();
-  program.settle(200ms);
+  ASSERT_TRUE(program.to_main_menu("F1=Help", 200ms)) << program.output();
 }
 
 // The answer to the width question says where the cursor stands after the glyph written at row 2,
@@ -236,11 +224,7 @@ TEST(TabProbe, TabsWhereTheStopsAreWhereTheDescriptionSays) {
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.wait_for_text("\x1b[3;1H\t\x1b[6n")) << program.output();
     program.type(c.answer);
-    ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
-    program.settle(100ms);
-    program.type("\r");
-    ASSERT_TRUE(program.wait_for_text("F1=Help")) << program.output();
-    program.settle(200ms);
+    ASSERT_TRUE(program.to_main_menu("F1=Help", 200ms)) << program.output();
     // Up to Deal, and three turns dealt: the marks on the cue sheet lie a tab apart and more.
     const std::size_t mark = program.output().size();
     program.type("\x1b[A");

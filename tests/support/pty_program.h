@@ -112,6 +112,18 @@ class PtyProgram {
     return wait_for(
         [&](const std::string& out) { return out.find(text, from) != std::string::npos; });
   }
+  // Past the shuffle's "press Enter" to the main menu, once `status` shows (from its first letter:
+  // the writer moves over blanks rather than sending them), then quiet for `quiet`. False when
+  // either screen does not come.
+  bool to_main_menu(const std::string& status = "F1=Help",
+                    std::chrono::milliseconds quiet = std::chrono::milliseconds(100)) {
+    if (!wait_for_text("shuffling")) return false;
+    settle(std::chrono::milliseconds(100));
+    type("\r");
+    if (!wait_for_text(status.substr(status.find_first_not_of(' ')))) return false;
+    settle(quiet);
+    return true;
+  }
   // Reads output until none has come for `quiet`.
   void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(300)) {
     for (int i = 0; i < 100; ++i) {
