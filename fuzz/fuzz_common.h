@@ -1,4 +1,5 @@
-// Shared by the fuzz targets: reporting a finding, and turning fuzz bytes into keystrokes.
+// Shared by the fuzz targets: reporting a finding, turning fuzz bytes into keystrokes, and playing
+// the table watched.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "app/run_table.h"
+#include "table/console.h"
 #include "table/terminal.h"
+#include "tests/support/table_watch.h"
 
 namespace tavorn::fuzz {
 
@@ -50,5 +54,20 @@ class KeyBytes {
   std::size_t size_;
   std::size_t pos_ = 0;
 };
+
+// Plays the table to its quit with the watch on: a check the watch failed or a console error is a
+// finding. False when the keys ran out before the table quit.
+inline bool play_watched(Table& table, const WatchingTerminal& terminal, bool resumed = false) {
+  try {
+    run_table(table, resumed);
+    return true;
+  } catch (const InputEnded&) {
+    return false;
+  } catch (const WatchFailed& e) {
+    broken(e.what + " after keystroke " + std::to_string(terminal.keys()));
+  } catch (const ConsoleError& e) {
+    broken(std::string("console error: ") + e.what());
+  }
+}
 
 }  // namespace tavorn::fuzz

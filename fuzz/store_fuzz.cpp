@@ -86,15 +86,8 @@ void run(const std::uint8_t* data, std::size_t size) {
   console.set_text_directories({std::string(TAVORN_SOURCE_DIR) + "/data"});
   Table table{console, facts, random, &keeper};
   terminal.watch(&table);
-  try {
-    run_table(table, resumed);
-  } catch (const InputEnded&) {
+  if (!play_watched(table, terminal, resumed))
     broken("the table did not quit at the end of the script");
-  } catch (const WatchFailed& e) {
-    broken(e.what + " after keystroke " + std::to_string(terminal.keys()));
-  } catch (const ConsoleError& e) {
-    broken(std::string("console error: ") + e.what());
-  }
 }
 
 }  // namespace

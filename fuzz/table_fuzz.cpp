@@ -51,15 +51,8 @@ void run(const std::uint8_t* data, std::size_t size) {
   Facts facts;
   Table table{console, facts, random};
   terminal.watch(&table);
-  try {
-    run_table(table);
-    if (!console.open_windows().empty()) broken("windows left open after quitting");
-  } catch (const InputEnded&) {
-  } catch (const WatchFailed& e) {
-    broken(e.what + " after keystroke " + std::to_string(terminal.keys()));
-  } catch (const ConsoleError& e) {
-    broken(std::string("console error: ") + e.what());
-  }
+  if (play_watched(table, terminal) && !console.open_windows().empty())
+    broken("windows left open after quitting");
 }
 
 }  // namespace

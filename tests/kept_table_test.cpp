@@ -160,7 +160,6 @@ void to_main_menu(PtyProgram& program, const std::string& status = "F1=Help") {
   ASSERT_TRUE(program.to_main_menu(status)) << program.output();
 }
 
-// Quits from the main menu; gives what came after the terminal was given back.
 // Whether the output from `mark` on shows a turn dealt: its winner, or a split. Only the changed
 // cells are sent, so a split over the soda's line comes without the S the two share.
 auto dealt(std::size_t mark) {
@@ -170,6 +169,19 @@ auto dealt(std::size_t mark) {
   };
 }
 
+// From the main menu on Player 1, Up to Deal and Enter: true once the turn shows and the output
+// is quiet again.
+bool deal_a_turn(PtyProgram& program) {
+  program.type("\x1b[A");
+  program.settle(100ms);
+  const std::size_t mark = program.output().size();
+  program.type("\r");
+  if (!program.wait_for(dealt(mark))) return false;
+  program.settle(100ms);
+  return true;
+}
+
+// Quits from the main menu; gives what came after the terminal was given back.
 std::string quit(PtyProgram& program, int want_status = 0) {
   program.type("\x1b");
   program.settle(100ms);
@@ -211,12 +223,7 @@ TEST(KeptTable, ASecondProgramOnTheSameTableIsTurnedAwayBeforeTheTerminal) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
   }
   // The first goes on and keeps saving: a Deal is kept.
-  first.type("\x1b[A");
-  first.settle(100ms);
-  const std::size_t mark = first.output().size();
-  first.type("\r");
-  ASSERT_TRUE(first.wait_for(dealt(mark))) << first.output().substr(mark);
-  first.settle(100ms);
+  ASSERT_TRUE(deal_a_turn(first)) << first.output();
   const std::string after = quit(first);
   EXPECT_NE(after.find("Turns dealt: 1"), std::string::npos) << after;
   const Kept kept = read_kept(state);
@@ -235,12 +242,7 @@ TEST(KeptTable, EndingSignalsKeepTheTable) {
     {
       PtyProgram program(kBinary, dir.path().string(), environment(state));
       to_main_menu(program);
-      program.type("\x1b[A");
-      program.settle(100ms);
-      const std::size_t mark = program.output().size();
-      program.type("\r");
-      ASSERT_TRUE(program.wait_for(dealt(mark))) << program.output().substr(mark);
-      program.settle(100ms);
+      ASSERT_TRUE(deal_a_turn(program)) << program.output();
       ASSERT_TRUE(program.signal(sig));
       const std::optional<int> status = program.finish();
       ASSERT_TRUE(status);

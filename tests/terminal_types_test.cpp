@@ -129,6 +129,14 @@ TEST(NoMouse, ReportsThatComeAnywayActOnNothing) {
   }
 }
 
+// Whether the output from `mark` on shows a turn dealt: its winner, or a split.
+auto dealt_since(std::size_t mark) {
+  return [mark](const std::string& out) {
+    return out.find("Winner", mark) != std::string::npos ||
+           out.find("plit:", mark) != std::string::npos;
+  };
+}
+
 // The bytes a terminal is sent after `mark` that are not ASCII (of a UTF-8 glyph).
 std::size_t high_bytes(const std::string& out, std::size_t mark) {
   std::size_t n = 0;
@@ -176,10 +184,7 @@ TEST(WidthProbe, AnsweredNarrowWideLateInPiecesOrNever) {
       std::this_thread::sleep_for(150ms);
     }
     // Up to Deal and Enter: the keys around the answer deal one turn.
-    ASSERT_TRUE(program.wait_for([&](const std::string& out) {
-      return out.find("Winner", mark) != std::string::npos ||
-             out.find("plit:", mark) != std::string::npos;
-    })) << program.output().substr(mark);
+    ASSERT_TRUE(program.wait_for(dealt_since(mark))) << program.output().substr(mark);
     program.settle(200ms);
     const std::string& out = program.output();
     EXPECT_EQ(out.find('\a'), std::string::npos) << out;
@@ -232,10 +237,7 @@ TEST(TabProbe, TabsWhereTheStopsAreWhereTheDescriptionSays) {
       program.settle(100ms);
       program.type("\r");
     }
-    ASSERT_TRUE(program.wait_for([&](const std::string& out) {
-      return out.find("Winner", mark) != std::string::npos ||
-             out.find("plit:", mark) != std::string::npos;
-    })) << program.output().substr(mark);
+    ASSERT_TRUE(program.wait_for(dealt_since(mark))) << program.output().substr(mark);
     program.settle(200ms);
     const std::string& out = program.output();
     EXPECT_EQ(out.find('\t', mark) != std::string::npos, c.tabs) << out.substr(mark);

@@ -651,17 +651,7 @@ def main():
           f"{args.runs} start-ups and {args.sessions} sessions of each program; per session "
           f"{args.moves} moves, Bet Amts and Symbols once each, and for the table {args.bets} "
           f"bets, {args.deals} Deals and Bet Amts and Symbols once more")
-    header = ("measure", "tavorn", "bare_table", "ratio", "bare_table --mono", "ratio")
-    widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
-
-    def line(r):
-        return "  ".join(v.ljust(w) if i == 0 else v.rjust(w)
-                         for i, (v, w) in enumerate(zip(r, widths)))
-
-    print(line(header))
-    print("-" * len(line(header)))
-    for r in rows:
-        print(line(r))
+    print_table(rows, ("measure", "tavorn", "bare_table", "ratio", "bare_table --mono", "ratio"))
     if args.show:
         for name in programs:
             for kind in KINDS:
