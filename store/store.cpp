@@ -221,10 +221,6 @@ std::optional<std::int64_t> query_int(sqlite3* db, const char* sql, int* rc_out 
   return value;
 }
 
-}  // namespace
-
-namespace {
-
 // Now in UTC as SQLite's datetime('now') writes it: "2026-12-25 21:04:09".
 std::string utc_now() {
   const std::time_t now = std::time(nullptr);

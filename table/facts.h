@@ -205,14 +205,14 @@ class FactList {
   bool move_first_to_end(Pred pred, Change change) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
       if (!it->alive || !pred(it->fact)) continue;
-      T moved = it->fact;
-      change(moved);
       if (walkers_ > 0) {
         // A walk is running: it must still step over the old place.
+        T moved = it->fact;
+        change(moved);
         erase(it);
         add_end(std::move(moved));
       } else {
-        it->fact = std::move(moved);
+        change(it->fact);
         entries_.splice(entries_.end(), entries_, it);
       }
       return true;
