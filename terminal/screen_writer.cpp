@@ -276,7 +276,6 @@ void ScreenWriter::send_runs(const Screen& screen, bool save, std::string& out) 
   }
   move_to(out, top_ + cursor_row_, left_ + cursor_col_);
   show_cursor(out, true);
-  saved_.reset();
 }
 
 const std::string& ScreenWriter::up_a_row() const {
@@ -470,6 +469,7 @@ void ScreenWriter::search_order(bool save) {
   // one run to another and through it, and from the end of a run to the cursor's place.
   const auto n = runs_.size();
   const Pen start{cursor_, style_, acs_};
+  const std::optional<Saved> saved_before = saved_;
   if (save) saved_ = Saved{*cursor_, style_, acs_};
   ends_.resize(n);
   from_start_.resize(n);
@@ -485,7 +485,7 @@ void ScreenWriter::search_order(bool save) {
       if (i != j) steps_[i * n + j] = step_cost(ends_[i], runs_[j]);
     }
   }
-  saved_.reset();
+  saved_ = saved_before;
   // Every subset of the runs with the run it ends on: the cheapest way through them.
   constexpr int kNone = std::numeric_limits<int>::max();
   const std::size_t subsets = std::size_t{1} << n;
@@ -585,7 +585,7 @@ void ScreenWriter::colour_order() {
 }
 
 ScreenWriter::State ScreenWriter::state() const {
-  return State{table_, style_, acs_, cursor_, cursor_visible_};
+  return State{table_, style_, acs_, cursor_, cursor_visible_, saved_};
 }
 
 void ScreenWriter::set_state(const State& s) {
@@ -594,6 +594,7 @@ void ScreenWriter::set_state(const State& s) {
   acs_ = s.acs;
   cursor_ = s.cursor;
   cursor_visible_ = s.cursor_visible;
+  saved_ = s.saved;
 }
 
 std::string ScreenWriter::redraw(int rows, int cols) {
@@ -612,6 +613,8 @@ std::string ScreenWriter::draw(int rows, int cols) {
   rows_ = rows;
   cols_ = cols;
   drawn_ = false;
+  // A terminal of another size may have moved the place it saved: a whole frame trusts none.
+  saved_.reset();
   if (too_small(rows, cols)) {
     draw_notice(out, rows, cols);
     return out;

@@ -63,6 +63,7 @@ class ScreenWriter {
     notice_ = false;
     acs_.reset();
     cursor_visible_.reset();
+    saved_.reset();
   }
 
   // Whether the writer shows the highlight by characters: on a terminal without colours, reverse
@@ -80,6 +81,11 @@ class ScreenWriter {
   struct Cursor {
     int row, col;
   };
+  struct Saved {
+    Cursor cursor;
+    std::optional<CellStyle> style;
+    std::optional<bool> acs;
+  };
   // What the writer knows of the terminal, kept while the orders of a frame are tried.
   struct State {
     std::array<std::array<Cell, kTableCols>, kTableRows> table;
@@ -87,6 +93,7 @@ class ScreenWriter {
     std::optional<bool> acs;
     std::optional<Cursor> cursor;
     std::optional<bool> cursor_visible;
+    std::optional<Saved> saved;
   };
   State state() const;
   void set_state(const State& s);
@@ -142,13 +149,10 @@ class ScreenWriter {
   std::vector<Pen> ends_;
   std::vector<int> from_start_, to_cursor_, steps_, best_;
   std::vector<bool> taken_;
-  // Where a frame saved the cursor (sc), with the attributes and character set that rc brings
-  // back with it; rc is a way back there only while those are still set.
-  struct Saved {
-    Cursor cursor;
-    std::optional<CellStyle> style;
-    std::optional<bool> acs;
-  };
+  // Where the terminal holds the cursor saved (sc), with the attributes and character set that
+  // rc brings back with it; rc is a way back there only while those are still set. The place
+  // stays saved from frame to frame until something else may have saved another: a frame that
+  // ends where an earlier one saved the cursor goes back there by rc alone.
   std::optional<Saved> saved_;
 
   std::string draw(int rows, int cols);

@@ -135,6 +135,42 @@ TEST(ScreenWriter, ScatteredChangesGoInTheCheapestOrder) {
             "\x1b" "7\n\x1b[14CA\x1b[7B    B\n   E\x1b[11CD\x1bM\bC\x1b" "8");
 }
 
+// Deal after Deal changes cells far from a highlight that stays put: the place the first frame
+// saved is still the terminal's, so the next frames go back there by rc alone. Only what the
+// writer itself sent is trusted: after the terminal has been drawn again, or forgotten, a frame
+// saves the place anew before going back to it.
+TEST(ScreenWriter, TheCursorSavedByAnEarlierFrameIsTheWayBackWhileItHolds) {
+  ScreenWriter writer(ansi_terminal(), true, ColourMode::none);
+  Screen s = blank_screen();
+  writer.frame(s, 1, 1, 25, 80);
+  put(s, 12, 30, "A");
+  EXPECT_EQ(writer.frame(s, 1, 1, 25, 80), "\x1b" "7\x1b[17;51HA\x1b" "8");
+  put(s, 12, 30, "B");
+  EXPECT_EQ(writer.frame(s, 1, 1, 25, 80), "\x1b[17;51HB\x1b" "8");
+  put(s, 13, 31, "C");
+  EXPECT_EQ(writer.frame(s, 1, 1, 25, 80), "\x1b[18;52HC\x1b" "8");
+  // Elsewhere the saved place is no way back: the cursor is moved there.
+  put(s, 12, 30, "D");
+  EXPECT_EQ(writer.frame(s, 12, 29, 25, 80), "\x1b[17;51HD\b\b");
+
+  for (const bool redrawn : {false, true}) {
+    SCOPED_TRACE(redrawn);
+    ScreenWriter other(ansi_terminal(), true, ColourMode::none);
+    Screen t = blank_screen();
+    other.frame(t, 1, 1, 25, 80);
+    put(t, 12, 30, "A");
+    other.frame(t, 1, 1, 25, 80);
+    if (redrawn) {
+      other.redraw(25, 80);
+    } else {
+      other.forget();
+      other.frame(t, 1, 1, 25, 80);
+    }
+    put(t, 12, 30, "B");
+    EXPECT_EQ(other.frame(t, 1, 1, 25, 80), "\x1b" "7\x1b[17;51HB\x1b" "8");
+  }
+}
+
 // A window closed over the table uncovers its sides in one colour and what lay between them in
 // another: the sides in the grey the terminal has, each down its column, and the bright white
 // set once for the rest.
@@ -587,6 +623,7 @@ TEST_P(ScreenWriterOnAModel, WhatItSendsBuildsUpEachFrameOnTheTerminal) {
     return (seed >> 8) % n;
   };
   int rows = 25, cols = 80;
+  int cursor_row = 0, cursor_col = 0;
   for (int step = 0; step < 400; ++step) {
     SCOPED_TRACE(step);
     // Runs of cells changed here and there, as windows and highlights change them; now and then
@@ -606,8 +643,12 @@ TEST_P(ScreenWriterOnAModel, WhatItSendsBuildsUpEachFrameOnTheTerminal) {
       terminal.resize(rows, cols);  // the terminal as a resize leaves it: nothing known
       bytes = writer.redraw(rows, cols);
     }
-    const int cursor_row = static_cast<int>(next(kTableRows));
-    const int cursor_col = static_cast<int>(next(kTableCols));
+    // The cursor often stays where it was, as a highlight does over a Deal: the way back is then
+    // the place an earlier frame saved.
+    if (next(2) == 0) {
+      cursor_row = static_cast<int>(next(kTableRows));
+      cursor_col = static_cast<int>(next(kTableCols));
+    }
     bytes += writer.frame(s, cursor_row, cursor_col, rows, cols);
     terminal.feed(bytes);
     if (ScreenWriter::too_small(rows, cols)) continue;
