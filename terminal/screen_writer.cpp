@@ -171,11 +171,8 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
   // The changed cells as runs of one colour along a row, top to bottom and left to right; most
   // keys change a row or two, and a row that is as drawn is passed over whole.
   runs_.clear();
-  std::array<int, kTableRows + 1> row_runs{};  // the first run of each changed row, in order
-  int count = 0;
   for (int r = 0; r < kTableRows; ++r) {
     if (std::memcmp(screen[r].data(), table_[r].data(), kTableCols * sizeof(Cell)) == 0) continue;
-    row_runs[static_cast<std::size_t>(count++)] = static_cast<int>(runs_.size());
     for (int c = 0; c < kTableCols; ++c) {
       if (screen[r][c] == table_[r][c]) continue;
       const CellStyle colour = style_of_[screen[r][c].attr];
@@ -188,7 +185,6 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
       c = end - 1;
     }
   }
-  row_runs[static_cast<std::size_t>(count)] = static_cast<int>(runs_.size());
   const int n = static_cast<int>(runs_.size());
   std::string out;
   if (n == 0) {
@@ -291,6 +287,48 @@ int ScreenWriter::vertical_cost(int dr, int row) const {
                 : axis_cost(-dr, up_a_row(), caps_.cuu, caps_.vpa, row);
 }
 
+int ScreenWriter::horizontal_cost(int from_col, int to_col) const {
+  const int dc = to_col - from_col;
+  return dc > 0 ? axis_cost(dc, caps_.cuf1, caps_.cuf, caps_.hpa, to_col)
+                : axis_cost(-dc, caps_.cub1, caps_.cub, caps_.hpa, to_col);
+}
+
+template <class Offer>
+void ScreenWriter::ways_across(int from_col, int col, Offer offer) const {
+  // Along the row from where the cursor stands, or from the first column after a carriage
+  // return: by steps, by the cells in between sent again, and by tabs. Tabs reach the tab stops
+  // the terminal starts with, every tab_width columns: forward to the last stop before the
+  // column (ht), back to the first stop after it or the last before it (cbt); the rest by steps
+  // or by the cells from the stop sent again.
+  const int width = tabs_ ? caps_.tab_width : 0;
+  auto offer_way = [&](const Across& way) {
+    offer(way, (way.cr ? static_cast<int>(caps_.cr.size()) : 0) +
+                   (way.tab ? static_cast<int>(way.tab->size()) * way.tabs : 0));
+  };
+  auto across = [&](int start, bool cr) {
+    offer_way(Across{cr, nullptr, 0, start, false});
+    if (col > start) offer_way(Across{cr, nullptr, 0, start, true});
+    if (width <= 0) return;
+    if (!caps_.ht.empty() && col / width > start / width) {
+      const int stop = col / width * width;
+      const int tabs = col / width - start / width;
+      offer_way(Across{cr, &caps_.ht, tabs, stop, false});
+      if (col > stop) offer_way(Across{cr, &caps_.ht, tabs, stop, true});
+    }
+    if (!caps_.cbt.empty() && col < start) {
+      // cbt from start lands on the stops below it, the first at (start - 1) / width.
+      const int first_back = (start - 1) / width;
+      for (const int stop : {(col + width - 1) / width, col / width}) {
+        if (stop > first_back) continue;
+        offer_way(Across{cr, &caps_.cbt, first_back - stop + 1, stop * width, false});
+        if (col > stop * width) offer_way(Across{cr, &caps_.cbt, first_back - stop + 1, stop * width, true});
+      }
+    }
+  };
+  across(from_col, false);
+  if (!caps_.cr.empty()) across(0, true);
+}
+
 int ScreenWriter::axis_cost(int delta, const std::string& one, const std::string& counted,
                             const std::string& absolute, int to) const {
   if (delta == 0) return 0;
@@ -318,23 +356,18 @@ int ScreenWriter::move_cost(const Pen& pen, int row, int col, int& colour, bool 
   const Cursor from = *pen.cursor;
   const int vertical = vertical_cost(row - from.row, row);
   if (vertical >= kFar) return best;
-  auto steps = [&](int from_col, int to_col) {
-    const int dc = to_col - from_col;
-    return dc > 0 ? axis_cost(dc, caps_.cuf1, caps_.cuf, caps_.hpa, to_col)
-                  : axis_cost(-dc, caps_.cub1, caps_.cub, caps_.hpa, to_col);
-  };
   bool resent = false;
-  auto offer = [&](int moves, int resend_from) {
-    if (resend_from >= 0) {
-      if (col - resend_from > kMostResent || resend_from < left_) return;
+  ways_across(from.col, col, [&](const Across& way, int lead) {
+    const int moves = vertical + lead;
+    if (way.resend) {
+      if (col - way.from > kMostResent || way.from < left_) return;
       // The cells go out in their own colours: what a resend costs and the colour it leaves.
       int cost = moves;
       int now = pen_colour(pen);
-      for (int c = resend_from; c < col; ++c) {
-        const int cell = cell_colour_[static_cast<std::size_t>((row - top_) * kTableCols + c - left_)];
-        cost += colour_change(now, cell) + glyph_bytes_[static_cast<std::size_t>(
-                                                (row - top_) * kTableCols + c - left_)];
-        now = cell;
+      for (int c = way.from; c < col; ++c) {
+        const auto at = static_cast<std::size_t>((row - top_) * kTableCols + c - left_);
+        cost += colour_change(now, cell_colour_[at]) + glyph_bytes_[at];
+        now = cell_colour_[at];
       }
       // As in move_to, sending the cells again wins a tie.
       if (cost < best || (cost == best && !resent)) {
@@ -344,37 +377,13 @@ int ScreenWriter::move_cost(const Pen& pen, int row, int col, int& colour, bool 
       }
       return;
     }
-    if (moves < best) {
-      best = moves;
+    const int cost = moves + horizontal_cost(way.from, col);
+    if (cost < best) {
+      best = cost;
       colour = -1;
       resent = false;
     }
-  };
-  const int width = tabs_ ? caps_.tab_width : 0;
-  auto across = [&](int from_col, int start) {
-    offer(vertical + start + steps(from_col, col), -1);
-    if (col > from_col) offer(vertical + start, from_col);
-    if (width <= 0) return;
-    if (!caps_.ht.empty() && col / width > from_col / width) {
-      const int stop = col / width * width;
-      const int tabs = vertical + start +
-                       static_cast<int>(caps_.ht.size()) * (col / width - from_col / width);
-      offer(tabs + steps(stop, col), -1);
-      if (col > stop) offer(tabs, stop);
-    }
-    if (!caps_.cbt.empty() && col < from_col) {
-      const int first_back = (from_col - 1) / width;
-      for (const int stop : {(col + width - 1) / width, col / width}) {
-        if (stop > first_back) continue;
-        const int tabs = vertical + start +
-                         static_cast<int>(caps_.cbt.size()) * (first_back - stop + 1);
-        offer(tabs + steps(stop * width, col), -1);
-        if (col > stop * width) offer(tabs, stop * width);
-      }
-    }
-  };
-  across(from.col, 0);
-  if (!caps_.cr.empty()) across(0, static_cast<int>(caps_.cr.size()));
+  });
   return best;
 }
 
@@ -727,30 +736,15 @@ void ScreenWriter::relative_ways(Cursor from, int row, int col, Way& best) const
   const std::string& up_one = up_a_row();
   const int vertical = vertical_cost(dr, row);
   if (vertical >= kFar) return;
-  auto steps_cost = [&](int from_col, int to_col) {
-    const int dc = to_col - from_col;
-    return dc > 0 ? axis_cost(dc, caps_.cuf1, caps_.cuf, caps_.hpa, to_col)
-                  : axis_cost(-dc, caps_.cub1, caps_.cub, caps_.hpa, to_col);
-  };
-  // A way along the row, weighed before it is written out: a carriage return or not, tabs
-  // forward or back, steps from where they leave the cursor, or the cells from there sent again.
-  struct Across {
-    bool cr = false;
-    const std::string* tab = nullptr;
-    int tabs = 0;
-    int from = 0;         // where the steps or the cells sent again start
-    bool resend = false;  // the cells from `from` sent again rather than steps
-  };
   std::optional<Across> chosen;
-  auto offer = [&](const Across& way) {
-    int cost = vertical + (way.cr ? static_cast<int>(caps_.cr.size()) : 0) +
-               (way.tab ? static_cast<int>(way.tab->size()) * way.tabs : 0);
+  ways_across(from.col, col, [&](const Across& way, int lead) {
+    int cost = vertical + lead;
     if (way.resend) {
       const std::optional<int> again = resend_cost(row, way.from, col);
       if (!again) return;
       cost += *again;
     } else {
-      cost += steps_cost(way.from, col);
+      cost += horizontal_cost(way.from, col);
     }
     // Sending the cells again wins a tie: it leaves nothing to go wrong on the way.
     if (cost < best.cost || (cost == best.cost && way.resend && best.resend_from < 0)) {
@@ -758,35 +752,7 @@ void ScreenWriter::relative_ways(Cursor from, int row, int col, Way& best) const
       best.resend_from = way.resend ? way.from : -1;
       chosen = way;
     }
-  };
-  // Along the row from where the cursor stands, or from the first column after a carriage
-  // return: by steps, by the cells in between sent again, and by tabs. Tabs reach the tab stops
-  // the terminal starts with, every tab_width columns: forward to the last stop before the
-  // column (ht), back to the first stop after it or the last before it (cbt); the rest by steps
-  // or by the cells from the stop sent again.
-  const int width = tabs_ ? caps_.tab_width : 0;
-  auto across = [&](int from_col, bool cr) {
-    offer(Across{cr, nullptr, 0, from_col, false});
-    if (col > from_col) offer(Across{cr, nullptr, 0, from_col, true});
-    if (width <= 0) return;
-    if (!caps_.ht.empty() && col / width > from_col / width) {
-      const int stop = col / width * width;
-      const int tabs = col / width - from_col / width;
-      offer(Across{cr, &caps_.ht, tabs, stop, false});
-      if (col > stop) offer(Across{cr, &caps_.ht, tabs, stop, true});
-    }
-    if (!caps_.cbt.empty() && col < from_col) {
-      // cbt from from_col lands on the stops below it, the first at (from_col - 1) / width.
-      const int first_back = (from_col - 1) / width;
-      for (const int stop : {(col + width - 1) / width, col / width}) {
-        if (stop > first_back) continue;
-        offer(Across{cr, &caps_.cbt, first_back - stop + 1, stop * width, false});
-        if (col > stop * width) offer(Across{cr, &caps_.cbt, first_back - stop + 1, stop * width, true});
-      }
-    }
-  };
-  across(from.col, false);
-  if (!caps_.cr.empty()) across(0, true);
+  });
   if (!chosen) return;
   // The way chosen, written out.
   std::string moves = *(dr > 0 ? axis(dr, caps_.cud1, caps_.cud, caps_.vpa, row)

@@ -124,6 +124,22 @@ class ScreenWriter {
   // The shortest single step up a row, and the cost of the rows of a move: dr rows to `row`.
   const std::string& up_a_row() const;
   int vertical_cost(int dr, int row) const;
+  // The cost of the steps along a row from from_col to to_col.
+  int horizontal_cost(int from_col, int to_col) const;
+  // A way along a row: a carriage return first or not, tabs forward or back, then steps from
+  // where they leave the cursor, or the cells from there sent again.
+  struct Across {
+    bool cr = false;
+    const std::string* tab = nullptr;
+    int tabs = 0;
+    int from = 0;         // where the steps or the cells sent again start
+    bool resend = false;  // the cells from `from` sent again rather than steps
+  };
+  // Offers each way to column `col` along a row, from the cursor's column and, where the
+  // terminal has cr, from the first column after one, with the bytes of its cr and tabs: what
+  // move_cost weighs and relative_ways writes out.
+  template <class Offer>
+  void ways_across(int from_col, int col, Offer offer) const;
   int axis_cost(int delta, const std::string& one, const std::string& counted,
                 const std::string& absolute, int to) const;
   // The bytes that reach a run from the pen and send it, and where the run leaves the pen.
