@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "betting/bet_menu.h"
+#include "betting/take_back.h"
 #include "deck/deal.h"
 #include "deck/deck.h"
 #include "display/bet_grid.h"
@@ -138,12 +139,13 @@ void run_table(Table& table, bool resumed) {
 }
 
 std::optional<int> main_menu_pass(Table& table) {
-  // A notice of the keeper (the table resumed, or not kept) stands in for the prompt once.
-  const std::string notice = table.keeper != nullptr ? table.keeper->take_notice() : "";
+  // What was taken back, or else a notice of the keeper (the table resumed, or not kept), stands
+  // in for the prompt once.
+  std::string notice = prompt_or_notice(table, "");
+  if (notice.empty() && table.keeper != nullptr) notice = table.keeper->take_notice();
   show_status(table.console, notice.empty() ? " F1=Help  Arrows/Enter=Pick  Esc=Exit" : notice);
-  std::optional<MenuResult> answer =
-      show_menu(table, MenuName::main, 0, 0, " Menu ", kLeftRightExits, main_menu_items(),
-                kMainLeaveKeys);
+  std::optional<MenuResult> answer = show_menu(table, MenuName::main, 0, 0, " Menu ",
+                                               kTakeBackExits, main_menu_items(), kMainLeaveKeys);
   bool acted = answer && act_on_main_choice(table, answer->choice, answer->key);
   close_menu_window(table);
   if (!acted) return std::nullopt;
@@ -160,6 +162,10 @@ bool act_on_main_choice(Table& table, int choice, Key key) {
   }
   if (same_key(key, Key::function(1))) {
     show_help_file(table);
+    return true;
+  }
+  if (is_take_back_key(key)) {
+    take_back(table, 0);
     return true;
   }
   if (choice < 1 || choice > static_cast<int>(kMainMenu.size())) return false;

@@ -1,5 +1,8 @@
 #include "betting/bet_action.h"
 
+#include <utility>
+
+#include "betting/take_back.h"
 #include "betting/units.h"
 
 namespace tavorn {
@@ -111,8 +114,38 @@ std::optional<std::string_view> apply_bet_action(Facts& facts, int player, BetAc
   return std::nullopt;
 }
 
+namespace {
+
+// The move that takes the action back, nothing for the actions that change nothing.
+std::optional<Move> move_of(BetAction::Kind kind) {
+  switch (kind) {
+    case BetAction::for_:
+      return Move::normal;
+    case BetAction::against:
+      return Move::copper;
+    case BetAction::halve:
+      return Move::halve;
+    case BetAction::bar:
+      return Move::bar;
+    case BetAction::collect:
+      return Move::collect;
+    case BetAction::done_betting:
+    case BetAction::no_bet:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void do_bet_action(Table& table, int player, BetAction action) {
-  if (auto refusal = apply_bet_action(table.facts, player, action)) bet_message(table, *refusal);
+  const std::optional<Move> move = move_of(action.kind);
+  if (!move) return;
+  BetFacts before = copy_bet_facts(table.facts);
+  std::optional<std::string_view> refusal = apply_bet_action(table.facts, player, action);
+  // A refusal may have cleared the player's marks on the rank: that is taken back too.
+  keep_for_take_back(table.facts, player, *move, action.rank, std::move(before));
+  if (refusal) bet_message(table, *refusal);
 }
 
 void bet_message(Table& table, std::string_view text) {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "betting/take_back.h"
 #include "betting/units.h"
 #include "display/bet_grid.h"
 #include "display/money_views.h"
@@ -53,10 +55,14 @@ void player_betting(Table& table, int player) {
 }
 
 BetAction choose_bet_action(Table& table) {
-  show_status(table.console, " Arrows/Enter=Pick  Esc=Done");
+  show_status(table.console, prompt_or_notice(table, " Arrows/Enter=Pick  Esc=Done"));
   static const std::array<std::string, kBetMenu.size()> items = item_texts(kBetMenu);
-  auto result = show_menu(table, MenuName::bet, 0, 10, " Bet Action ", kLeftRightExits, items);
+  auto result = show_menu(table, MenuName::bet, 0, 10, " Bet Action ", kTakeBackExits, items);
   close_menu_window(table);
+  if (result && is_take_back_key(result->key)) {
+    take_back(table, current_player_of(table.facts));
+    return BetAction::none();
+  }
   const int n = result ? result->choice : 0;
   if (n < 1 || n > static_cast<int>(kBetMenu.size())) return BetAction::done();
   const BetItem& item = kBetMenu[static_cast<std::size_t>(n - 1)];
@@ -77,8 +83,9 @@ BetAction choose_bet_action(Table& table) {
 BetAction leave_table(Table& table) {
   show_amounts(table);
   const int player = current_player_of(table.facts);
-  take_winnings_away(table.facts, player);
-  set_player_bet_unit(table.facts, player, kDefaultUnit);
+  BetFacts before = copy_bet_facts(table.facts);
+  player_leaves(table.facts, player);
+  keep_for_take_back(table.facts, player, Move::leave, 0, std::move(before));
   action_done(table);  // the screen shows the player gone
   Console& console = table.console;
   show_status(console, " Player " + std::to_string(player) + " is leaving -- press Enter ");

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "betting/take_back.h"
 #include "display/bet_symbol.h"
 #include "menu/menu_aux.h"
 #include "menu/menu_dom.h"
@@ -37,8 +39,11 @@ void choose_bet_unit(Table& table) {
   auto result = show_menu(table, MenuName::unit, 0, 17, " Bet Unit ", kLeftRightExits, items);
   close_menu_window(table);
   if (!result || result->choice < 1 || result->choice > static_cast<int>(kUnits.size())) return;
-  set_player_bet_unit(table.facts, current_player_of(table.facts),
-                      kUnits[static_cast<std::size_t>(result->choice - 1)].unit);
+  const int player = current_player_of(table.facts);
+  const int unit = kUnits[static_cast<std::size_t>(result->choice - 1)].unit;
+  BetFacts before = copy_bet_facts(table.facts);
+  set_player_bet_unit(table.facts, player, unit);
+  keep_for_take_back(table.facts, player, Move::unit, unit, std::move(before));
 }
 
 int pick_rank(Table& table, std::string_view title) {

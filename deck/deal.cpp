@@ -48,8 +48,11 @@ void cards_fell(Table& table) {
 }  // namespace
 
 void deal_turn(Table& table) {
-  if (end_of_deal(table)) return;
-  if (normal_turn(table)) return;
+  // The cards were seen: the bet actions before them are never taken back.
+  if (end_of_deal(table) || normal_turn(table)) {
+    table.facts.take_back.clear();
+    return;
+  }
   cards_fell(table);
 }
 

@@ -37,6 +37,7 @@ void shuffle(Table& table) {
 
 bool fresh_deal(Table& table) {
   Facts& facts = table.facts;
+  facts.take_back.clear();
   facts.top_cards.clear();
   facts.hock_card.clear();
   facts.card_cue.clear();

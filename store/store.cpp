@@ -22,10 +22,12 @@ namespace {
 
 using Row = FactRow;
 
-// The schema, version 1. Every fact is one row of `fact`: its kind, its place in its kind's list
+// The schema, version 2. Every fact is one row of `fact`: its kind, its place in its kind's list
 // and up to six whole-number fields (the cue marks in `marks`). `kept` is the single row of what
-// is not a fact: the random source, the money's books, the number of the table. The history has a
-// row per session, per turn, per stake settled in a turn and per player's winnings after it.
+// is not a fact: the random source, the money's books, the number of the table. `take_back` holds
+// the bet actions that can be taken back, `level` 0 the oldest: at `pos` 0 the move, at 1 the
+// money's books before it, then the facts it could change as they stood before it. The history has
+// a row per session, per turn, per stake settled in a turn and per player's winnings after it.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE fact (
   kind INTEGER NOT NULL, pos INTEGER NOT NULL,
@@ -48,7 +50,16 @@ CREATE TABLE turn_winnings (
   turn INTEGER NOT NULL, player INTEGER NOT NULL, amount INTEGER NOT NULL);
 CREATE INDEX turn_by_table ON turn (table_no);
 CREATE INDEX turn_winnings_by_turn ON turn_winnings (turn);
-PRAGMA user_version = 1;
+)sql";
+
+// What version 2 added to version 1, the bet actions kept for taking back.
+constexpr const char* kTakeBackSchema = R"sql(
+CREATE TABLE take_back (
+  level INTEGER NOT NULL, pos INTEGER NOT NULL, kind INTEGER NOT NULL,
+  a INTEGER NOT NULL DEFAULT 0, b INTEGER NOT NULL DEFAULT 0, c INTEGER NOT NULL DEFAULT 0,
+  d INTEGER NOT NULL DEFAULT 0, e INTEGER NOT NULL DEFAULT 0, f INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (level, pos)) WITHOUT ROWID;
+PRAGMA user_version = 2;
 )sql";
 
 enum Kind : int {
@@ -67,6 +78,10 @@ enum Kind : int {
   kMenuWindow,
   kKinds
 };
+
+// The kinds of the rows of a bet action kept for taking back that are no facts.
+constexpr int kTakeBackMove = 100;    // player, move, value
+constexpr int kTakeBackLedger = 101;  // taken away, past the limit
 
 std::string message_of(sqlite3* db, const char* doing) {
   return std::string(doing) + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
@@ -106,6 +121,21 @@ std::vector<Row> rows_of(const Facts& facts) {
     add(kMenuChoice, {static_cast<int>(m.menu), m.choice});
   for (const MenuWindow& m : facts.menu_window.to_vector()) add(kMenuWindow, {m.window});
   return rows;
+}
+
+// The rows of each bet action kept for taking back, oldest first.
+std::vector<std::vector<Row>> take_back_rows(const Facts& facts) {
+  std::vector<std::vector<Row>> levels;
+  for (const TakeBack& t : facts.take_back) {
+    Facts before;
+    restore_bet_facts(before, t.before);
+    std::vector<Row> rows = {
+        Row{kTakeBackMove, {t.player, static_cast<int>(t.move), t.value}, {}},
+        Row{kTakeBackLedger, {t.before.ledger.taken_away, t.before.ledger.past_limit}, {}}};
+    for (Row& r : rows_of(before)) rows.push_back(std::move(r));
+    levels.push_back(std::move(rows));
+  }
+  return levels;
 }
 
 bool within(std::int64_t v, std::int64_t low, std::int64_t high) {
@@ -181,6 +211,30 @@ bool add_row(Facts& facts, const Row& r) {
     default:
       return false;
   }
+}
+
+// Reads the rows of one bet action kept for taking back into `kept`; false when they are not
+// rows such a one is written as, or a field is out of its range. check_take_back checks the rest.
+bool take_back_of_rows(const std::vector<Row>& rows, TakeBack& kept) {
+  if (rows.size() < 2 || rows[0].kind != kTakeBackMove || rows[1].kind != kTakeBackLedger)
+    return false;
+  const auto& move = rows[0].v;
+  if (!within(move[0], 1, 5) || !within(move[1], 0, static_cast<int>(Move::leave)) ||
+      !within(move[2], 0, 100))
+    return false;
+  Facts before;
+  for (std::size_t i = 2; i < rows.size(); ++i) {
+    const int kind = rows[i].kind;
+    const bool changeable = kind == kBet || kind == kBarredBet || kind == kGhostBet ||
+                            kind == kWinnings || kind == kDealer || kind == kPlayerBetUnit;
+    if (!changeable || !add_row(before, rows[i])) return false;
+  }
+  kept.player = static_cast<int>(move[0]);
+  kept.move = static_cast<Move>(move[1]);
+  kept.value = static_cast<int>(move[2]);
+  kept.before = copy_bet_facts(before);
+  kept.before.ledger = MoneyLedger{rows[1].v[0], rows[1].v[1]};
+  return true;
 }
 
 // A statement that finalizes itself.
@@ -285,6 +339,8 @@ std::unique_ptr<Store> Store::open(const std::string& path, bool read_only, Open
   if (read_only) {
     how = Opened::ok;
     store->read_only_ = true;
+    // A table kept by version 1 has no bet actions kept, and is read as it is.
+    store->has_take_back_ = *version >= 2;
     return store;
   }
   {
@@ -301,8 +357,10 @@ std::unique_ptr<Store> Store::open(const std::string& path, bool read_only, Open
       return nullptr;
     }
   }
-  if (*version == 0) {
-    const std::string schema = std::string("BEGIN;") + kSchema + "COMMIT;";
+  if (*version < kSchemaVersion) {
+    // A new file gets the whole schema; a table kept by version 1 gets what version 2 added.
+    const std::string schema =
+        std::string("BEGIN;") + (*version == 0 ? kSchema : "") + kTakeBackSchema + "COMMIT;";
     rc = exec(db, schema.c_str());
     if (rc != SQLITE_OK) {
       exec(db, "ROLLBACK");
@@ -390,12 +448,46 @@ Store::Opened Store::load(Facts& facts, RandomState& random, bool& has_table, st
     if (rows.size() > 1000) return unusable("too many facts");
   }
   if (rc != SQLITE_DONE) return fail(rc, "cannot read it");
+  std::vector<std::vector<Row>> take_back;
+  if (has_take_back_) {
+    Statement levels(
+        db_, "SELECT level, pos, kind, a, b, c, d, e, f FROM take_back ORDER BY level, pos");
+    if (!levels.ok()) return fail(levels.prepared(), "cannot read it");
+    while ((rc = levels.step()) == SQLITE_ROW) {
+      sqlite3_stmt* s = levels.get();
+      for (int c = 0; c < 9; ++c)
+        if (sqlite3_column_type(s, c) != SQLITE_INTEGER)
+          return unusable("a bet action kept is not whole");
+      // Levels count up from 0 and each level's rows from 0, with no gap.
+      const std::int64_t level = sqlite3_column_int64(s, 0);
+      const std::int64_t pos = sqlite3_column_int64(s, 1);
+      const auto count = static_cast<std::int64_t>(take_back.size());
+      if (level == count && pos == 0)
+        take_back.emplace_back();
+      else if (level != count - 1 || pos != static_cast<std::int64_t>(take_back.back().size()))
+        return unusable("a bet action kept is not whole");
+      Row r;
+      r.kind = static_cast<int>(std::clamp<std::int64_t>(sqlite3_column_int64(s, 2), -1, 1000));
+      for (int c = 0; c < 6; ++c) r.v[static_cast<std::size_t>(c)] = sqlite3_column_int64(s, c + 3);
+      take_back.back().push_back(std::move(r));
+      if (take_back.back().size() > 1000) return unusable("too many facts");
+    }
+    if (rc != SQLITE_DONE) return fail(rc, "cannot read it");
+    for (const std::vector<Row>& level : take_back) {
+      TakeBack kept;
+      if (!take_back_of_rows(level, kept)) return unusable("a bet action kept is out of range");
+      loaded.take_back.push_back(std::move(kept));
+    }
+  }
   // The table must be one that could have been played to here: whole by the same check a debug
-  // build runs after every pass of the main loop, with its dealer and its deck.
+  // build runs after every pass of the main loop, with its dealer and its deck, and so must each
+  // table a take-back would bring back.
   if (std::string broken = check_state(loaded); !broken.empty())
     return unusable("its table does not hold together: " + broken);
   if (loaded.dealer.size() != 1) return unusable("its table has no dealer");
   if (loaded.card_deck.size() != 52) return unusable("its table has no deck");
+  if (std::string broken = check_take_back(loaded); !broken.empty())
+    return unusable("its table does not hold together: " + broken);
 
   facts = std::move(loaded);
   random = state;
@@ -403,6 +495,7 @@ Store::Opened Store::load(Facts& facts, RandomState& random, bool& has_table, st
   table_no_ = table_no;
   new_table_ = false;
   last_saved_rows_ = std::move(rows);
+  last_saved_take_back_ = std::move(take_back);
   last_random_ = state;
   return Opened::ok;
 }
@@ -431,10 +524,11 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
     return false;
   }
   std::vector<Row> rows = rows_of(facts);
+  std::vector<std::vector<Row>> take_back = take_back_rows(facts);
   // Nothing to write when nothing changed since the last save or the load, not even the
   // session: a resumed table's first frame then waits for no disk.
   if (turn == nullptr && !new_table_ && last_random_ && *last_random_ == random &&
-      rows == last_saved_rows_)
+      rows == last_saved_rows_ && take_back == last_saved_take_back_)
     return true;
 
   auto failed = [&](const char* doing) {
@@ -477,6 +571,7 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
       ok = k.step() == SQLITE_DONE;
     }
   }
+  if (ok) ok = save_take_back(take_back);
   if (ok && turn != nullptr) {
     Statement t(db_,
                 "INSERT INTO turn (session, table_no, winner, loser, bank) VALUES (?, ?, ?, ?, ?)");
@@ -515,6 +610,7 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
   if (ok && exec(db_, "COMMIT") == SQLITE_OK) {
     new_table_ = false;
     last_saved_rows_ = std::move(rows);
+    last_saved_take_back_ = std::move(take_back);
     last_random_ = random;
     return true;
   }
@@ -522,6 +618,39 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
   session_ = session_before;
   table_no_ = table_before;
   return failed("cannot write it");
+}
+
+bool Store::save_take_back(const std::vector<std::vector<FactRow>>& levels) {
+  // Only the levels from the first that differs from the saved ones are written again: a bet
+  // action adds one level, a take-back removes one, a Deal all of them. Before the first load or
+  // save the file's levels are not known (a fresh table over a kept one), and all of them go.
+  std::size_t same = 0;
+  const bool known = last_random_.has_value();
+  while (known && same < levels.size() && same < last_saved_take_back_.size() &&
+         levels[same] == last_saved_take_back_[same])
+    ++same;
+  if (known && same == levels.size() && same == last_saved_take_back_.size()) return true;
+  Statement drop(db_, "DELETE FROM take_back WHERE level >= ?");
+  if (!drop.ok()) return false;
+  sqlite3_bind_int64(drop.get(), 1, static_cast<std::int64_t>(same));
+  if (drop.step() != SQLITE_DONE) return false;
+  Statement add(db_,
+                "INSERT INTO take_back (level, pos, kind, a, b, c, d, e, f) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  if (!add.ok()) return false;
+  for (std::size_t level = same; level < levels.size(); ++level) {
+    for (std::size_t pos = 0; pos < levels[level].size(); ++pos) {
+      const Row& r = levels[level][pos];
+      sqlite3_reset(add.get());
+      sqlite3_bind_int64(add.get(), 1, static_cast<std::int64_t>(level));
+      sqlite3_bind_int64(add.get(), 2, static_cast<std::int64_t>(pos));
+      sqlite3_bind_int(add.get(), 3, r.kind);
+      for (int c = 0; c < 6; ++c)
+        sqlite3_bind_int64(add.get(), c + 4, r.v[static_cast<std::size_t>(c)]);
+      if (add.step() != SQLITE_DONE) return false;
+    }
+  }
+  return true;
 }
 
 bool Store::record_session(std::string& why) {

@@ -23,7 +23,7 @@ namespace tavorn {
 struct FactRow;
 
 // The version of the schema this program writes, kept in PRAGMA user_version.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 // One turn dealt, for the history.
 struct TurnRecord {
@@ -94,13 +94,16 @@ class Store {
   explicit Store(sqlite3* db);
   bool prepare();
   bool ensure_session(std::string& why);
+  bool save_take_back(const std::vector<std::vector<FactRow>>& levels);
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_fact_ = nullptr;
-  std::vector<FactRow> last_saved_rows_;  // the table saved last, as its rows
+  std::vector<FactRow> last_saved_rows_;                    // the table saved last, as its rows
+  std::vector<std::vector<FactRow>> last_saved_take_back_;  // its bet actions kept, as rows
   std::optional<RandomState> last_random_;
   bool new_table_ = false;
   bool read_only_ = false;
+  bool has_take_back_ = true;  // the file has the table of bet actions kept
   std::int64_t table_no_ = 0;  // 0: not yet known
   std::int64_t session_ = 0;   // 0: no session row written yet
   std::string started_;        // when this run opened the store, as SQLite's datetime() gives it

@@ -86,6 +86,34 @@ const std::vector<StateCase> kStates = {
        add_to_winnings(f, 5, 1234);
      },
      {1, 2}},
+    {"bet_actions_kept",
+     [](Facts& f) {
+       // Since the last Deal: a stake placed, a unit picked, the stake coppered and halved, a
+       // player leaving with winnings; each kept with the table as it stood before it.
+       auto act = [&f](int player, Move move, int value, auto change) {
+         TakeBack kept{player, move, value, copy_bet_facts(f)};
+         change();
+         f.take_back.push_back(kept);
+       };
+       f.ghost_bet.add_front(GhostBet{1, 7, Outcome::lost});
+       add_to_winnings(f, 4, 30);
+       add_to_bank(f, -30);
+       act(1, Move::normal, 7, [&] {
+         f.ghost_bet.clear();
+         stake(f, Bet{1, 7, 2, Copper::normal, Size::full, 0});
+       });
+       act(2, Move::unit, 25, [&] { set_player_bet_unit(f, 2, 25); });
+       act(2, Move::copper, 12, [&] { stake(f, Bet{2, 12, 25, Copper::coppered, Size::full, 0}); });
+       act(2, Move::halve, 12, [&] {
+         f.bet.remove_first_equal(Bet{2, 12, 25, Copper::coppered, Size::full, 0});
+         f.bet.add_front(Bet{2, 12, 25, Copper::coppered, Size::half, 0});
+       });
+       act(4, Move::leave, 0, [&] {
+         take_winnings_away(f, 4);
+         set_player_bet_unit(f, 4, kDefaultUnit);
+       });
+     },
+     {11, 12}},
     {"saturated_money",
      [](Facts& f) {
        // Winnings and the bank at the money's limits, with what the limit cut off booked.
@@ -113,6 +141,8 @@ void expect_same(const Facts& a, const Facts& b) {
   EXPECT_EQ(a.menu_window.to_vector(), b.menu_window.to_vector());
   EXPECT_EQ(a.ledger.taken_away, b.ledger.taken_away);
   EXPECT_EQ(a.ledger.past_limit, b.ledger.past_limit);
+  EXPECT_TRUE(a.take_back == b.take_back)
+      << a.take_back.size() << " bet actions kept against " << b.take_back.size();
 }
 
 std::unique_ptr<Store> open_store(const std::string& path) {
@@ -147,6 +177,7 @@ TEST_P(StoreRoundTrip, ATableComesBackAsItWasSaved) {
   Facts saved = fresh_table();
   GetParam().make(saved);
   ASSERT_EQ(check_state(saved), "");
+  ASSERT_EQ(check_take_back(saved), "");
   {
     std::unique_ptr<Store> store = open_store(path);
     ASSERT_TRUE(store);
@@ -184,19 +215,19 @@ TEST(Store, AnEmptyDatabaseKeepsNoTable) {
 TEST(Store, TheLinkedSqliteHasNoExtrasAndLoadsNoCode) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-  for (const char* sql : {"CREATE VIRTUAL TABLE t USING fts5(x)",
-                          "CREATE VIRTUAL TABLE t USING fts4(x)",
-                          "CREATE VIRTUAL TABLE t USING rtree(id, x0, x1)",
-                          "SELECT * FROM dbstat", "SELECT * FROM sqlite_stmt"}) {
+  for (const char* sql :
+       {"CREATE VIRTUAL TABLE t USING fts5(x)", "CREATE VIRTUAL TABLE t USING fts4(x)",
+        "CREATE VIRTUAL TABLE t USING rtree(id, x0, x1)", "SELECT * FROM dbstat",
+        "SELECT * FROM sqlite_stmt"}) {
     char* error = nullptr;
     EXPECT_NE(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << sql;
     EXPECT_NE(error, nullptr) << sql;
     sqlite3_free(error);
   }
   // Ordinary tables work as ever.
-  EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE t (x); INSERT INTO t VALUES (1)", nullptr, nullptr,
-                         nullptr),
-            SQLITE_OK);
+  EXPECT_EQ(
+      sqlite3_exec(db, "CREATE TABLE t (x); INSERT INTO t VALUES (1)", nullptr, nullptr, nullptr),
+      SQLITE_OK);
   sqlite3_enable_load_extension(db, 1);
   char* error = nullptr;
   EXPECT_NE(sqlite3_load_extension(db, "libm.so.6", "cos", &error), SQLITE_OK);
@@ -308,6 +339,37 @@ const std::vector<DamageCase> kDamaged = {
      [](const std::string& p) { run_sql(p, "UPDATE fact SET a = 500 WHERE kind = 4"); }},
     {"random_source_out_of_range",
      [](const std::string& p) { run_sql(p, "UPDATE kept SET draws = 16777216"); }},
+    {"bet_action_kept_of_no_player",
+     [](const std::string& p) {
+       run_sql(p,
+               "INSERT INTO take_back (level, pos, kind, a, b, c) VALUES (0, 0, 100, 9, 0, 7);"
+               "INSERT INTO take_back (level, pos, kind) VALUES (0, 1, 101);"
+               "INSERT INTO take_back (level, pos, kind) VALUES (0, 2, 4)");
+     }},
+    {"bet_action_kept_off_balance",
+     [](const std::string& p) {
+       // Put back, this copy would bring $500 onto the table out of nowhere.
+       run_sql(p,
+               "INSERT INTO take_back (level, pos, kind, a, b, c) VALUES (0, 0, 100, 1, 0, 7);"
+               "INSERT INTO take_back (level, pos, kind) VALUES (0, 1, 101);"
+               "INSERT INTO take_back (level, pos, kind, a) VALUES (0, 2, 4, 500)");
+     }},
+    {"bet_action_kept_with_a_gap",
+     [](const std::string& p) {
+       run_sql(p,
+               "INSERT INTO take_back (level, pos, kind, a, b, c) VALUES (1, 0, 100, 1, 0, 7);"
+               "INSERT INTO take_back (level, pos, kind) VALUES (1, 1, 101);"
+               "INSERT INTO take_back (level, pos, kind) VALUES (1, 2, 4)");
+     }},
+    {"bet_action_kept_with_the_deck",
+     [](const std::string& p) {
+       // Only what a bet action changes is kept for it, never a card.
+       run_sql(p,
+               "INSERT INTO take_back (level, pos, kind, a, b, c) VALUES (0, 0, 100, 1, 0, 7);"
+               "INSERT INTO take_back (level, pos, kind) VALUES (0, 1, 101);"
+               "INSERT INTO take_back (level, pos, kind) VALUES (0, 2, 4);"
+               "INSERT INTO take_back (level, pos, kind, a, b) VALUES (0, 3, 5, 0, 1)");
+     }},
     {"someone_elses_database",
      [](const std::string& p) {
        write_file(p, "");
@@ -347,6 +409,72 @@ TEST_P(DamagedTable, IsFoundUnusableAndNeverWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedTable, ::testing::ValuesIn(kDamaged),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A save writes again only the bet actions kept that changed, and what is read back is always
+// what was saved last: as actions are kept, taken back and cleared by a Deal.
+TEST(Store, TheBetActionsKeptComeBackAsSavedLast) {
+  ScratchDirectory dir;
+  const std::string path = (dir.path() / "table.db").string();
+  auto kept = [](int n) {
+    Facts f = fresh_table();
+    for (int i = 0; i < n; ++i) {
+      TakeBack t{1 + i % kPlayers, Move::normal, 1 + i % 13, copy_bet_facts(f)};
+      stake(f, Bet{t.player, t.value, 2 + i, Copper::normal, Size::full, 0});
+      f.take_back.push_back(t);
+    }
+    return f;
+  };
+  std::unique_ptr<Store> store = open_store(path);
+  ASSERT_TRUE(store);
+  for (int n : {3, 1, 4, 4, 0, 2}) {
+    SCOPED_TRACE(n);
+    const Facts saved = kept(n);
+    std::string why;
+    ASSERT_TRUE(store->save(saved, RandomState{1, 2}, nullptr, why)) << why;
+    std::unique_ptr<Store> reader = open_store(path);
+    ASSERT_TRUE(reader);
+    const Loaded loaded = load_from(*reader);
+    ASSERT_EQ(loaded.how, Store::Opened::ok) << loaded.why;
+    expect_same(loaded.facts, saved);
+  }
+}
+
+// A table kept by the schema before bet actions were kept is read as it was and kept on.
+TEST(Store, ATableOfTheFirstSchemaIsReadAndKeptOn) {
+  ScratchDirectory dir;
+  const std::string path = (dir.path() / "table.db").string();
+  Facts saved = fresh_table();
+  stake(saved, Bet{3, 4, 10, Copper::coppered, Size::full, 0});
+  {
+    std::unique_ptr<Store> store = open_store(path);
+    ASSERT_TRUE(store);
+    std::string why;
+    ASSERT_TRUE(store->save(saved, RandomState{8, 9}, nullptr, why)) << why;
+  }
+  run_sql(path, "DROP TABLE take_back; PRAGMA user_version = 1");
+  {
+    Store::Opened how = Store::Opened::failed;
+    std::string why;
+    std::unique_ptr<Store> reader = Store::open(path, true, how, why);
+    ASSERT_TRUE(reader) << why;
+    const Loaded loaded = load_from(*reader);
+    ASSERT_EQ(loaded.how, Store::Opened::ok) << loaded.why;
+    expect_same(loaded.facts, saved);
+  }
+  std::unique_ptr<Store> store = open_store(path);
+  ASSERT_TRUE(store);
+  Loaded loaded = load_from(*store);
+  ASSERT_EQ(loaded.how, Store::Opened::ok) << loaded.why;
+  expect_same(loaded.facts, saved);
+  loaded.facts.take_back.push_back(TakeBack{3, Move::unit, 5, copy_bet_facts(loaded.facts)});
+  set_player_bet_unit(loaded.facts, 3, 5);
+  std::string why;
+  ASSERT_TRUE(store->save(loaded.facts, loaded.random, nullptr, why)) << why;
+  store.reset();
+  std::unique_ptr<Store> again = open_store(path);
+  ASSERT_TRUE(again);
+  expect_same(load_from(*again).facts, loaded.facts);
+}
 
 TEST(StateDirectory, ComesFromXdgStateHomeThenHome) {
   EXPECT_EQ(state_directory("/x/state", "/home/p"), "/x/state/tavorn");

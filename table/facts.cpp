@@ -238,4 +238,75 @@ std::string check_state(const Facts& facts) {
   return broken;
 }
 
+BetFacts copy_bet_facts(const Facts& facts) {
+  return BetFacts{facts.bet.to_vector(),
+                  facts.barred_bet.to_vector(),
+                  facts.ghost_bet.to_vector(),
+                  facts.winnings.to_vector(),
+                  facts.dealer.to_vector(),
+                  facts.player_bet_unit.to_vector(),
+                  facts.ledger};
+}
+
+namespace {
+
+template <class T>
+void refill(FactList<T>& list, const std::vector<T>& copy) {
+  list.clear();
+  for (const T& fact : copy) list.add_end(fact);
+}
+
+bool valid_unit(int unit) {
+  for (int u : {2, 5, 10, 20, 25, 100})
+    if (u == unit) return true;
+  return false;
+}
+
+// Whether the move's value is one the table makes for it.
+bool valid_value(Move move, int value) {
+  switch (move) {
+    case Move::normal:
+    case Move::copper:
+    case Move::halve:
+    case Move::bar:
+    case Move::collect:
+      return valid_rank(value);
+    case Move::unit:
+      return valid_unit(value);
+    case Move::leave:
+      return value == 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+void restore_bet_facts(Facts& facts, const BetFacts& copy) {
+  refill(facts.bet, copy.bet);
+  refill(facts.barred_bet, copy.barred_bet);
+  refill(facts.ghost_bet, copy.ghost_bet);
+  refill(facts.winnings, copy.winnings);
+  refill(facts.dealer, copy.dealer);
+  refill(facts.player_bet_unit, copy.player_bet_unit);
+  facts.ledger = copy.ledger;
+}
+
+std::string check_take_back(const Facts& facts) {
+  for (std::size_t i = 0; i < facts.take_back.size(); ++i) {
+    const TakeBack& t = facts.take_back[i];
+    const std::string which = "bet action " + std::to_string(i + 1) + " kept to take back";
+    if (!valid_player(t.player)) return which + " has player " + std::to_string(t.player);
+    if (!valid_value(t.move, t.value)) return which + " has the value " + std::to_string(t.value);
+    if (t.before.dealer.size() != 1) return which + " has no dealer";
+    // Put back, the copy must give a table that could have been played to there.
+    Facts put_back;
+    restore_bet_facts(put_back, t.before);
+    refill(put_back.card_deck, facts.card_deck.to_vector());
+    refill(put_back.card_cue, facts.card_cue.to_vector());
+    if (std::string broken = check_state(put_back); !broken.empty())
+      return which + " does not hold together: " + broken;
+  }
+  return "";
+}
+
 }  // namespace tavorn

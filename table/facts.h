@@ -36,6 +36,7 @@ inline constexpr int kDefaultUnit = 2;
 struct MoneyLedger {
   std::int64_t taken_away = 0;  // winnings that players took with them when they left
   std::int64_t past_limit = 0;  // what sums beyond the limit lost at the edge (gained, below it)
+  bool operator==(const MoneyLedger&) const = default;
 };
 
 enum class Copper : std::uint8_t { normal, coppered };
@@ -265,6 +266,33 @@ class FactList {
   mutable int walkers_ = 0;
 };
 
+// What a bet action can change, as it stood before one: the stakes, barred stakes and outcome
+// marks, the winnings, the bank, the betting units and the money's books (a player who leaves
+// takes winnings away). Not the deck or the cue sheet: only a Deal changes those.
+struct BetFacts {
+  std::vector<Bet> bet;
+  std::vector<BarredBet> barred_bet;
+  std::vector<GhostBet> ghost_bet;
+  std::vector<Winnings> winnings;
+  std::vector<Dealer> dealer;
+  std::vector<PlayerBetUnit> player_bet_unit;
+  MoneyLedger ledger;
+  bool operator==(const BetFacts&) const = default;
+};
+
+// The bet actions that can be taken back, as they can be made again.
+enum class Move : std::uint8_t { normal, copper, halve, bar, collect, unit, leave };
+
+// One bet action since the last Deal: who made it, what it was (on which rank, or the unit
+// picked) and the facts as they stood before it.
+struct TakeBack {
+  int player = 0;
+  Move move = Move::normal;
+  int value = 0;  // the rank for normal to collect, the unit for unit, 0 for leave
+  BetFacts before;
+  bool operator==(const TakeBack&) const = default;
+};
+
 // The whole state of the table.
 struct Facts {
   FactList<Bet> bet;
@@ -281,6 +309,11 @@ struct Facts {
   FactList<MenuChoice> menu_choice;
   FactList<MenuWindow> menu_window;
   MoneyLedger ledger;
+  // The bet actions since the last Deal (or the fresh deck), oldest first; a Deal empties it.
+  std::vector<TakeBack> take_back;
+  // What the next menu shows on the status line in place of its prompt, once (what was taken
+  // back); "" for the prompt. Not kept: it is the screen's, of the moment.
+  std::string notice;
 };
 
 // One row of the fixed rank table: how a rank is named and where its cue line sits in the cue
@@ -338,5 +371,14 @@ std::string check_money(const Facts& facts);
 
 // Both checks: the invariants, then the money. Empty when the whole state is sound.
 std::string check_state(const Facts& facts);
+
+// A copy of what a bet action can change.
+BetFacts copy_bet_facts(const Facts& facts);
+// Puts a copy back in place of what a bet action can change, each list in the copy's order.
+void restore_bet_facts(Facts& facts, const BetFacts& copy);
+
+// Checks every bet action kept for taking back: a player, a move and a value the table makes, and
+// a copy that, put back, gives a whole state (check_state). Empty when they all hold.
+std::string check_take_back(const Facts& facts);
 
 }  // namespace tavorn

@@ -64,6 +64,14 @@ struct Table {
   Keeper* keeper = nullptr;  // none: the table is kept nowhere
 };
 
+// The status text of a menu about to wait: the table's notice once, else the prompt.
+inline std::string prompt_or_notice(Table& table, std::string_view prompt) {
+  std::string& notice = table.facts.notice;
+  std::string text = notice.empty() ? std::string(prompt) : std::move(notice);
+  notice.clear();
+  return text;
+}
+
 // Tells the table's keeper, if it has one, that an action is complete.
 inline void action_done(Table& table) {
   if (table.keeper != nullptr) table.keeper->action_done(table.facts);
