@@ -1,5 +1,7 @@
 // The entry point: the kept table, a real terminal, a real random source, the table, the tally
 // and the exit status.
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -15,6 +17,9 @@
 #include "terminal/real_terminal.h"
 
 int main(int argc, char** argv) {
+  // A limit on file sizes (ulimit -f) is a full disk to the table: the write fails with EFBIG
+  // and is said once, as every failed save is, where the signal would end the game.
+  ::signal(SIGXFSZ, SIG_IGN);
   tavorn::Options options;
   if (auto status = tavorn::handle_command_line(argc, argv, options)) return *status;
   const std::string state_dir =

@@ -40,9 +40,10 @@ Hold hold;
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 // Faults: the crash goes on to the handler found at the start, or to the default.
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// Every other signal whose default ends the program: it still does, by the same signal.
+// Every other signal whose default ends the program: it still does, by the same signal. SIGXFSZ
+// is not among them: the program ignores it, so that a limit on file sizes is a failed write.
 constexpr int kOtherEndingSignals[] = {
-    SIGPIPE,   SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP,
+    SIGPIPE,   SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP,
 #ifdef SIGPOLL
     SIGPOLL,
 #endif

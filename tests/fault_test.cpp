@@ -319,8 +319,8 @@ TEST_P(OtherEndingSignals, GiveTheTerminalBackFirstAndStillEndTheProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, OtherEndingSignals,
-                         ::testing::Values(SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ,
-                                           SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP),
+                         ::testing::Values(SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
+                                           SIGPROF, SIGSYS, SIGTRAP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 class FaultInTmux : public ::testing::Test {

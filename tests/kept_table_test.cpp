@@ -181,6 +181,16 @@ bool deal_a_turn(PtyProgram& program) {
   return true;
 }
 
+// With the highlight on Deal already: Enter, and true once the turn is drawn and all is quiet
+// (the winner's line is drawn by the first turn; later ones change its cards alone).
+bool deal_again(PtyProgram& program) {
+  const std::size_t mark = program.output().size();
+  program.type("\r");
+  if (!program.wait_for([mark](const std::string& out) { return out.size() > mark; })) return false;
+  program.settle(100ms);
+  return true;
+}
+
 // Quits from the main menu; gives what came after the terminal was given back.
 std::string quit(PtyProgram& program, int want_status = 0) {
   program.type("\x1b");
@@ -290,6 +300,43 @@ TEST(KeptTable, APlaceThatCannotBeWrittenPlaysAndSaysSoOnce) {
     EXPECT_NE(after.find("tavorn: the table was not kept: "), std::string::npos) << after;
     EXPECT_NE(after.find("Turns dealt: 1"), std::string::npos) << after;
   }
+}
+
+// A limit on file sizes, set on the real program as ulimit -f sets it: the save that meets it
+// fails as on a full disk, said once, and the table plays on; the table saved last is resumed.
+TEST(KeptTable, ALimitOnFileSizesIsAFullDiskNotAnEnd) {
+  ScratchDir dir;
+  const fs::path state = dir.path() / "state";
+  const std::string notice = "Saving failed";  // " Saving failed: the table is not kept"
+  int deals = 0;
+  {
+    PtyProgram program(kBinary, dir.path().string(), environment(state), 25, 80,
+                       PtyStart{.args = {}, .file_size_limit = 150000});
+    to_main_menu(program);
+    while (deals < 60 && program.output().find(notice) == std::string::npos) {
+      ASSERT_TRUE(deals == 0 ? deal_a_turn(program) : deal_again(program))
+          << "deal " << deals + 1 << ": " << program.output();
+      ++deals;
+    }
+    ASSERT_NE(program.output().find(notice), std::string::npos) << "the limit never bit";
+    // It plays on, and says it once.
+    const std::size_t mark = program.output().size();
+    ASSERT_TRUE(deal_again(program)) << program.output().substr(mark);
+    ASSERT_TRUE(deal_again(program)) << program.output().substr(mark);
+    EXPECT_EQ(program.output().find(notice, mark), std::string::npos);
+    const std::string after = quit(program);
+    EXPECT_NE(after.find("tavorn: the table could not be saved: "), std::string::npos) << after;
+    EXPECT_NE(after.find("Turns dealt: " + std::to_string(deals + 2)), std::string::npos) << after;
+  }
+  const Kept kept = read_kept(state);
+  ASSERT_TRUE(kept.has_table) << kept.why;
+  ASSERT_TRUE(kept.history);
+  EXPECT_EQ(kept.history->turns, deals - 1);  // every turn up to the one whose save failed
+  PtyProgram again(kBinary, dir.path().string(), environment(state));
+  ASSERT_TRUE(again.started());
+  EXPECT_TRUE(again.wait_for_text("resumed")) << again.output();
+  again.settle(100ms);
+  quit(again);
 }
 
 TEST(KeptTable, AFileThatIsNoTableIsSetAsideAndNamed) {

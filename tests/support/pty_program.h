@@ -16,6 +16,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -36,6 +37,7 @@ struct PtyStart {
   bool orphaned = false;          // in the session leader's group, not as a job
   bool hang_ups_ignored = false;  // SIGHUP ignored from the start, as under nohup
   std::vector<std::string> args;  // the program's arguments
+  long file_size_limit = 0;       // bytes: a limit on the files it writes (ulimit -f), 0 for none
 };
 
 class PtyProgram {
@@ -250,6 +252,11 @@ class PtyProgram {
         ::signal(SIGTTOU, SIG_DFL);
       }
       if (::chdir(dir) != 0) ::_exit(126);
+      if (start.file_size_limit > 0) {
+        const rlimit limit{static_cast<rlim_t>(start.file_size_limit),
+                           static_cast<rlim_t>(start.file_size_limit)};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+      }
       ::execve(path, argv, envp);
       ::_exit(127);
     }
