@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "betting/bet_menu.h"
-#include "deck/deal.h"
 #include "display/bet_grid.h"
 #include "tests/support/stakes.h"
 #include "tests/support/table_states.h"
@@ -193,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, TakeBackAction, ::testing::ValuesIn(kActions
                          });
 
 // Pressed again and again, take-back goes back one action at a time to the table as the last
-// Deal left it; a Deal itself is never taken back.
+// Deal left it.
 TEST(TakeBack, GoesBackOneActionAtATimeToTheLastDeal) {
   TableInPlay table;
   Facts& facts = table.t.facts;
@@ -215,15 +214,6 @@ TEST(TakeBack, GoesBackOneActionAtATimeToTheLastDeal) {
     EXPECT_EQ(check_state(facts), "");
   }
   EXPECT_EQ(take_back_last(facts), std::nullopt);
-
-  // After a Deal nothing before it can be taken back.
-  do_bet_action(table.t.table, 2, BetAction::on(BetAction::for_, 7));
-  table.t.terminal.enter();  // in case the turn rings for a message
-  deal_turn(table.t.table);
-  EXPECT_TRUE(facts.take_back.empty());
-  const TableFacts dealt = table_facts(facts);
-  EXPECT_EQ(take_back_last(facts), std::nullopt);
-  EXPECT_EQ(table_facts(facts), dealt);
 }
 
 // A player's take-back lifts that player's last action alone: the other players' actions made

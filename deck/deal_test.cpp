@@ -194,6 +194,25 @@ TEST_F(DealTest, UsedUpDeckSettlesNothing) {
   EXPECT_EQ(winnings_of(t.facts, 2), 0);
 }
 
+// The cards a Deal shows are never taken back: a turn, the hock with the reshuffle and a fresh
+// deck each leave nothing to take back from before them.
+TEST_F(DealTest, EveryDealEndsWhatCanBeTakenBack) {
+  auto keep_one = [this] {
+    t.facts.take_back.push_back(TakeBack{1, Move::unit, 5, copy_bet_facts(t.facts)});
+  };
+  keep_one();
+  new_deck();
+  EXPECT_TRUE(t.facts.take_back.empty()) << "a fresh deck";
+  for (int turn = 1; turn <= 26; ++turn) {
+    SCOPED_TRACE(turn);  // turn 26 is the hock and the reshuffle
+    keep_one();
+    if (turn == 26) t.terminal.key(13);
+    deal_turn(t.table);
+    EXPECT_TRUE(t.facts.take_back.empty());
+  }
+  EXPECT_EQ(t.terminal.keys_left(), 0u);
+}
+
 // Random decks: counts always end at 4, and a rank's marks hold one character fewer for each
 // split it had.
 TEST(Deal, WholeRandomDecksEndWithFourCardsOfEveryRank) {
