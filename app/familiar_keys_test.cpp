@@ -1,7 +1,7 @@
 // The keys people bring from other programs, in every state of the running table: Ctrl-C is Esc
 // everywhere, `?` is F1 wherever F1 does something, `q` is Esc in the main menu, the viewers and
-// the bet lists (a bell elsewhere), a right click answers the quit question no, and Esc ends the
-// viewers' prompt for a missing text.
+// the bet lists (the Queen in the rank picker, a bell elsewhere), a right click answers the quit
+// question no, and Esc ends the viewers' prompt for a missing text.
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -115,11 +115,13 @@ TEST(FamiliarKeys, EachStateTakesTheKeysItsHabitsExpect) {
       {"barred list, q", barred_list, ch('q'), at_main},
       // The Bet Action menu: Ctrl-C leaves it as Esc does, ? picks as F1 does, q rings the bell.
       {"bet menu, Ctrl-C", bet_menu, ch(kCtrlC), at_main},
-      {"bet menu, ?", bet_menu, ch('?'), {" Normal ", " Arrows/Enter=Pick"}},
+      {"bet menu, ?", bet_menu, ch('?'), {" Normal ", " A 2-9 T J Q K"}},
       {"bet menu, q", bet_menu, ch('q'), {" Bet Action ", " Arrows/Enter=Pick", 1}},
       // The rank picker and the Bet Unit menu: the same.
       {"rank picker, Ctrl-C", rank_picker, ch(kCtrlC), at_bet_menu},
-      {"rank picker, q", rank_picker, ch('q'), {" Normal ", "", 1}},
+      // In the rank picker q is the Queen's quick key: it moves the highlight, with no bell.
+      {"rank picker, q", rank_picker, ch('q'), {" Normal ", " A 2-9 T J Q K", 0}},
+      {"rank picker, x", rank_picker, ch('x'), {" Normal ", " A 2-9 T J Q K", 1}},
       {"unit menu, Ctrl-C", unit_menu, ch(kCtrlC), at_bet_menu},
       {"unit menu, ?", unit_menu, ch('?'), at_bet_menu},
   };

@@ -29,24 +29,42 @@ struct MainItem {
   std::string_view text;
   MainAction action;
   int player;  // who bets, for bet
+  char quick;  // the character key that moves the highlight here, 0 for none
 };
 
 // The main menu, in menu order.
 constexpr std::array<MainItem, 13> kMainMenu{{
-    {"Deal", MainAction::deal, 0},
-    {"Player 1", MainAction::bet, 1},
-    {"Player 2", MainAction::bet, 2},
-    {"Player 3", MainAction::bet, 3},
-    {"Player 4", MainAction::bet, 4},
-    {"Player 5", MainAction::bet, 5},
-    {"", MainAction::none, 0},
-    {"", MainAction::none, 0},
-    {"", MainAction::none, 0},
-    {"Symbols", MainAction::symbols, 0},
-    {"Bet Grid", MainAction::bet_grid, 0},
-    {"Bet Amts", MainAction::bet_amts, 0},
-    {"Winnings", MainAction::winnings, 0},
+    {"Deal", MainAction::deal, 0, 'd'},
+    {"Player 1", MainAction::bet, 1, '1'},
+    {"Player 2", MainAction::bet, 2, '2'},
+    {"Player 3", MainAction::bet, 3, '3'},
+    {"Player 4", MainAction::bet, 4, '4'},
+    {"Player 5", MainAction::bet, 5, '5'},
+    {"", MainAction::none, 0, 0},
+    {"", MainAction::none, 0, 0},
+    {"", MainAction::none, 0, 0},
+    {"Symbols", MainAction::symbols, 0, 0},
+    {"Bet Grid", MainAction::bet_grid, 0, 0},
+    {"Bet Amts", MainAction::bet_amts, 0, 0},
+    {"Winnings", MainAction::winnings, 0, 0},
 }};
+
+constexpr std::size_t count_quick_keys() {
+  std::size_t n = 0;
+  for (const MainItem& item : kMainMenu) n += item.quick != 0 ? 1 : 0;
+  return n;
+}
+
+// The main menu's quick keys, from its items.
+constexpr std::array<QuickKey, count_quick_keys()> main_quick_keys() {
+  std::array<QuickKey, count_quick_keys()> keys{};
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < kMainMenu.size(); ++i)
+    if (kMainMenu[i].quick != 0)
+      keys[k++] = {static_cast<std::uint8_t>(kMainMenu[i].quick), static_cast<int>(i) + 1};
+  return keys;
+}
+constexpr auto kMainQuickKeys = main_quick_keys();
 
 // The player items name the players 1 to kPlayers, in order.
 constexpr bool seats_every_player() {
@@ -144,8 +162,9 @@ std::optional<int> main_menu_pass(Table& table) {
   std::string notice = prompt_or_notice(table, "");
   if (notice.empty() && table.keeper != nullptr) notice = table.keeper->take_notice();
   show_status(table.console, notice.empty() ? " F1=Help  Arrows/Enter=Pick  Esc=Exit" : notice);
-  std::optional<MenuResult> answer = show_menu(table, MenuName::main, 0, 0, " Menu ",
-                                               kTakeBackExits, main_menu_items(), kMainLeaveKeys);
+  std::optional<MenuResult> answer =
+      show_menu(table, MenuName::main, 0, 0, " Menu ", kTakeBackExits, main_menu_items(),
+                kMainLeaveKeys, kMainQuickKeys);
   bool acted = answer && act_on_main_choice(table, answer->choice, answer->key);
   close_menu_window(table);
   if (!acted) return std::nullopt;

@@ -69,6 +69,41 @@ TEST_F(RunTableTest, FirstMenuHighlightsPlayerOneWithTheTableAround) {
   EXPECT_EQ(t.terminal.cursor_col(), 1);
 }
 
+// In the main menu 1 to 5 move the highlight to the players and d to Deal, in either case; Enter
+// then acts on the item reached. Every other character rings the bell.
+TEST_F(RunTableTest, QuickKeysMoveTheMainMenusHighlight) {
+  struct Case {
+    std::string typed;
+    int item;
+    int bells;
+  };
+  const std::vector<Case> cases = {
+      {.typed = "1", .item = 2, .bells = 0},   {.typed = "3", .item = 4, .bells = 0},
+      {.typed = "5", .item = 6, .bells = 0},   {.typed = "d", .item = 1, .bells = 0},
+      {.typed = "D", .item = 1, .bells = 0},   {.typed = "4d2", .item = 3, .bells = 0},
+      {.typed = "6", .item = 2, .bells = 1},   {.typed = "x", .item = 2, .bells = 1},
+      {.typed = "3zQ", .item = 4, .bells = 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TestTable fresh;
+    fresh.terminal.enter().text(c.typed);
+    EXPECT_THROW(run_table(fresh.table), InputEnded);
+    int found = 0;
+    for (int item = 1; item <= 13; ++item)
+      if (fresh.console.attr_at(item, 1) == kBlackOnGrey) found = item;
+    EXPECT_EQ(found, c.item);
+    EXPECT_EQ(fresh.terminal.bells(), c.bells);
+  }
+  // Enter after a quick key acts on the item reached: 3 then Enter is Player 3's Bet Action menu,
+  // d then Enter deals a turn.
+  t.terminal.enter().key('3').enter().esc().key('d').enter();
+  EXPECT_FALSE(run());
+  EXPECT_EQ(t.facts.current_player.to_vector(), (std::vector<CurrentPlayer>{{3}}));
+  EXPECT_EQ(t.facts.top_cards.size(), 1u);
+  EXPECT_EQ(highlighted_item(), 1);
+}
+
 std::string frame_row(const Screen& s, int row) {
   std::string out;
   for (int c = 0; c < kTableCols; ++c) out.push_back(static_cast<char>(s[row][c].ch));
@@ -223,8 +258,8 @@ TEST_F(RunTableTest, ADebugBuildChecksTheWholeStateAtTheStartAndAfterEachPassOfT
   const Bet from_nowhere{2, 7, 10, Copper::normal, Size::full, 0};
   struct Case {
     const char* name;
-    bool at_start;             // planted before the table starts, else during the first pass
-    std::size_t keys_left;     // where the check stopped the table
+    bool at_start;          // planted before the table starts, else during the first pass
+    std::size_t keys_left;  // where the check stopped the table
   };
   for (const Case& c : {Case{"before the start", true, 5}, Case{"in the first pass", false, 2}}) {
     SCOPED_TRACE(c.name);

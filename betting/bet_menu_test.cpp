@@ -67,6 +67,38 @@ TEST(BetMenu, NormalBetOnTheSevenThenDone) {
   EXPECT_EQ(b.t.terminal.keys_left(), 0u);
 }
 
+// In the rank picker every rank's letter, in either case, and 0 and 1 for the Ten and the Ace,
+// move the highlight to that rank; Enter places the bet there, from wherever the highlight was.
+TEST(BetMenu, TheRankPickerTakesEachRanksLetter) {
+  struct Case {
+    std::string typed;
+    int rank;
+  };
+  const std::vector<Case> cases = {
+      {"a", 1},  {"A", 1},  {"1", 1},  {"2", 2},  {"5", 5},  {"9", 9},
+      {"t", 10}, {"T", 10}, {"0", 10}, {"j", 11}, {"Q", 12}, {"q", 12},
+      {"k", 13}, {"K", 13}, {"k9", 9}, {"x5", 5},  // a stray key rings the bell and changes nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    BettingTable b;
+    remember_choice(b.t.facts, MenuName::denom, 6);  // the highlight starts on the seven
+    b.keys().enter().text(c.typed).enter().esc();
+    player_betting(b.t.table, 2);
+    EXPECT_EQ(b.t.facts.bet.to_vector(), (std::vector<Bet>{{2, c.rank, 2, N, F, 0}}));
+    EXPECT_EQ(recall_choice(b.t.facts, MenuName::denom), c.rank - 1);
+    EXPECT_EQ(b.t.terminal.bells(), c.typed[0] == 'x' ? 1 : 0);
+    EXPECT_EQ(b.t.terminal.keys_left(), 0u);
+  }
+}
+
+TEST(BetMenu, TheRankPickersStatusLineTellsItsKeys) {
+  BettingTable b;
+  b.keys().enter();  // the script ends in the rank picker
+  EXPECT_THROW(player_betting(b.t.table, 1), InputEnded);
+  EXPECT_EQ(b.shown(15), padded(" A 2-9 T J Q K  Enter=Pick  Esc=Back", 40));
+}
+
 TEST(BetMenu, EscInTheRankPickerBringsTheMenuBack) {
   BettingTable b;
   b.keys().down(2).enter().esc();  // Halved Bets, then Esc in the rank picker

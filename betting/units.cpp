@@ -1,6 +1,7 @@
 #include "betting/units.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,19 @@ constexpr std::array<UnitItem, 6> kUnits{{{"     $2     ", 2},
                                           {"    $20     ", 20},
                                           {"    $25     ", 25},
                                           {"   $100     ", 100}}};
+
+// The rank picker's quick keys: each rank's letter (A, 2 to 9, T, J, Q, K) and, for the ranks whose
+// letter is not their number, 0 for the Ten and 1 for the Ace.
+std::vector<QuickKey> rank_quick_keys() {
+  std::vector<QuickKey> keys;
+  int choice = 0;
+  for (const CardRank& rank : each_rank()) {
+    keys.push_back({static_cast<std::uint8_t>(rank.letter), ++choice});
+    if (rank.value == 1) keys.push_back({'1', choice});
+    if (rank.value == 10) keys.push_back({'0', choice});
+  }
+  return keys;
+}
 
 }  // namespace
 
@@ -54,7 +68,9 @@ int pick_rank(Table& table, std::string_view title) {
     items.push_back(std::string(rank.label) + bet_symbol(table.facts, player, rank.value));
     values.push_back(rank.value);
   }
-  auto result = show_menu(table, MenuName::denom, 0, 0, title, kLeftRightExits, items);
+  static const std::vector<QuickKey> quick = rank_quick_keys();
+  show_status(table.console, kRankPickerPrompt);
+  auto result = show_menu(table, MenuName::denom, 0, 0, title, kLeftRightExits, items, {}, quick);
   close_menu_window(table);
   if (!result || result->choice < 1 || result->choice > static_cast<int>(values.size())) return 0;
   return values[static_cast<std::size_t>(result->choice - 1)];

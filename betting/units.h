@@ -13,8 +13,12 @@ namespace tavorn {
 // unit as it was.
 void choose_bet_unit(Table& table);
 
+// The status line while the rank picker waits: a rank's letter or number moves the highlight to it.
+inline constexpr std::string_view kRankPickerPrompt = " A 2-9 T J Q K  Enter=Pick  Esc=Back";
+
 // Shows the thirteen ranks, each with the current player's symbol on it, under title; gives the
-// rank picked (1-13), or 0 for Esc.
+// rank picked (1-13), or 0 for Esc. A rank's letter moves the highlight to it (either case; 0 is
+// the Ten and 1 the Ace too).
 int pick_rank(Table& table, std::string_view title);
 
 // True when the cue sheet counts all four cards of the rank as seen since the shuffle.

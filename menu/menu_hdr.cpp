@@ -26,7 +26,21 @@ bool key_in_list(Key key, std::span<const Key> keys) {
   return std::any_of(keys.begin(), keys.end(), [key](Key k) { return same_key(key, k); });
 }
 
+int quick_key_choice(Key key, std::span<const QuickKey> quick_keys) {
+  if (key.kind != Key::chr) return 0;
+  auto fold = [](int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+  for (const QuickKey& q : quick_keys)
+    if (fold(q.ch) == fold(key.arg)) return q.choice;
+  return 0;
+}
+
 namespace {
+
+// The keys a menu takes besides the arrows, Enter, Esc and F1.
+struct MenuKeys {
+  std::span<const Key> exits, leaves;
+  std::span<const QuickKey> quick;
+};
 
 struct LoopEnd {
   int picked;  // -1 for Esc
@@ -66,8 +80,8 @@ std::optional<Key> menu_key_of_mouse(const Console& console, Key k, MenuPlace pl
 }
 
 // Moves the highlight over the items until a key ends the menu.
-LoopEnd menu_loop(Console& console, int p, MenuPlace place, std::span<const Key> exit_keys,
-                  std::span<const Key> leave_keys) {
+LoopEnd menu_loop(Console& console, int p, MenuPlace place, MenuKeys keys) {
+  const std::span<const Key> exit_keys = keys.exits;
   const int n = place.n, len = place.len;
   auto unhighlight = [&] { console.paint_field(p, 0, len, menu_attribute(ColourRole::normal)); };
   ClickTracker clicks;
@@ -94,7 +108,7 @@ LoopEnd menu_loop(Console& console, int p, MenuPlace place, std::span<const Key>
     }
     // The keys people know from elsewhere: Ctrl-C leaves as Esc does, and `?` asks for help as F1
     // does; the caller's own leave keys are Esc too.
-    if (k.kind == Key::brk || key_in_list(k, leave_keys)) k = Key::of(Key::esc);
+    if (k.kind == Key::brk || key_in_list(k, keys.leaves)) k = Key::of(Key::esc);
     if (same_key(k, Key::character('?'))) k = Key::function(1);
     if (k.kind == Key::esc) return {-1, k};
     if (same_key(k, Key::function(1))) return {p, k};
@@ -124,6 +138,11 @@ LoopEnd menu_loop(Console& console, int p, MenuPlace place, std::span<const Key>
       p = n - 1;
       continue;
     }
+    if (const int to = quick_key_choice(k, keys.quick); to >= 1 && to <= n) {
+      unhighlight();
+      p = to - 1;
+      continue;
+    }
     console.sound_bell();
   }
 }
@@ -133,7 +152,8 @@ LoopEnd menu_loop(Console& console, int p, MenuPlace place, std::span<const Key>
 std::optional<MenuResult> show_menu(Table& table, MenuName name, int row, int col,
                                     std::string_view title, std::span<const Key> exit_keys,
                                     std::span<const std::string> items,
-                                    std::span<const Key> leave_keys) {
+                                    std::span<const Key> leave_keys,
+                                    std::span<const QuickKey> quick_keys) {
   int len = longest_item(items);
   int n = item_count(items);
   if (n == 0) return std::nullopt;
@@ -144,7 +164,8 @@ std::optional<MenuResult> show_menu(Table& table, MenuName name, int row, int co
   write_menu_items(console, 0, len, items);
   int p = recall_choice(table.facts, name);
   console.select_window(w);
-  LoopEnd end = menu_loop(console, p, MenuPlace{row, col, n, len}, exit_keys, leave_keys);
+  LoopEnd end = menu_loop(console, p, MenuPlace{row, col, n, len},
+                          MenuKeys{exit_keys, leave_keys, quick_keys});
   remember_choice(table.facts, name, end.picked);
   return MenuResult{end.picked + 1, end.key};
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,14 @@ struct MenuResult {
   Key key;         // the key that ended the menu
 };
 
+// A character key that moves a menu's highlight to an item, as Up and Down would: a letter in
+// either case. `choice` is the item's position counted from 1. A key that should act at once, not
+// move, belongs in the exit keys instead.
+struct QuickKey {
+  std::uint8_t ch;
+  int choice;
+};
+
 // The exit keys of every menu of the table: Left and Right end a menu as Enter does.
 inline constexpr std::array<Key, 2> kLeftRightExits{Key::of(Key::lft), Key::of(Key::rgt)};
 
@@ -26,13 +35,19 @@ inline constexpr std::array<Key, 2> kLeftRightExits{Key::of(Key::lft), Key::of(K
 // is F1 (the key given is fkey(1)). The mouse works it too: a left click on an item, pressed and
 // let go over it, picks that item as Enter would (the key given is cr), the wheel moves as Up and
 // Down do except over the bet grid and the cue sheet, a right click is Esc, and a click elsewhere
-// or dragged off its item is passed over. The window stays open with the highlight on the picked
+// or dragged off its item is passed over. A key of quick_keys moves the highlight to its item; any
+// other character key rings the bell. The window stays open with the highlight on the picked
 // item; the caller closes it with close_menu_window. Gives nothing, opening nothing, when items
 // is empty.
 std::optional<MenuResult> show_menu(Table& table, MenuName name, int row, int col,
                                     std::string_view title, std::span<const Key> exit_keys,
                                     std::span<const std::string> items,
-                                    std::span<const Key> leave_keys = {});
+                                    std::span<const Key> leave_keys = {},
+                                    std::span<const QuickKey> quick_keys = {});
+
+// The item a quick key moves to, counted from 1, or 0 when no quick key is this key. Letters match
+// in either case.
+int quick_key_choice(Key key, std::span<const QuickKey> quick_keys);
 
 // The item texts of a menu kept as a table of items, each with its `text`, for show_menu.
 template <class Item, std::size_t N>

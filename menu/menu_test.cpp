@@ -456,6 +456,53 @@ TEST_F(MenuTest, CtrlCAndTheLeaveKeysAreEscAndTheQuestionMarkIsF1) {
   }
 }
 
+// Quick keys move the highlight as Up and Down do and pick nothing: Enter still picks. Letters
+// match in either case; a character with no item of its own, or naming an item the menu does not
+// have, rings the bell; the leave keys and `?` come before the quick keys.
+TEST_F(MenuTest, QuickKeysMoveTheHighlightAndEveryOtherCharacterRings) {
+  const std::array<QuickKey, 4> quick = {{{'t', 2}, {'3', 3}, {'q', 4}, {'9', 9}}};
+  const std::array<Key, 1> leave_q = {Key::character('q')};
+  struct Case {
+    const char* name;
+    std::string typed;  // each character a key, then Enter
+    std::span<const Key> leave;
+    int choice;
+    int bells;
+  };
+  for (const Case& c : {
+           Case{.name = "a letter", .typed = "t", .leave = {}, .choice = 2, .bells = 0},
+           Case{.name = "its capital", .typed = "T", .leave = {}, .choice = 2, .bells = 0},
+           Case{.name = "a digit", .typed = "3", .leave = {}, .choice = 3, .bells = 0},
+           Case{.name = "one after another", .typed = "3tq", .leave = {}, .choice = 4, .bells = 0},
+           Case{.name = "twice, no bell", .typed = "33", .leave = {}, .choice = 3, .bells = 0},
+           Case{.name = "no such key", .typed = "x", .leave = {}, .choice = 1, .bells = 1},
+           Case{.name = "beyond the items", .typed = "9", .leave = {}, .choice = 1, .bells = 1},
+           Case{.name = "a key, then a stray", .typed = "3x", .leave = {}, .choice = 3, .bells = 1},
+           Case{.name = "a leave key first",
+           .typed = "q",
+           .leave = leave_q,
+           .choice = 0,
+           .bells = 0},
+       }) {
+    SCOPED_TRACE(c.name);
+    TestTable fresh;
+    fresh.terminal.text(c.typed);
+    if (c.choice != 0) fresh.terminal.enter();
+    std::optional<MenuResult> r =
+        show_menu(fresh.table, MenuName::bet, 2, 3, " T ", kLeftRightExits, kFour, c.leave, quick);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->choice, c.choice);
+    EXPECT_EQ(r->key.kind, c.choice == 0 ? Key::esc : Key::cr);
+    EXPECT_EQ(fresh.terminal.bells(), c.bells);
+    EXPECT_EQ(fresh.terminal.keys_left(), 0u);
+  }
+  // The row left is painted back and the row reached carries the bar, as after Down.
+  t.terminal.key('3');
+  t.terminal.enter();
+  show_menu(t.table, MenuName::bet, 2, 3, " T ", kLeftRightExits, kFour, {}, quick);
+  EXPECT_EQ(highlighted_row(4), 2);
+}
+
 TEST_F(MenuTest, AClickOnAnotherWindowIsPassedOver) {
   t.console.open_window(kTableWindow, kWhiteOnBlack, kWhiteOnBlack, "", 0, 10, 8, 30);
   t.terminal.click(3, 20).click(0, 10).enter();

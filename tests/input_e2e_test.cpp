@@ -444,6 +444,58 @@ TEST_F(InputEndToEnd, ARandomBurstLeavesTheTableRunningAndPlayable) {
   }
 }
 
+// The quick keys typed on a real terminal: in the main menu 1 to 5 and d move the highlight, in
+// the rank picker each rank's letter or number does; Enter picks where they moved to, and only a
+// key with no item of its own rings the bell.
+TEST_F(InputEndToEnd, QuickKeysMoveTheHighlightInTheMainMenuAndTheRankPicker) {
+  TableInPane table("LC_ALL=C.UTF-8");
+  ASSERT_NO_FATAL_FAILURE(table.start());
+  const std::size_t mark = table.output_size();
+  struct Step {
+    const char* key;
+    const char* highlight;
+  };
+  for (const Step& s : {Step{"3", "Player 3"}, Step{"d", "Deal"}, Step{"5", "Player 5"},
+                        Step{"D", "Deal"}, Step{"2", "Player 2"}}) {
+    SCOPED_TRACE(s.key);
+    table.pane().keys(s.key);
+    ASSERT_TRUE(table.wait_for_highlight(s.highlight)) << table.report();
+  }
+  ASSERT_TRUE(table.settle()) << table.report();
+  EXPECT_EQ(table.bells_since(mark), 0) << table.report();
+  table.pane().keys("x");
+  ASSERT_TRUE(table.wait_for_bells(mark, 1)) << table.report();
+  ASSERT_TRUE(table.settle()) << table.report();
+  EXPECT_EQ(table.highlight(), "Player 2");
+
+  // Player 2's Normal Bets: the rank picker, over the main menu in the same place.
+  table.pane().keys("Enter");
+  ASSERT_TRUE(table.pane().wait_for_text("Esc=Done")) << table.report();
+  table.pane().keys("Enter");
+  ASSERT_TRUE(table.pane().wait_for_text(" A 2-9 T J Q K  Enter=Pick  Esc=Back")) << table.report();
+  for (const Step& s : {Step{"k", " King"}, Step{"0", " Ten"}, Step{"1", " Ace"}, Step{"7", "  7"},
+                        Step{"Q", " Queen"}}) {
+    SCOPED_TRACE(s.key);
+    table.pane().keys(s.key);
+    ASSERT_TRUE(table.wait_for_highlight(s.highlight)) << table.report();
+  }
+  table.pane().keys("Enter");
+  ASSERT_TRUE(table.pane().wait_for_text("Esc=Done")) << table.report();
+  table.pane().keys("Escape");
+  ASSERT_TRUE(table.wait_for_main_menu()) << table.report();
+  ASSERT_TRUE(table.settle()) << table.report();
+  EXPECT_EQ(table.bells_since(mark), 1) << table.report();
+  // The stake went on the Queen: Player 2's row of the grid shows a symbol in the Queen's column
+  // (the grid's inside starts at column 11, a rank r at 2r - 1 in it) and nowhere else.
+  const auto cells = pane_cells(table.look());
+  const auto& row = cells[static_cast<std::size_t>(kTop + 1 + 2)];
+  for (int rank = 1; rank <= 13; ++rank) {
+    const std::string& glyph = row[static_cast<std::size_t>(kLeft + 11 + 2 * rank - 1)].glyph;
+    EXPECT_EQ(glyph != " ", rank == 12) << "rank " << rank << ": '" << glyph << "'";
+  }
+  ASSERT_NO_FATAL_FAILURE(table.play_on_and_quit("Player 2", "Player 3"));
+}
+
 // Pasted text, bracketed by the terminal, acts on nothing: line breaks pasted at the main menu
 // deal nothing, however long the paste, and ring the bell once.
 TEST_F(InputEndToEnd, ABracketedPasteActsOnNothingAndRingsTheBellOnce) {
@@ -454,8 +506,8 @@ TEST_F(InputEndToEnd, ABracketedPasteActsOnNothingAndRingsTheBellOnce) {
   const Case cases[] = {
       {"line breaks", "\r\n\r\n\n\n"},
       {"a quit and its answer", "\x1by"},
-      {"256 KiB of lines", std::string(std::size_t{128} << 10, '\n') +
-                               std::string(std::size_t{128} << 10, 'y')},
+      {"256 KiB of lines",
+       std::string(std::size_t{128} << 10, '\n') + std::string(std::size_t{128} << 10, 'y')},
   };
   TableInPane table("LC_ALL=C.UTF-8");
   ASSERT_NO_FATAL_FAILURE(table.start());

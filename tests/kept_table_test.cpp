@@ -106,7 +106,7 @@ class KeptTablePane {
   }
   // From the shuffle's end: Player 1 bets on the Ace and leaves the bet menu; then a Deal.
   bool bet_and_deal() const {
-    return step("Enter") && step("Enter", "Esc=Done") && step("Enter", "Esc=Done") &&
+    return step("Enter") && step("Enter", "Esc=Done") && step("Enter", "Esc=Back") &&
            step("Enter", "Esc=Done") && step("Escape") && step("Up") && step("Enter");
   }
   bool shows(const std::string& text) const {

@@ -61,6 +61,8 @@ bool is_mouse(PcKey k) {
 // enough to deal out their deck. (A right click answers no; the rest of the mouse passes.)
 class KeyStream {
  public:
+  // The characters that move a menu's highlight: the main menu's and the rank picker's.
+  static constexpr char kQuickKeys[] = "12345dohDOHA6789TJQKatjqk0";
   static constexpr unsigned kQuitOdds = 200;
 
   KeyStream(std::uint64_t seed, std::size_t keys) : rng_(seed ^ 0x5eed5eed5eedULL), left_(keys) {}
@@ -106,7 +108,9 @@ class KeyStream {
       return ch(kControls[uniform(kControls.size())]);
     }
     if ((w -= 2) < 2) return ch(static_cast<std::uint8_t>(1 + uniform(31)));  // any control
-    return ch(static_cast<std::uint8_t>(128 + uniform(128)));                 // code page 437
+    if ((w -= 2) < 3)
+      return ch(static_cast<std::uint8_t>(kQuickKeys[uniform(sizeof kQuickKeys - 1)]));
+    return ch(static_cast<std::uint8_t>(128 + uniform(128)));  // code page 437
   }
 
   // A press or a turn of the wheel: mostly on the menus' items, the rest anywhere on the table
