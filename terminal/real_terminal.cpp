@@ -37,6 +37,19 @@ constexpr long kBellPauseNs = 100'000'000;
 // all before it is drawn anyway (a queue that never drains must not stop the table).
 constexpr long kDrainDelayNs = 5'000'000;
 constexpr long kMostHeldNs = 500'000'000;
+// Frames closer together than this may find the one before still on its way to the terminal: such
+// a frame asks the terminal where its cursor is, and the frames after it wait for the answer.
+constexpr long kCloseFramesNs = 50'000'000;
+// How long the frames wait for that answer: a terminal that drops the question, or a link slower
+// than this, still gets a frame this often.
+constexpr long kAnswerLimitNs = 250'000'000;
+// How often frames closer together than kCloseFramesNs ask again on a link whose answers came back
+// at once, in case it has become slow since.
+constexpr long kAskAgainNs = 1'000'000'000;
+// How long the size must hold after a resize before the table is drawn whole again, and the
+// longest a storm of resizes puts it off.
+constexpr long kSizeHeldNs = 50'000'000;
+constexpr long kMostResizingNs = 1'000'000'000;
 
 bool open_now = false;
 
@@ -74,8 +87,9 @@ struct Opening {
   bool mouse = false;     // mouse reporting is on
   bool x10_mouse = true;  // `ESC [ M` starts a mouse report
   Glyphs glyphs = Glyphs::unicode;
-  std::string probe;  // asks how wide an ambiguous glyph is drawn; empty: not asked
+  std::string probe;      // asks how wide an ambiguous glyph is drawn; empty: not asked
   std::string tab_probe;  // asks where a tab goes; empty: not asked
+  std::string question;   // asks where the cursor is; empty on a terminal that cannot be asked
 };
 
 class RealTerminal : public Terminal {
@@ -89,7 +103,8 @@ class RealTerminal : public Terminal {
         mouse_(opening.mouse),
         probing_(!opening.probe.empty()),
         tab_probing_(!opening.tab_probe.empty()),
-        tab_width_(caps.tab_width) {
+        tab_width_(caps.tab_width),
+        question_(std::move(opening.question)) {
     writer_.set_glyphs(opening.glyphs);
     // The questions go before the first frame, which clears them away: the table is drawn at
     // once, and again if an answer says the glyphs are drawn two cells wide or the tab stops
@@ -115,16 +130,7 @@ class RealTerminal : public Terminal {
 
   PcKey read_key() override {
     for (;;) {
-      if (catch_up()) {
-        // After a resize or a return the screen is drawn whole, the newest one if one waits.
-        writer_.forget();
-        if (has_next_) {
-          present();
-        } else {
-          pending_ += writer_.redraw(rows_, cols_);
-          flush();
-        }
-      }
+      catch_up();
       if (stop_refused()) bell();
       while (std::optional<TerminalInput> input = decoder_.next()) {
         if (input->cursor) {
@@ -136,16 +142,14 @@ class RealTerminal : public Terminal {
         if (input->mouse && !mouse_) continue;
         std::optional<PcKey> key = table_key(*input, writer_.top(), writer_.left());
         if (!key) continue;
+        // A key ends the wait for the size to hold: what it does is drawn at once.
+        resizing_until_ = 0;
         // Ctrl-L is the terminal's own: whatever state the table is in, and under the notice
         // too, the screen is drawn again from nothing, as after a resize, over anything another
         // program wrote on it. The table never sees the key.
         if (*key == PcKey{pc::kCtrlL, 0}) {
-          // A screen not drawn yet is drawn whole when it goes out.
-          if (has_next_) {
-            writer_.forget();
-          } else {
-            pending_ += writer_.redraw(rows_, cols_);
-          }
+          writer_.forget();
+          whole_owed_ = true;
           continue;
         }
         if (key->ch == 0 && key->scan == pc::kPaste) paste_ = decoder_.take_paste();
@@ -158,16 +162,16 @@ class RealTerminal : public Terminal {
       }
       // Keys that are already waiting are taken before anything is drawn.
       if (read_input(Wait::none)) continue;
-      // While the terminal has not yet sent on what it was given, a frame would only queue
-      // behind it: the frame waits (and with it the newest screen) until the queue drains.
-      if (has_next_ && !decoder_.waiting() && !decoder_.pasting()) {
-        const long wait = queue_wait();
+      // A frame that would only queue behind what the terminal has not shown yet, or come
+      // between the sizes of a resize still going on, waits, and with it the newest screen.
+      if ((has_next_ || whole_owed_) && !decoder_.waiting() && !decoder_.pasting()) {
+        const long wait = hold_wait();
         if (wait > 0) {
           read_input(Wait::drain, wait);
           continue;
         }
       }
-      present();
+      draw();
       read_input(Wait::key);
     }
   }
@@ -185,9 +189,10 @@ class RealTerminal : public Terminal {
   std::string take_paste() override { return std::exchange(paste_, std::string()); }
 
  private:
-  // The answer to the width question: a glyph of ambiguous width took two cells where the cursor
-  // stands two columns on. Anything else (one cell, or an answer to another program's question)
-  // leaves the glyphs as they are.
+  // An answer to where the cursor is. To the width question, asked first: a glyph of ambiguous
+  // width took two cells where the cursor stands two columns on. To the tab question: where a tab
+  // from the first column ended. Any other answer is to the question a frame asked, which lets
+  // the frames after it go; one that no question asked for (another program's) is nothing.
   void measured(const CursorReport& report) {
     if (tab_probing_ && report.row == kTabProbeRow) {
       // A tab from the first column ends on the first tab stop; where it ends elsewhere (the
@@ -199,25 +204,84 @@ class RealTerminal : public Terminal {
       if (!has_next_) pending_ += writer_.redraw(rows_, cols_);
       return;
     }
-    if (!probing_ || report.row != kProbeRow) return;
-    probing_ = false;
-    if (report.col != kProbeCol + 2) return;
-    writer_.set_glyphs(Glyphs::one_cell);
-    pending_ += enacs_;
-    // A screen not drawn yet goes out whole; else the last one is drawn again.
-    if (!has_next_) pending_ += writer_.redraw(rows_, cols_);
+    if (probing_ && report.row == kProbeRow) {
+      probing_ = false;
+      if (report.col != kProbeCol + 2) return;
+      writer_.set_glyphs(Glyphs::one_cell);
+      pending_ += enacs_;
+      // A screen not drawn yet goes out whole; else the last one is drawn again.
+      if (!has_next_) pending_ += writer_.redraw(rows_, cols_);
+      return;
+    }
+    if (!asked_) return;
+    asked_ = false;
+    // The link carried the frame and brought the answer back in this time.
+    link_ns_ = now_ns() - asked_at_;
   }
 
   enum class Wait { none, drain, key };
 
-  // Sends the screen kept by show(), if any, and all else that waits, in one write.
+  // Sends the screen kept by show(), if any, and all else that waits, in one write. A frame that
+  // follows the one before closely, on a link that may not have carried that one yet, asks the
+  // terminal where its cursor is: the frames after it wait for the answer (hold_wait()).
   void present() {
     if (has_next_) {
+      const long now = now_ns();
       pending_ += writer_.frame(next_, next_row_, next_col_, rows_, cols_);
       has_next_ = false;
+      // Drawn whole where the writer forgot what the terminal shows: nothing more is owed.
+      whole_owed_ = false;
+      resizing_until_ = 0;
+      if (asks_after_frame(now)) {
+        pending_ += question_;
+        asked_ = true;
+        asked_at_ = now;
+      }
+      last_frame_at_ = now;
     }
     held_since_ = 0;
     flush();
+  }
+
+  // Draws what is owed before the table waits for a key: the newest screen, whole after a resize,
+  // a return or Ctrl-L (the last one again when the table has drawn none since), and the bell.
+  void draw() {
+    if (whole_owed_ && !has_next_) {
+      pending_ += writer_.redraw(rows_, cols_);
+      whole_owed_ = false;
+      resizing_until_ = 0;
+    }
+    present();
+  }
+
+  // Whether the frame just written, at `now`, asks where the cursor is. Only where the frame
+  // before may still be on its way: closer than kCloseFramesNs, and closer than twice what the
+  // last answer took to come (a link that answered at once is asked again only now and then).
+  // Never while an answer is awaited, and never with the cursor on the first row, where the
+  // answer reads as a function key, or on a row the start-up's questions still await.
+  bool asks_after_frame(long now) const {
+    if (question_.empty() || asked_ || last_frame_at_ == 0) return false;
+    const long since = now - last_frame_at_;
+    if (since >= kCloseFramesNs) return false;
+    if (since >= 2 * link_ns_ && now - asked_at_ < kAskAgainNs) return false;
+    if (ScreenWriter::too_small(rows_, cols_)) return false;
+    const int row = writer_.top() + std::clamp(next_row_, 0, kTableRows - 1);
+    return row != 0 && !(probing_ && row == kProbeRow) && !(tab_probing_ && row == kTabProbeRow);
+  }
+
+  // How long, in nanoseconds, what is owed is still to wait before it is drawn; 0 to draw it
+  // now. A whole frame after a resize waits until the size has held for kSizeHeldNs (at most
+  // kMostResizingNs from the first resize); any frame waits for the answer its predecessor asked
+  // for (at most kAnswerLimitNs) and for the output queue (queue_wait()).
+  long hold_wait() {
+    const long now = now_ns();
+    long wait = 0;
+    if (whole_owed_ && resizing_until_ > now && now - resizing_since_ < kMostResizingNs)
+      wait = std::min(resizing_until_, resizing_since_ + kMostResizingNs) - now;
+    if (asked_ && now - asked_at_ < kAnswerLimitNs)
+      wait = std::max(wait, asked_at_ + kAnswerLimitNs - now);
+    if (has_next_) wait = std::max(wait, queue_wait());
+    return wait;
   }
 
   // How long, in nanoseconds, the newest frame is still to wait for the terminal's output queue:
@@ -242,9 +306,9 @@ class RealTerminal : public Terminal {
       speed_t code;
       long baud;
     };
-    constexpr Speed kSpeeds[] = {{B50, 50},     {B75, 75},     {B110, 110},   {B134, 134},
-                                 {B150, 150},   {B200, 200},   {B300, 300},   {B600, 600},
-                                 {B1200, 1200}, {B1800, 1800}, {B2400, 2400}, {B4800, 4800},
+    constexpr Speed kSpeeds[] = {{B50, 50},     {B75, 75},      {B110, 110},   {B134, 134},
+                                 {B150, 150},   {B200, 200},    {B300, 300},   {B600, 600},
+                                 {B1200, 1200}, {B1800, 1800},  {B2400, 2400}, {B4800, 4800},
                                  {B9600, 9600}, {B19200, 19200}};
     const speed_t code = ::cfgetospeed(&settings);
     for (const Speed& speed : kSpeeds) {
@@ -273,7 +337,8 @@ class RealTerminal : public Terminal {
                                InputDecoder::kPasteDelayMs % 1000 * 1'000'000};
     // An answer to the width question may come in pieces, further apart than a key's.
     const timespec report_delay{0, kReportDelayNs};
-    const bool report_coming = probing_ && decoder_.holds_report_start();
+    const bool report_coming =
+        (probing_ || tab_probing_ || asked_) && decoder_.holds_report_start();
     const timespec* delay = wait == Wait::none    ? &now
                             : wait == Wait::drain ? &drain
                             : decoder_.pasting()  ? &paste_delay
@@ -308,22 +373,29 @@ class RealTerminal : public Terminal {
   }
 
   // Takes the terminal again after a return from a suspension, and reads its size after that or
-  // a resize. True when the terminal is to be drawn whole.
-  bool catch_up() {
-    bool whole = false;
-    if (continued()) {
+  // a resize: the terminal is then owed a whole frame, at once after a return, and after a resize
+  // once the size has held (hold_wait()).
+  void catch_up() {
+    const bool back = continued();
+    if (back) {
       // The screen modes go out again only if they were undone: the screen of the table's own
       // is entered once, or leaving it would not put the shell's screen back.
       if (!terminal_held()) pending_ += enter_;
       hold_terminal_again();
-      whole = true;
     }
-    if (resized()) whole = true;
-    if (whole) {
-      read_size();
-      line_speed_ = slow_line_speed();
+    const bool resize = resized();
+    if (!back && !resize) return;
+    read_size();
+    line_speed_ = slow_line_speed();
+    writer_.forget();
+    whole_owed_ = true;
+    const long now = now_ns();
+    if (back) {
+      resizing_until_ = 0;
+    } else {
+      if (resizing_until_ == 0) resizing_since_ = now;
+      resizing_until_ = now + kSizeHeldNs;
     }
-    return whole;
   }
 
   void read_size() {
@@ -366,6 +438,14 @@ class RealTerminal : public Terminal {
   long held_since_ = 0;  // when the newest frame began to wait for the queue, 0 when it does not
   long line_speed_ = slow_line_speed();  // bytes a second of a slow line, 0 for any other
   long busy_until_ = 0;                  // when a slow line will have sent all written to it
+  std::string question_;           // where is the cursor, asked after a frame close behind another
+  bool asked_ = false;             // a frame asked it, and the answer has not come
+  long asked_at_ = 0;              // when it was last asked
+  long link_ns_ = kCloseFramesNs;  // how long the last answer took to come
+  long last_frame_at_ = 0;         // when the last frame was sent, 0 before the first
+  bool whole_owed_ = false;        // the terminal is to be drawn whole before the next wait
+  long resizing_since_ = 0;        // when the first of the resizes still going on came
+  long resizing_until_ = 0;        // when the size will have held long enough, 0: not resizing
   int rows_ = 24, cols_ = 80;
 };
 
@@ -528,6 +608,7 @@ std::unique_ptr<Terminal> open_real_terminal(bool mouse, bool ascii, std::string
   // Only a terminal that speaks UTF-8 can draw a glyph two cells wide.
   if (opening.glyphs == Glyphs::unicode) opening.probe = width_probe(*caps);
   opening.tab_probe = tab_probe(*caps);
+  opening.question = cursor_question(*caps);
   // The line-drawing set may be used after the answer to the width question, too.
   const bool line_set =
       opening.glyphs == Glyphs::line_drawing || (!opening.probe.empty() && !caps->acs_not_in_utf8);

@@ -211,11 +211,11 @@ class PtyProgram {
     return status;
   }
 
-  // Fills the terminal with redraws (resizes) while nobody reads it, until the program is
+  // Fills the terminal with whole redraws (Ctrl-L) while nobody reads it, until the program is
   // blocked writing to it. False when that does not happen.
   bool stall() {
     for (int i = 0; i < 4000; ++i) {
-      resize(i % 2 ? 25 : 30, i % 2 ? 80 : 100);
+      type("\x0c");
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (blocked_in() == kWriteCall) return true;
     }
