@@ -90,9 +90,9 @@ TEST(CommandLine, HelpPrintsTheUsageOnStandardOutput) {
     EXPECT_EQ(o.err, "");
   }
   const std::string usage = usage_text();
-  for (const char* word :
-       {"Usage: tavorn", "Faro", "F1, ?", "Esc, Ctrl-C", "Ctrl-L", "q ", "TAVORN.HLP", "TAVORN.SMB",
-        "current directory", "-h, --help", "-V, --version", "--seed N", "--seed=N", "right click"})
+  for (const char* word : {"Usage: tavorn", "Faro", "F1, ?", "Esc, Ctrl-C", "Ctrl-L", "q ", "u, U",
+                           "TAVORN.HLP", "TAVORN.SMB", "current directory", "-h, --help",
+                           "-V, --version", "--seed N", "--seed=N", "right click"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   // A terminal's width, every line.
   std::size_t start = 0;

@@ -286,6 +286,35 @@ TEST_F(RunTableTest, ADebugBuildChecksTheWholeStateAtTheStartAndAfterEachPassOfT
   }
 }
 
+// u in the main menu takes back the table's last bet action, whoever made it, and says what it
+// took back on the status line while the menu waits; with nothing left it rings the bell.
+TEST_F(RunTableTest, UInTheMainMenuTakesBackTheTablesLastBetAction) {
+  std::vector<std::string> status;
+  auto status_then = [&] { t.terminal.then([&] { status.push_back(t.row(15)); }); };
+  // Player 1 puts $2 on the Ace, player 2 on the Deuce; then u three times, and Winnings.
+  t.terminal.enter().enter().enter().enter().esc();
+  t.terminal.down().enter().enter().down().enter().esc();
+  std::size_t stakes_before_u = 0;
+  t.terminal.then([&] { stakes_before_u = t.facts.bet.size(); });
+  for (int i = 0; i < 3; ++i) {
+    t.terminal.key('u');
+    status_then();
+  }
+  t.terminal.end().enter();
+  status_then();
+  EXPECT_FALSE(run());
+  EXPECT_EQ(stakes_before_u, 2u);
+  EXPECT_EQ(status,
+            (std::vector<std::string>{padded(" Took back Player 2's $2 on 2 "),
+                                      padded(" Took back Player 1's $2 on A "),
+                                      padded(" Nothing to take back "), padded(kMainPrompt)}));
+  EXPECT_EQ(t.terminal.bells(), 1);
+  EXPECT_TRUE(t.facts.bet.empty());
+  EXPECT_EQ(winnings_of(t.facts, 1), 0);
+  EXPECT_EQ(winnings_of(t.facts, 2), 0);
+  EXPECT_EQ(check_state(t.facts), "");
+}
+
 TEST_F(RunTableTest, ASoundTablePassesTheDebugChecksToTheQuit) {
   // Deal, bet for player 1, deal, leave the table, quit: each pass is checked in a debug build.
   t.terminal.enter().up().enter().down().enter().enter().enter().esc().up().enter();

@@ -334,6 +334,8 @@ std::vector<std::function<void(ScriptedTerminal&)>> keystrokes(const std::string
        {[](ScriptedTerminal& k) { k.key('A'); }, [](ScriptedTerminal& k) { k.key('t'); },
         [](ScriptedTerminal& k) { k.key('j'); }, [](ScriptedTerminal& k) { k.key('K'); }}},
       {"d", {[](ScriptedTerminal& k) { k.key('d'); }, [](ScriptedTerminal& k) { k.key('D'); }}},
+      {"u", {[](ScriptedTerminal& k) { k.key('u'); }}},
+      {"U", {[](ScriptedTerminal& k) { k.key('U'); }}},
       {"Others",
        {[](ScriptedTerminal& k) { k.key('x'); }, [](ScriptedTerminal& k) { k.pgup(); },
         [](ScriptedTerminal& k) { k.pgdn(); }, [](ScriptedTerminal& k) { k.key('\t'); }}},
@@ -426,6 +428,13 @@ void expect_does(const TestTable& t, int menu_index, const std::string& word) {
   } else if (word == "help") {
     EXPECT_TRUE(shows(t, 0, " Faro Help File "));
     EXPECT_FALSE(picked_next_item(t, menu_index)) << "the item is not acted on";
+  } else if (word == "take") {
+    // Nothing has been bet yet: the bell, the status line says so, and the menu waits on.
+    EXPECT_EQ(t.terminal.bells(), 1);
+    EXPECT_EQ(item, before) << "the menu waits on, the highlight where it was";
+    EXPECT_TRUE(shows(t, 15, "nothing to take back") || shows(t, 15, "Nothing to take back"))
+        << t.row(15);
+    EXPECT_TRUE(untouched);
   } else if (word == "quit") {
     EXPECT_EQ(t.row(15).rfind(" Do you want to quit? (y,n): ", 0), 0u);
   } else if (word == "done") {
@@ -443,8 +452,8 @@ void expect_does(const TestTable& t, int menu_index, const std::string& word) {
 TEST(HelpText, EveryMenuAnswersEachKeyAsTheKeyTableSays) {
   const auto table = key_table(section(shipped("TAVORN.HLP"), "KEYS"));
   // Every key the menus answer to is in the table.
-  for (const char* key :
-       {"Up", "Down", "Home", "End", "Enter", "Left", "Right", "F1", "?", "Esc", "Ctrl-C", "q"})
+  for (const char* key : {"Up", "Down", "Home", "End", "Enter", "Left", "Right", "F1", "?", "Esc",
+                          "Ctrl-C", "q", "u"})
     EXPECT_TRUE(table.count(key)) << key << " is missing from the key table";
   for (const auto& [key, does] : table) {
     for (std::size_t m = 0; m < does.size(); ++m) {

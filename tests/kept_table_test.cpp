@@ -547,3 +547,76 @@ TEST(KeptTable, KillsAtRandomMomentsLeaveTheLastSettledTable) {
 
 }  // namespace
 }  // namespace tavorn
+
+namespace tavorn {
+namespace {
+
+// What can be taken back is kept with the table: bet actions made before a quit or a kill are
+// taken back after the restart, one at a time, back to the last Deal.
+TEST(KeptTable, TakeBacksGoOnAcrossAQuitAndAKill) {
+  if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* name;
+    bool kill;  // else a quit
+  };
+  for (const Case c : {Case{.name = "quit", .kill = false}, Case{.name = "kill", .kill = true}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const fs::path state = dir.path() / "state";
+    const std::string binary = shell_quoted(kBinary);
+    KeptTablePane pane(dir.path(), "export XDG_STATE_HOME=" + shell_quoted(state.string()) +
+                                       "; while [ ! -e stop ]; do sh -c 'echo $$ > pid; exec "
+                                       "\"$0\" --seed=11' " +
+                                       binary + "; done");
+    ASSERT_TRUE(pane.pane().wait_for_text("Done shuffling")) << pane.pane().screen();
+    ASSERT_TRUE(pane.step("Enter")) << pane.pane().screen();
+    // Player 1 puts $2 on the Ace, then $2 against the Deuce, and is done.
+    pane.keys("Enter Enter Enter");
+    ASSERT_TRUE(pane.settled());
+    const Kept one_stake = read_kept(state);
+    pane.keys("Down Enter Down Enter");
+    ASSERT_TRUE(pane.settled());
+    ASSERT_TRUE(pane.step("Escape")) << pane.pane().screen();
+    ASSERT_EQ(read_kept(state).facts.bet.size(), 2u);
+    ASSERT_EQ(one_stake.facts.bet.size(), 1u);
+
+    auto end_and_resume = [&] {
+      const pid_t pid = std::atoi(pane.pane().file("pid").c_str());
+      ASSERT_GT(pid, 0);
+      fs::remove(dir.path() / "pid");
+      if (c.kill) {
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+      } else {
+        ASSERT_TRUE(pane.step("Escape", "quit?"));
+        pane.keys("y");
+      }
+      ASSERT_TRUE(pane.pane().wait_for([&](const std::vector<std::string>&) {
+        return std::atoi(pane.pane().file("pid").c_str()) > 0;
+      }));
+      ASSERT_TRUE(pane.main_menu(" The table was resumed as it was left")) << pane.pane().screen();
+    };
+    ASSERT_NO_FATAL_FAILURE(end_and_resume());
+    ASSERT_TRUE(pane.step("u", " Took back Player 1's $2 against 2")) << pane.pane().screen();
+    Kept kept = read_kept(state);
+    EXPECT_EQ(kept.facts.bet.to_vector(), one_stake.facts.bet.to_vector());
+    EXPECT_EQ(kept.facts.winnings.to_vector(), one_stake.facts.winnings.to_vector());
+    EXPECT_EQ(kept.facts.take_back, one_stake.facts.take_back);
+
+    ASSERT_NO_FATAL_FAILURE(end_and_resume());
+    ASSERT_TRUE(pane.step("u", " Took back Player 1's $2 on A")) << pane.pane().screen();
+    ASSERT_TRUE(pane.step("u", " Nothing to take back")) << pane.pane().screen();
+    kept = read_kept(state);
+    ASSERT_TRUE(kept.has_table) << kept.why;
+    EXPECT_TRUE(kept.facts.bet.empty());
+    EXPECT_EQ(winnings_of(kept.facts, 1), 0);
+    EXPECT_TRUE(kept.facts.take_back.empty());
+    EXPECT_EQ(check_state(kept.facts), "");
+
+    std::ofstream(dir.path() / "stop") << "";
+    pane.pane().keys("Escape");
+    pane.pane().keys("y");
+  }
+}
+
+}  // namespace
+}  // namespace tavorn

@@ -110,6 +110,7 @@ class KeyStream {
     if ((w -= 2) < 2) return ch(static_cast<std::uint8_t>(1 + uniform(31)));  // any control
     if ((w -= 2) < 3)
       return ch(static_cast<std::uint8_t>(kQuickKeys[uniform(sizeof kQuickKeys - 1)]));
+    if ((w -= 3) < 1) return ch(uniform(4) == 0 ? 'U' : 'u');  // take back
     return ch(static_cast<std::uint8_t>(128 + uniform(128)));  // code page 437
   }
 
@@ -202,7 +203,9 @@ struct SoakRun {
   std::size_t reshuffles = 0;
   std::size_t bells = 0;
   std::size_t most_stakes = 0;
-  std::string failure;  // empty when the whole stream ran clean
+  std::size_t take_backs = 0;  // bet actions taken back
+  std::size_t most_kept = 0;   // the most bet actions kept to take back at once
+  std::string failure;         // empty when the whole stream ran clean
 };
 
 // Where the table's help and symbol texts are, so that the viewers show them.
@@ -216,10 +219,15 @@ SoakRun soak(std::uint64_t seed, std::size_t keys) {
   const Table* current = nullptr;
   const WatchingTerminal* watching = nullptr;
   std::size_t main_pile = 0;
+  std::size_t kept = 0;
   auto source = [&]() -> std::optional<PcKey> {
     if (current != nullptr) {
       const Facts& f = current->facts;
       const std::size_t pile = pile_size(f, Pile::main);
+      // Fewer bet actions kept with the same cards left: one was taken back (a Deal deals).
+      if (f.take_back.size() < kept && pile == main_pile) ++run.take_backs;
+      kept = f.take_back.size();
+      run.most_kept = std::max(run.most_kept, kept);
       if (pile + 2 == main_pile) ++run.turns;
       if (main_pile == 0 && pile >= 50) ++run.reshuffles;
       main_pile = pile;
@@ -248,6 +256,7 @@ SoakRun soak(std::uint64_t seed, std::size_t keys) {
     Table table{console, facts, random};
     current = &table;
     main_pile = 0;
+    kept = 0;
     terminal.watch(&table);
     ++run.tables;
     try {
@@ -282,14 +291,16 @@ TEST(Soak, RandomKeystrokes) {
   EXPECT_EQ(run.keys, keys);
   std::printf(
       "soak: seed %llu, %zu keystrokes, %zu tables, %zu main menu waits, %zu turns, %zu "
-      "reshuffles, %zu bells, at most %zu stakes on the layout\n",
+      "reshuffles, %zu bells, at most %zu stakes on the layout, %zu take-backs, at most %zu bet "
+      "actions kept\n",
       static_cast<unsigned long long>(seed), run.keys, run.tables, run.main_menu_waits, run.turns,
-      run.reshuffles, run.bells, run.most_stakes);
+      run.reshuffles, run.bells, run.most_stakes, run.take_backs, run.most_kept);
   // A stream that never reached the deep paths would prove little.
   if (keys >= 100'000) {
     EXPECT_GT(run.tables, 1u);
     EXPECT_GT(run.reshuffles, 0u);
     EXPECT_GT(run.most_stakes, 5u);
+    EXPECT_GT(run.take_backs, 0u);
   }
 }
 
@@ -314,6 +325,15 @@ TEST(Soak, TheWatchCatchesABrokenTable) {
   EXPECT_EQ(check_table(table, terminal.last_frame()),
             "money does not balance: 10 on the table, 0 taken away");
   facts.bet.clear();
+
+  // A bet action kept whose copy, put back, would bring a stake from nowhere.
+  TakeBack from_nowhere{1, Move::normal, 5, copy_bet_facts(facts)};
+  from_nowhere.before.bet.push_back(Bet{1, 5, 10, Copper::normal, Size::full, 0});
+  facts.take_back.push_back(from_nowhere);
+  EXPECT_EQ(check_table(table, terminal.last_frame()),
+            "bet action 1 kept to take back does not hold together: money does not balance: 10 "
+            "on the table, 0 taken away");
+  facts.take_back.clear();
 
   open_full_window(console, "");
   console.select_window(100);

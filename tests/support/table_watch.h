@@ -69,6 +69,8 @@ inline std::string check_table(const Table& table, const Frame& frame) {
       for (const MenuWindow& m : menus) numbers.push_back(m.window);
       return "the main menu waits with menu windows " + window_list(numbers) + " recorded";
     }
+    // Each bet action kept since the Deal, taken back, would give a whole table.
+    if (std::string broken = check_take_back(table.facts); !broken.empty()) return broken;
   }
   return "";
 }
