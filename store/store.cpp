@@ -336,11 +336,12 @@ std::unique_ptr<Store> Store::open(const std::string& path, bool read_only, Open
     why = "it holds no table of tavorn's";
     return nullptr;
   }
+  // A table kept by version 1 has no bet actions kept. It is read as it is, and gets what
+  // version 2 added at its first save: nothing is written to a file before it was read whole.
+  store->has_take_back_ = *version == 0 || *version >= 2;
   if (read_only) {
     how = Opened::ok;
     store->read_only_ = true;
-    // A table kept by version 1 has no bet actions kept, and is read as it is.
-    store->has_take_back_ = *version >= 2;
     return store;
   }
   {
@@ -357,10 +358,8 @@ std::unique_ptr<Store> Store::open(const std::string& path, bool read_only, Open
       return nullptr;
     }
   }
-  if (*version < kSchemaVersion) {
-    // A new file gets the whole schema; a table kept by version 1 gets what version 2 added.
-    const std::string schema =
-        std::string("BEGIN;") + (*version == 0 ? kSchema : "") + kTakeBackSchema + "COMMIT;";
+  if (*version == 0) {
+    const std::string schema = std::string("BEGIN;") + kSchema + kTakeBackSchema + "COMMIT;";
     rc = exec(db, schema.c_str());
     if (rc != SQLITE_OK) {
       exec(db, "ROLLBACK");
@@ -546,6 +545,7 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
     session_ = 0;
   }
   ok = ensure_session(why);
+  ok = ok && (has_take_back_ || exec(db_, kTakeBackSchema) == SQLITE_OK);
   ok = ok && exec(db_, "DELETE FROM fact") == SQLITE_OK;
   for (std::size_t pos = 0; ok && pos < rows.size(); ++pos) {
     const Row& r = rows[pos];
@@ -609,6 +609,7 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
   }
   if (ok && exec(db_, "COMMIT") == SQLITE_OK) {
     new_table_ = false;
+    has_take_back_ = true;
     last_saved_rows_ = std::move(rows);
     last_saved_take_back_ = std::move(take_back);
     last_random_ = random;

@@ -370,6 +370,13 @@ const std::vector<DamageCase> kDamaged = {
                "INSERT INTO take_back (level, pos, kind) VALUES (0, 2, 4);"
                "INSERT INTO take_back (level, pos, kind, a, b) VALUES (0, 3, 5, 0, 1)");
      }},
+    {"first_schema_off_balance",
+     [](const std::string& p) {
+       // A table kept before bet actions were kept gets nothing added before it is read whole.
+       run_sql(
+           p,
+           "DROP TABLE take_back; PRAGMA user_version = 1; UPDATE fact SET a = 9 WHERE kind = 4");
+     }},
     {"someone_elses_database",
      [](const std::string& p) {
        write_file(p, "");
@@ -461,11 +468,16 @@ TEST(Store, ATableOfTheFirstSchemaIsReadAndKeptOn) {
     ASSERT_EQ(loaded.how, Store::Opened::ok) << loaded.why;
     expect_same(loaded.facts, saved);
   }
+  const std::string first_schema = read_file(path);
   std::unique_ptr<Store> store = open_store(path);
+  ASSERT_TRUE(store);
+  expect_same(load_from(*store).facts, saved);
+  store.reset();
+  EXPECT_TRUE(read_file(path) == first_schema) << "written to before its first save";
+  store = open_store(path);
   ASSERT_TRUE(store);
   Loaded loaded = load_from(*store);
   ASSERT_EQ(loaded.how, Store::Opened::ok) << loaded.why;
-  expect_same(loaded.facts, saved);
   loaded.facts.take_back.push_back(TakeBack{3, Move::unit, 5, copy_bet_facts(loaded.facts)});
   set_player_bet_unit(loaded.facts, 3, 5);
   std::string why;
