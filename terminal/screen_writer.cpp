@@ -117,7 +117,8 @@ ScreenWriter::ScreenWriter(const TerminalCaps& caps, bool utf8, ColourMode colou
       marks_highlight_(colours == ColourMode::none && caps.rev.empty() && caps.bold.empty()),
       styles_(caps) {
   for (int attr = 0; attr < 256; ++attr) {
-    style_of_[static_cast<std::size_t>(attr)] = cell_style(static_cast<std::uint8_t>(attr), colours);
+    style_of_[static_cast<std::size_t>(attr)] =
+        cell_style(static_cast<std::uint8_t>(attr), colours);
   }
   set_glyphs(utf8 ? Glyphs::unicode : Glyphs::line_drawing);
 }
@@ -321,7 +322,8 @@ void ScreenWriter::ways_across(int from_col, int col, Offer offer) const {
       for (const int stop : {(col + width - 1) / width, col / width}) {
         if (stop > first_back) continue;
         offer_way(Across{cr, &caps_.cbt, first_back - stop + 1, stop * width, false});
-        if (col > stop * width) offer_way(Across{cr, &caps_.cbt, first_back - stop + 1, stop * width, true});
+        if (col > stop * width)
+          offer_way(Across{cr, &caps_.cbt, first_back - stop + 1, stop * width, true});
       }
     }
   };
@@ -406,7 +408,8 @@ int ScreenWriter::pen_colour(const Pen& pen) const {
 int ScreenWriter::colour_change(int from, int to) const {
   if (from == to && from >= 0) return 0;
   const std::size_t k = colours_seen_.size();
-  const std::size_t at = (from < 0 ? k : static_cast<std::size_t>(from)) * k + static_cast<std::size_t>(to);
+  const std::size_t at =
+      (from < 0 ? k : static_cast<std::size_t>(from)) * k + static_cast<std::size_t>(to);
   return changes_[at];
 }
 
@@ -569,8 +572,8 @@ void ScreenWriter::colour_order() {
         if (taken_[uj]) continue;
         // No run costs less than its glyphs and, away from the cursor, a byte to reach it.
         const Run& run = runs_[uj];
-        const bool here = at.cursor && at.cursor->row == top_ + run.row &&
-                          at.cursor->col == left_ + run.col;
+        const bool here =
+            at.cursor && at.cursor->row == top_ + run.row && at.cursor->col == left_ + run.col;
         if (run.text + (here ? 0 : 1) >= cheapest) continue;
         const int cost = step_cost(at, run);
         if (cost < cheapest) {
@@ -708,6 +711,9 @@ void ScreenWriter::move_to(std::string& out, int row, int col) {
     if (rc + on.cost < best.cost) {
       out += caps_.rc;
       best = std::move(on);
+      // One restore for each save: some terminals (zutty) restore only the first time after a
+      // save, so the place is spent once gone back to.
+      saved_.reset();
     }
   }
   out += best.moves;
@@ -827,12 +833,18 @@ int ScreenWriter::expanded_size(const std::string& capability, int p1, int p2) c
       kept = &table_move_sizes_[static_cast<std::size_t>(r * kTableCols + c)];
   } else if (p2 == 0 && p1 >= 0 && p1 < kCountedMoves) {
     const auto at = static_cast<std::size_t>(p1);
-    if (&capability == &caps_.hpa) kept = &counted_move_sizes_[0][at];
-    else if (&capability == &caps_.vpa) kept = &counted_move_sizes_[1][at];
-    else if (&capability == &caps_.cub) kept = &counted_move_sizes_[2][at];
-    else if (&capability == &caps_.cuf) kept = &counted_move_sizes_[3][at];
-    else if (&capability == &caps_.cuu) kept = &counted_move_sizes_[4][at];
-    else if (&capability == &caps_.cud) kept = &counted_move_sizes_[5][at];
+    if (&capability == &caps_.hpa)
+      kept = &counted_move_sizes_[0][at];
+    else if (&capability == &caps_.vpa)
+      kept = &counted_move_sizes_[1][at];
+    else if (&capability == &caps_.cub)
+      kept = &counted_move_sizes_[2][at];
+    else if (&capability == &caps_.cuf)
+      kept = &counted_move_sizes_[3][at];
+    else if (&capability == &caps_.cuu)
+      kept = &counted_move_sizes_[4][at];
+    else if (&capability == &caps_.cud)
+      kept = &counted_move_sizes_[5][at];
   }
   if (kept != nullptr && *kept > 0) return *kept;
   const int size = static_cast<int>(expand(capability, p1, p2).size());

@@ -166,9 +166,10 @@ class ScreenWriter {
   std::vector<int> from_start_, to_cursor_, steps_, best_;
   std::vector<bool> taken_;
   // Where the terminal holds the cursor saved (sc), with the attributes and character set that
-  // rc brings back with it; rc is a way back there only while those are still set. The place
-  // stays saved from frame to frame until something else may have saved another: a frame that
-  // ends where an earlier one saved the cursor goes back there by rc alone.
+  // rc brings back with it; rc is a way back there only while those are still set. One rc spends
+  // it: some terminals (zutty) go back only the first time after a save, so each way back has a
+  // save of its own. A place saved and not yet gone back to stays for a later frame until the
+  // terminal is drawn whole or forgotten.
   std::optional<Saved> saved_;
 
   std::string draw(int rows, int cols);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "terminal/cp437.h"
+#include "tests/support/model_terminal.h"
 
 namespace tavorn {
 namespace {
@@ -28,8 +29,12 @@ TerminalCaps ansi_terminal() {
   caps.cuu1 = "\x1b[A";
   caps.cud1 = "\n";
   caps.ri = "\x1bM";
-  caps.sc = "\x1b" "7";
-  caps.rc = "\x1b" "8";
+  caps.sc =
+      "\x1b"
+      "7";
+  caps.rc =
+      "\x1b"
+      "8";
   caps.cup = "\x1b[%i%p1%d;%p2%dH";
   caps.hpa = "\x1b[%i%p1%dG";
   caps.vpa = "\x1b[%i%p1%dd";
@@ -92,7 +97,9 @@ TEST(ScreenWriter, AHighlightMoveSendsTheTwoItemsWithOneSequenceEachAndShortMove
   put(s, 2, 1, "Player 1", 112);
   put(s, 3, 1, "Player 2", 15);
   EXPECT_EQ(writer.frame(s, 2, 1, 25, 80),
-            "\x1b" "7\x1bMPlayer 1\x1b" "8\x1b[1;37;40mPlayer 2\x1bM\x1b[8D");
+            "\x1b"
+            "7\x1bMPlayer 1\x1b"
+            "8\x1b[1;37;40mPlayer 2\x1bM\x1b[8D");
 }
 
 // A frame of few changed rows goes in the order that sends least: after a move down, the
@@ -112,7 +119,9 @@ TEST(ScreenWriter, FewChangedRowsGoInTheOrderThatSendsLeast) {
   EXPECT_EQ(writer.frame(s, 3, 1, 25, 80), "\x1b[1mPlayer 1\n\x1b[8D\x1b[22;30;47mPlayer 2\x1b[8D");
   highlight(2);
   EXPECT_EQ(writer.frame(s, 4, 1, 25, 80),
-            "\x1b" "7\nPlayer 3\x1b" "8\x1b[1;37;40mPlayer 2\n\x1b[8D");
+            "\x1b"
+            "7\nPlayer 3\x1b"
+            "8\x1b[1;37;40mPlayer 2\n\x1b[8D");
   // Top to bottom again, now that bright white is set.
   highlight(3);
   EXPECT_EQ(writer.frame(s, 5, 1, 25, 80), "Player 3\n\x1b[8D\x1b[22;30;47mPlayer 4\x1b[8D");
@@ -132,23 +141,31 @@ TEST(ScreenWriter, ScatteredChangesGoInTheCheapestOrder) {
   put(s, 10, 36, "D");
   put(s, 10, 24, "E");
   EXPECT_EQ(writer.frame(s, 1, 1, 25, 80),
-            "\x1b" "7\n\x1b[14CA\x1b[7B    B\n   E\x1b[11CD\x1bM\bC\x1b" "8");
+            "\x1b"
+            "7\n\x1b[14CA\x1b[7B    B\n   E\x1b[11CD\x1bM\bC\x1b"
+            "8");
 }
 
 // Deal after Deal changes cells far from a highlight that stays put: the place the first frame
 // saved is still the terminal's, so the next frames go back there by rc alone. Only what the
 // writer itself sent is trusted: after the terminal has been drawn again, or forgotten, a frame
 // saves the place anew before going back to it.
-TEST(ScreenWriter, TheCursorSavedByAnEarlierFrameIsTheWayBackWhileItHolds) {
+// A frame that goes back to where the cursor stood saves the place in that frame: one restore for
+// each save, since some terminals go back only once after a save. A place saved and not yet gone
+// back to outlives its frame, until the terminal is drawn again.
+TEST(ScreenWriter, EachWayBackToTheSavedPlaceHasASaveOfItsOwn) {
   ScreenWriter writer(ansi_terminal(), true, ColourMode::none);
   Screen s = blank_screen();
   writer.frame(s, 1, 1, 25, 80);
-  put(s, 12, 30, "A");
-  EXPECT_EQ(writer.frame(s, 1, 1, 25, 80), "\x1b" "7\x1b[17;51HA\x1b" "8");
-  put(s, 12, 30, "B");
-  EXPECT_EQ(writer.frame(s, 1, 1, 25, 80), "\x1b[17;51HB\x1b" "8");
-  put(s, 13, 31, "C");
-  EXPECT_EQ(writer.frame(s, 1, 1, 25, 80), "\x1b[18;52HC\x1b" "8");
+  for (const char* glyph : {"A", "B", "C"}) {
+    SCOPED_TRACE(glyph);
+    put(s, 12, 30, glyph);
+    EXPECT_EQ(writer.frame(s, 1, 1, 25, 80), std::string("\x1b"
+                                                         "7\x1b[17;51H") +
+                                                 glyph +
+                                                 "\x1b"
+                                                 "8");
+  }
   // Elsewhere the saved place is no way back: the cursor is moved there.
   put(s, 12, 30, "D");
   EXPECT_EQ(writer.frame(s, 12, 29, 25, 80), "\x1b[17;51HD\b\b");
@@ -167,7 +184,10 @@ TEST(ScreenWriter, TheCursorSavedByAnEarlierFrameIsTheWayBackWhileItHolds) {
       other.frame(t, 1, 1, 25, 80);
     }
     put(t, 12, 30, "B");
-    EXPECT_EQ(other.frame(t, 1, 1, 25, 80), "\x1b" "7\x1b[17;51HB\x1b" "8");
+    EXPECT_EQ(other.frame(t, 1, 1, 25, 80),
+              "\x1b"
+              "7\x1b[17;51HB\x1b"
+              "8");
   }
 }
 
@@ -188,7 +208,8 @@ TEST(ScreenWriter, AWindowsSidesGoDownTheirColumns) {
   EXPECT_NE(out.find(side), std::string::npos) << out;
   EXPECT_NE(out.find(side, out.find(side) + side.size()), std::string::npos) << out;
   int colours_set = 0;
-  for (std::size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+  for (std::size_t at = out.find("\x1b["); at != std::string::npos;
+       at = out.find("\x1b[", at + 1)) {
     const std::size_t end = out.find_first_not_of("0123456789;", at + 2);
     colours_set += end != std::string::npos && out[end] == 'm';
   }
@@ -214,7 +235,10 @@ TEST_P(ScreenWriterMoves, TheShortestWayToTheNextChangedCell) {
   s[c.row][c.col] = Cell{'X', 7};
   std::string out = writer.frame(s, c.from_row, c.from_col, 25, 80);
   // The cursor's place may be saved first, for the way back.
-  if (out.rfind("\x1b" "7", 0) == 0) out.erase(0, 2);
+  if (out.rfind("\x1b"
+                "7",
+                0) == 0)
+    out.erase(0, 2);
   EXPECT_EQ(out.substr(0, out.find('X')), c.move);
 }
 
@@ -232,8 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"down and the blanks sent again", 5, 1, 6, 3, "\n  "},
                       // The table stands at column 20: tab stops at 24, 32, 40 and 48.
                       MoveCase{"by tabs", 5, 1, 5, 20, "\t\t\t", true},
-                      MoveCase{"by tabs and the blanks sent again", 5, 1, 5, 22, "\t\t\t  ",
-                               true},
+                      MoveCase{"by tabs and the blanks sent again", 5, 1, 5, 22, "\t\t\t  ", true},
                       MoveCase{"back by a tab", 5, 33, 5, 28, "\x1b[Z", true},
                       MoveCase{"a carriage return and tabs", 5, 30, 5, 4, "\r\t\t\t", true},
                       MoveCase{"down and across by tabs", 5, 1, 6, 28, "\n\t\t\t\t", true}),
@@ -250,7 +273,10 @@ TEST(ScreenWriter, OnATerminalAsSmallAsTheTableACarriageReturnReachesTheFirstCol
   writer.frame(s, 3, 10, 16, 40);
   s[4][0] = Cell{'X', 7};
   // The way back is the cursor's place saved before.
-  EXPECT_EQ(writer.frame(s, 3, 10, 16, 40), "\x1b" "7\n\rX\x1b" "8");
+  EXPECT_EQ(writer.frame(s, 3, 10, 16, 40),
+            "\x1b"
+            "7\n\rX\x1b"
+            "8");
 }
 
 TEST(ScreenWriter, AfterTheLastColumnTheCursorIsPlacedAnew) {
@@ -261,7 +287,10 @@ TEST(ScreenWriter, AfterTheLastColumnTheCursorIsPlacedAnew) {
   s[1][0] = Cell{'Y', 7};
   // The terminal waits to wrap after the last column: only an absolute move is sure, or the way
   // back to the place saved before (rc) and on from there.
-  EXPECT_EQ(writer.frame(s, 1, 1, 16, 40), "\x1b" "7\x1b[39CX\x1b" "8\nY");
+  EXPECT_EQ(writer.frame(s, 1, 1, 16, 40),
+            "\x1b"
+            "7\x1b[39CX\x1b"
+            "8\nY");
   TerminalCaps no_save = ansi_terminal();
   no_save.sc.clear();
   no_save.rc.clear();
@@ -422,161 +451,6 @@ TEST(ScreenWriter, TooSmallANoticeAndTheCursorHiddenThenTheLastFrameWhole) {
             "\x1b[m\x1b[H\x1b[2J\x1b[5;21HTable\n\x1b[5DLater\x1bM\x1b[5D\x1b[?25h");
 }
 
-// A terminal of the kind ansi_terminal() describes, for reading back what the writer sent: it
-// keeps a glyph and the attributes of every cell, and the cursor.
-class ModelTerminal {
- public:
-  static constexpr char32_t kLineDrawing = 0xE000;
-  struct Look {
-    char32_t glyph = U' ';
-    CellStyle style;
-    bool operator==(const Look&) const = default;
-  };
-
-  ModelTerminal(int rows, int cols) { resize(rows, cols); }
-  void resize(int rows, int cols) {
-    rows_ = rows;
-    cols_ = cols;
-    cells_.assign(static_cast<std::size_t>(rows * cols), Look{});
-    row_ = col_ = 0;
-  }
-
-  void feed(const std::string& bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-      const auto b = static_cast<unsigned char>(bytes[i]);
-      if (b == 0x1b) {
-        i = escape(bytes, i);
-      } else if (b == '\r') {
-        col_ = 0, ++i;
-      } else if (b == '\n') {
-        row_ = std::min(row_ + 1, rows_ - 1), ++i;
-      } else if (b == '\b') {
-        col_ = std::max(col_ - 1, 0), ++i;
-      } else if (b == '\t') {  // to the next tab stop, every eight columns, or the last column
-        col_ = std::min((col_ / 8 + 1) * 8, cols_ - 1), ++i;
-      } else {
-        i = put(bytes, i);
-      }
-    }
-  }
-  const Look& at(int row, int col) const {
-    return cells_[static_cast<std::size_t>(row * cols_ + col)];
-  }
-  int row() const { return row_; }
-  int col() const { return col_; }
-
- private:
-  std::size_t escape(const std::string& s, std::size_t i) {
-    EXPECT_LT(i + 1, s.size());
-    if (s[i + 1] == '(') {  // the line-drawing set (0) or ASCII (B)
-      line_drawing_ = s[i + 2] == '0';
-      return i + 3;
-    }
-    if (s[i + 1] == '7') {  // the cursor saved, with the attributes and the character set
-      saved_ = Saved{row_, col_, style_, line_drawing_};
-      return i + 2;
-    }
-    if (s[i + 1] == '8') {
-      row_ = saved_.row, col_ = saved_.col, style_ = saved_.style;
-      line_drawing_ = saved_.line_drawing;
-      return i + 2;
-    }
-    if (s[i + 1] == 'M') {  // reverse index: up a row, or the screen scrolled down at the top
-      EXPECT_GT(row_, 0) << "a reverse index at the top scrolls the screen";
-      row_ = std::max(row_ - 1, 0);
-      return i + 2;
-    }
-    EXPECT_EQ(s[i + 1], '[') << "an escape this terminal does not know";
-    std::size_t j = i + 2;
-    const bool private_mode = j < s.size() && s[j] == '?';
-    if (private_mode) ++j;
-    std::vector<int> params{0};
-    for (; j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';'); ++j) {
-      if (s[j] == ';') {
-        params.push_back(0);
-      } else {
-        params.back() = params.back() * 10 + (s[j] - '0');
-      }
-    }
-    const char final = s[j];
-    const int n = std::max(params[0], 1);
-    if (private_mode) return j + 1;  // cursor shown or hidden
-    switch (final) {
-      case 'H':
-        row_ = n - 1;
-        col_ = std::max(params.size() > 1 ? params[1] : 1, 1) - 1;
-        break;
-      case 'A':
-        row_ -= n;
-        break;
-      case 'B':
-        row_ += n;
-        break;
-      case 'C':
-        col_ += n;
-        break;
-      case 'D':
-        col_ -= n;
-        break;
-      case 'G':
-        col_ = n - 1;
-        break;
-      case 'd':
-        row_ = n - 1;
-        break;
-      case 'J':
-        std::fill(cells_.begin(), cells_.end(), Look{});
-        break;
-      case 'Z':  // back to the tab stop before, n times
-        for (int k = 0; k < n; ++k) col_ = std::max((col_ - 1) / 8 * 8, 0);
-        break;
-      case 'm':
-        sgr(params);
-        break;
-      default:
-        ADD_FAILURE() << "an escape this terminal does not know: " << final;
-    }
-    EXPECT_TRUE(row_ >= 0 && row_ < rows_ && col_ >= 0 && col_ < cols_) << row_ << "," << col_;
-    return j + 1;
-  }
-
-  void sgr(const std::vector<int>& params) {
-    for (int p : params) {
-      if (p == 0) style_ = CellStyle{};
-      if (p == 1) style_.bold = true;
-      if (p == 7) style_.reverse = true;
-      if (p == 22) style_.bold = false;
-      if (p == 27) style_.reverse = false;
-      if (p >= 30 && p <= 37) style_.fg = p - 30;
-      if (p >= 40 && p <= 47) style_.bg = p - 40;
-    }
-  }
-
-  std::size_t put(const std::string& s, std::size_t i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    EXPECT_LT(col_, cols_) << "a glyph beyond the last column";
-    // A glyph of the line-drawing set is kept as its letter in the private-use area.
-    if (line_drawing_ && c >= 0x60 && c < 0x7F) c += kLineDrawing;
-    if (col_ < cols_) cells_[static_cast<std::size_t>(row_ * cols_ + col_)] = Look{c, style_};
-    // The last column holds the cursor until the next glyph, which the writer never sends.
-    col_ = std::min(col_ + 1, cols_ - 1);
-    return i + static_cast<std::size_t>(extra) + 1;
-  }
-
-  int rows_ = 0, cols_ = 0, row_ = 0, col_ = 0;
-  bool line_drawing_ = false;
-  CellStyle style_;
-  struct Saved {
-    int row = 0, col = 0;
-    CellStyle style;
-    bool line_drawing = false;
-  } saved_;
-  std::vector<Look> cells_;
-};
-
 // How a frame's cell looks on the model terminal: its glyph (a line-drawing letter where the
 // terminal has the glyph in its set, the ASCII look-alike otherwise) and its attributes.
 ModelTerminal::Look expected_look(const Cell& cell, bool utf8, ColourMode mode) {
@@ -594,7 +468,8 @@ struct ModelCase {
   const char* what;
   bool utf8;
   ColourMode mode;
-  bool colours;  // the terminal has colours; without, attributes are turned off by a reset
+  bool colours;        // the terminal has colours; without, attributes are turned off by a reset
+  bool restores_once;  // the terminal goes back to a saved place only once after a save
 };
 
 class ScreenWriterOnAModel : public ::testing::TestWithParam<ModelCase> {};
@@ -615,7 +490,7 @@ TEST_P(ScreenWriterOnAModel, WhatItSendsBuildsUpEachFrameOnTheTerminal) {
   const std::uint8_t attrs[] = {7, 15, 112, 0x1E, 0x70, 0x4F};
   const std::pair<int, int> sizes[] = {{25, 80}, {16, 40}, {30, 100}, {17, 41}, {10, 30}};
   ScreenWriter writer(caps, m.utf8, m.mode);
-  ModelTerminal terminal(25, 80);
+  ModelTerminal terminal(25, 80, ModelTerminal::Options{.restores_once = m.restores_once});
   Screen s = blank_screen();
   unsigned seed = 2024;
   auto next = [&](unsigned n) {
@@ -661,16 +536,20 @@ TEST_P(ScreenWriterOnAModel, WhatItSendsBuildsUpEachFrameOnTheTerminal) {
     }
     ASSERT_EQ(terminal.row(), top + cursor_row);
     ASSERT_EQ(terminal.col(), left + cursor_col);
+    ASSERT_FALSE(terminal.strayed());
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ScreenWriterOnAModel,
-    ::testing::Values(ModelCase{"utf8_eight_colours", true, ColourMode::eight, true},
-                      ModelCase{"line_drawing_eight_colours", false, ColourMode::eight, true},
-                      ModelCase{"utf8_no_colour_terminal", true, ColourMode::none, false},
-                      ModelCase{"line_drawing_no_colour", false, ColourMode::none, false},
-                      ModelCase{"no_color_on_a_colour_terminal", false, ColourMode::none, true}),
+    ::testing::Values(
+        ModelCase{"utf8_eight_colours", true, ColourMode::eight, true, false},
+        ModelCase{"line_drawing_eight_colours", false, ColourMode::eight, true, false},
+        ModelCase{"utf8_no_colour_terminal", true, ColourMode::none, false, false},
+        ModelCase{"line_drawing_no_colour", false, ColourMode::none, false, false},
+        ModelCase{"no_color_on_a_colour_terminal", false, ColourMode::none, true, false},
+        ModelCase{"utf8_restoring_once", true, ColourMode::eight, true, true},
+        ModelCase{"line_drawing_restoring_once", false, ColourMode::none, false, true}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
