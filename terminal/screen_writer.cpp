@@ -37,28 +37,6 @@ char vt100_char(LineGlyph glyph) {
       return 'v';
     case LineGlyph::plus:
       return 'n';
-    case LineGlyph::block:
-      return '0';
-    case LineGlyph::board:
-      return 'h';
-    case LineGlyph::ckboard:
-      return 'a';
-    case LineGlyph::diamond:
-      return '`';
-    case LineGlyph::bullet:
-      return '~';
-    case LineGlyph::degree:
-      return 'f';
-    case LineGlyph::plminus:
-      return 'g';
-    case LineGlyph::lequal:
-      return 'y';
-    case LineGlyph::gequal:
-      return 'z';
-    case LineGlyph::pi:
-      return '{';
-    case LineGlyph::sterling:
-      return '}';
   }
   return 0;
 }
@@ -189,12 +167,14 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
   const int n = static_cast<int>(runs_.size());
   std::string out;
   if (n == 0) {
-    move_to(out, top_ + cursor_row_, left_ + cursor_col_);
+    move_to(out, top_ + cursor_row_, left_ + cursor_col_, true);
     show_cursor(out, true);
     return out;
   }
   // Orders of the runs are tried, each with and without the cursor's place saved first for the
-  // way back, and the shortest kept; the first tried wins a tie.
+  // way back, and the shortest kept; the first tried wins a tie. Each is tried with the saved
+  // place spent by a way back there before the last move and, where a place can be saved, with
+  // it saved again there: which costs less depends on how often the frame goes back.
   const bool can_save = !caps_.sc.empty() && !caps_.rc.empty() && cursor_.has_value();
   const State before = state();
   State best_after = before;
@@ -213,45 +193,54 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
     consider(false);
     if (can_save) consider(true);
   };
-  // Row by row, top to bottom.
-  order_.resize(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) order_[static_cast<std::size_t>(i)] = i;
-  consider_both();
-  if (n > kMostSorted) {
-    // Colour by colour, the colour the terminal has first: each colour set once, with more
-    // moves; a frame whose rows alternate colours (a window's frame and text) is shorter so.
-    std::vector<CellStyle> colours;
-    if (style_) colours.push_back(*style_);
-    for (const Run& run : runs_) {
-      if (std::find(colours.begin(), colours.end(), run.colour) == colours.end())
-        colours.push_back(run.colour);
-    }
-    order_.clear();
-    for (const CellStyle& colour : colours) {
-      for (int i = 0; i < n; ++i) {
-        if (runs_[static_cast<std::size_t>(i)].colour == colour) order_.push_back(i);
-      }
-    }
+  auto try_orders = [&] {
+    // Row by row, top to bottom.
+    order_.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) order_[static_cast<std::size_t>(i)] = i;
     consider_both();
-  }
-  // And the order a search finds by what each step from one run to the next costs: among few
-  // runs the cheapest of all, among more the nearest run each time.
-  // Each is weighed from the terminal as the frame finds it.
-  if (n >= 2 && n <= kMostSorted) {
-    set_state(before);
-    weigh_cells(screen);
-    if (n <= kMostSearched) {
-      for (const bool save : {false, true}) {
-        if (save && !can_save) continue;
-        set_state(before);
-        search_order(save);
-        consider(save);
+    if (n > kMostSorted) {
+      // Colour by colour, the colour the terminal has first: each colour set once, with more
+      // moves; a frame whose rows alternate colours (a window's frame and text) is shorter so.
+      std::vector<CellStyle> colours;
+      if (style_) colours.push_back(*style_);
+      for (const Run& run : runs_) {
+        if (std::find(colours.begin(), colours.end(), run.colour) == colours.end())
+          colours.push_back(run.colour);
       }
-    } else {
-      set_state(before);
-      colour_order();
+      order_.clear();
+      for (const CellStyle& colour : colours) {
+        for (int i = 0; i < n; ++i) {
+          if (runs_[static_cast<std::size_t>(i)].colour == colour) order_.push_back(i);
+        }
+      }
       consider_both();
     }
+    // And the order a search finds by what each step from one run to the next costs: among few
+    // runs the cheapest of all, among more the nearest run each time.
+    // Each is weighed from the terminal as the frame finds it.
+    if (n >= 2 && n <= kMostSorted) {
+      set_state(before);
+      weigh_cells(screen);
+      if (n <= kMostSearched) {
+        for (const bool save : {false, true}) {
+          if (save && !can_save) continue;
+          set_state(before);
+          search_order(save);
+          consider(save);
+        }
+      } else {
+        set_state(before);
+        colour_order();
+        consider_both();
+      }
+    }
+  };
+  rearm_ = false;
+  try_orders();
+  if (can_save || saved_) {
+    rearm_ = true;
+    try_orders();
+    rearm_ = false;
   }
   set_state(best_after);
   return out;
@@ -271,7 +260,7 @@ void ScreenWriter::send_runs(const Screen& screen, bool save, std::string& out) 
       put_cell(out, run.row, c, cell);
     }
   }
-  move_to(out, top_ + cursor_row_, left_ + cursor_col_);
+  move_to(out, top_ + cursor_row_, left_ + cursor_col_, true);
   show_cursor(out, true);
 }
 
@@ -341,17 +330,20 @@ int ScreenWriter::axis_cost(int delta, const std::string& one, const std::string
   return best;
 }
 
-int ScreenWriter::move_cost(const Pen& pen, int row, int col, int& colour, bool by_saved) const {
+int ScreenWriter::move_cost(const Pen& pen, int row, int col, int& colour, bool last,
+                            bool by_saved) const {
   if (pen.cursor && pen.cursor->row == row && pen.cursor->col == col) return 0;
   int best = expanded_size(caps_.cup, row, col);
   if (by_saved && saved_ && saved_->style == pen.style && saved_->acs == pen.acs) {
-    // Back to the place saved, and on from there.
+    // Back to the place saved (and saved again, but for the last move), and on from there.
     const Pen back{saved_->cursor, pen.style, pen.acs};
     int via = -1;
-    const int on = move_cost(back, row, col, via, false);
-    if (static_cast<int>(caps_.rc.size()) + on < best) {
+    const int on = move_cost(back, row, col, via, false, false);
+    const int back_cost =
+        static_cast<int>(caps_.rc.size() + (last || !rearm_ ? 0 : caps_.sc.size()));
+    if (back_cost + on < best) {
       colour = via;
-      return static_cast<int>(caps_.rc.size()) + on;
+      return back_cost + on;
     }
   }
   if (!pen.cursor) return best;
@@ -473,7 +465,7 @@ ScreenWriter::Pen ScreenWriter::pen_after(const Run& run) const {
 
 int ScreenWriter::finish_cost(const Pen& pen) const {
   int colour = -1;
-  return move_cost(pen, top_ + cursor_row_, left_ + cursor_col_, colour);
+  return move_cost(pen, top_ + cursor_row_, left_ + cursor_col_, colour, true);
 }
 
 void ScreenWriter::search_order(bool save) {
@@ -693,15 +685,18 @@ void ScreenWriter::put_cell(std::string& out, int row, int col, const Cell& cell
   if (c + 1 >= cols_) cursor_.reset();
 }
 
-void ScreenWriter::move_to(std::string& out, int row, int col) {
+void ScreenWriter::move_to(std::string& out, int row, int col, bool last) {
   if (cursor_ && cursor_->row == row && cursor_->col == col) return;
   Way best{expand(caps_.cup, row, col), -1, 0};
   best.cost = static_cast<int>(best.moves.size());
   if (cursor_) relative_ways(*cursor_, row, col, best);
   // Back to where the frame saved the cursor, while rc brings back what is set now, and on from
-  // there where that is shorter.
+  // there where that is shorter. One restore for each save: some terminals (zutty) go back only
+  // the first time after a save, so the way back spends the place, or, before the last move,
+  // saves it again where the frame is tried so.
   if (saved_ && saved_->style == style_ && saved_->acs == acs_) {
-    const int rc = static_cast<int>(caps_.rc.size());
+    const bool again = rearm_ && !last;
+    const int rc = static_cast<int>(caps_.rc.size() + (again ? caps_.sc.size() : 0));
     Way on{std::string(), -1, 0};
     if (saved_->cursor.row != row || saved_->cursor.col != col) {
       on = Way{expand(caps_.cup, row, col), -1, 0};
@@ -710,10 +705,12 @@ void ScreenWriter::move_to(std::string& out, int row, int col) {
     }
     if (rc + on.cost < best.cost) {
       out += caps_.rc;
+      if (again) {
+        out += caps_.sc;
+      } else {
+        saved_.reset();
+      }
       best = std::move(on);
-      // One restore for each save: some terminals (zutty) restore only the first time after a
-      // save, so the place is spent once gone back to.
-      saved_.reset();
     }
   }
   out += best.moves;
@@ -790,19 +787,8 @@ void ScreenWriter::glyph(std::string& out, std::uint8_t ch, std::optional<CellSt
                          std::optional<bool>& acs, const CellStyle& want) const {
   if (styles_.change(out, style, want) && styles_.reset_leaves_line_drawing()) acs = false;
   style = want;
-  const char32_t unicode = cp437_to_unicode(ch);
   if (glyphs_ == Glyphs::unicode) {
-    append_utf8(out, unicode);
-    return;
-  }
-  if (glyphs_ == Glyphs::one_cell && unicode >= 0x80 && !cp437_ambiguous(ch)) {
-    // A glyph one cell wide everywhere (the faces, the accented letters), outside the
-    // line-drawing set.
-    if (!caps_.rmacs.empty() && line_set_ && acs != false) {
-      out += caps_.rmacs;
-      acs = false;
-    }
-    append_utf8(out, unicode);
+    append_utf8(out, cp437_to_unicode(ch));
     return;
   }
   const AsciiGlyph g = cp437_to_ascii(ch);

@@ -26,9 +26,10 @@ namespace tavorn {
 // How the writer draws code page 437.
 enum class Glyphs {
   unicode,       // every glyph in UTF-8
-  one_cell,      // UTF-8, but a glyph of ambiguous width (which the terminal draws two cells
-                 // wide) as the terminal's line-drawing glyph where it has one in UTF-8, else ASCII
-  line_drawing,  // no UTF-8: the terminal's line-drawing set and ASCII look-alikes
+  one_cell,      // for a terminal that draws glyphs of ambiguous width two cells wide: the
+                 // lines, corners, tees and cross from its line-drawing set where it keeps the
+                 // set in UTF-8, every other glyph as its ASCII look-alike
+  line_drawing,  // no UTF-8: the same from the terminal's line-drawing set and ASCII
   ascii,         // printable ASCII look-alikes alone
 };
 
@@ -118,9 +119,11 @@ class ScreenWriter {
   int colour_index(const CellStyle& colour);
   int pen_colour(const Pen& pen) const;
   int colour_change(int from, int to) const;  // from -1: from nothing known
-  // The bytes of the cheapest way from the pen to a cell, by the ways move_to takes but rc;
-  // `colour` is set to the colour that sending cells again on the way leaves, -1 for none.
-  int move_cost(const Pen& pen, int row, int col, int& colour, bool by_saved = true) const;
+  // The bytes of the cheapest way from the pen to a cell, by the ways move_to takes (`last`: the
+  // frame's last move, where a way back to the saved place spends it); `colour` is set to the
+  // colour that sending cells again on the way leaves, -1 for none.
+  int move_cost(const Pen& pen, int row, int col, int& colour, bool last = false,
+                bool by_saved = true) const;
   // The shortest single step up a row, and the cost of the rows of a move: dr rows to `row`.
   const std::string& up_a_row() const;
   int vertical_cost(int dr, int row) const;
@@ -171,6 +174,9 @@ class ScreenWriter {
   // save of its own. A place saved and not yet gone back to stays for a later frame until the
   // terminal is drawn whole or forgotten.
   std::optional<Saved> saved_;
+  // Whether a way back to the saved place before a frame's last move saves it again (rc sc), so
+  // that the frame can go back once more; else it spends it.
+  bool rearm_ = false;
 
   std::string draw(int rows, int cols);
   const Screen& with_marks(const Screen& screen);
@@ -178,7 +184,8 @@ class ScreenWriter {
   void start_whole(std::string& out);
   bool matches_cleared(const Cell& cell) const;
   void put_cell(std::string& out, int row, int col, const Cell& cell);
-  void move_to(std::string& out, int row, int col);
+  // `last`: the frame's last move, after which the place saved is not gone back to again.
+  void move_to(std::string& out, int row, int col, bool last = false);
   // A way to a cell: moves, then the cells from resend_from (when not -1) up to it sent again.
   struct Way {
     std::string moves;
