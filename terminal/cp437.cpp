@@ -172,17 +172,6 @@ static_assert(sizeof(kLowAscii) == 33 && sizeof(kHighAscii) == 129);
 constexpr LineGlyph line_glyph(std::uint8_t byte) {
   using L = LineGlyph;
   switch (byte) {
-    case 0x04:
-      return L::diamond;
-    case 0x07:
-      return L::bullet;
-    case 0x9C:
-      return L::sterling;
-    case 0xB0:
-      return L::board;
-    case 0xB1:
-    case 0xB2:
-      return L::ckboard;
     case 0xB3:
     case 0xBA:
       return L::vline;
@@ -234,32 +223,12 @@ constexpr LineGlyph line_glyph(std::uint8_t byte) {
     case 0xD6:
     case 0xDA:
       return L::ulcorner;
-    case 0xDB:
-      return L::block;
-    case 0xE3:
-      return L::pi;
-    case 0xF1:
-      return L::plminus;
-    case 0xF2:
-      return L::gequal;
-    case 0xF3:
-      return L::lequal;
-    case 0xF8:
-      return L::degree;
     default:
       return L::none;
   }
 }
 
-// Bit b of the bytes whose glyph is of East Asian Ambiguous width (Unicode 14), 32 to a word.
-constexpr std::uint32_t kAmbiguous[8] = {0xFF343AE8, 0x00000000, 0x00000000, 0x00000000,
-                                         0x00A62526, 0xFFFE39CF, 0xBFFFFFFF, 0x7DCFFFBF};
-
 }  // namespace
-
-bool cp437_ambiguous(std::uint8_t byte) {
-  return ((kAmbiguous[byte / 32] >> (byte % 32)) & 1) != 0;
-}
 
 char32_t cp437_to_unicode(std::uint8_t byte) {
   if (byte < 0x20) return kLowGlyphs[byte];

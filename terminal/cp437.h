@@ -17,7 +17,10 @@ char32_t cp437_to_unicode(std::uint8_t byte);
 // control keys on a PC keyboard).
 std::optional<std::uint8_t> unicode_to_cp437(char32_t ch);
 
-// The terminal's line-drawing set, by name (the curses alternate character set).
+// The glyphs of the terminal's line-drawing set that the table draws with it, by name (the curses
+// alternate character set): the lines, the corners, the tees and the cross. Every font that has
+// the set has these; its other glyphs (the bullet, the degree sign, plus-minus and the rest) a
+// font need not have, so those are drawn as ASCII.
 enum class LineGlyph {
   none,
   hline,
@@ -31,30 +34,15 @@ enum class LineGlyph {
   ttee,
   btee,
   plus,
-  block,
-  board,
-  ckboard,
-  diamond,
-  bullet,
-  degree,
-  plminus,
-  lequal,
-  gequal,
-  pi,
-  sterling,
 };
 
 // A byte drawn without Unicode: a line-drawing glyph where there is one (line is not none), and
-// always a printable ASCII look-alike, used by itself when line is none and by the terminal
-// library when the terminal has no line-drawing set.
+// always a printable ASCII look-alike, used by itself when line is none and in place of the
+// line-drawing glyph when the terminal has no line-drawing set.
 struct AsciiGlyph {
   char ascii;
   LineGlyph line;
 };
 AsciiGlyph cp437_to_ascii(std::uint8_t byte);
-
-// Whether the byte's Unicode glyph is of East Asian Ambiguous width: a terminal set for CJK text
-// draws it two cells wide. Of the glyphs the table draws, all but ASCII and the two faces are.
-bool cp437_ambiguous(std::uint8_t byte);
 
 }  // namespace tavorn

@@ -74,13 +74,33 @@ TEST(Cp437, EveryByteHasAPrintableAsciiLookAlike) {
 
 TEST(Cp437, FramesUseTheLineDrawingSetWithoutUnicode) {
   const std::pair<int, LineGlyph> cases[] = {
-      {0xC4, LineGlyph::hline},    {0xCD, LineGlyph::hline},    {0xB3, LineGlyph::vline},
-      {0xBA, LineGlyph::vline},    {0xDA, LineGlyph::ulcorner}, {0xC9, LineGlyph::ulcorner},
-      {0xBF, LineGlyph::urcorner}, {0xBB, LineGlyph::urcorner}, {0xC0, LineGlyph::llcorner},
-      {0xC8, LineGlyph::llcorner}, {0xD9, LineGlyph::lrcorner}, {0xBC, LineGlyph::lrcorner},
-      {0xC3, LineGlyph::ltee},     {0xB4, LineGlyph::rtee},     {0xC2, LineGlyph::ttee},
-      {0xC1, LineGlyph::btee},     {0xC5, LineGlyph::plus},     {0xB1, LineGlyph::ckboard},
-      {0xDB, LineGlyph::block},    {'A', LineGlyph::none},      {0x1E, LineGlyph::none},
+      {0xC4, LineGlyph::hline},
+      {0xCD, LineGlyph::hline},
+      {0xB3, LineGlyph::vline},
+      {0xBA, LineGlyph::vline},
+      {0xDA, LineGlyph::ulcorner},
+      {0xC9, LineGlyph::ulcorner},
+      {0xBF, LineGlyph::urcorner},
+      {0xBB, LineGlyph::urcorner},
+      {0xC0, LineGlyph::llcorner},
+      {0xC8, LineGlyph::llcorner},
+      {0xD9, LineGlyph::lrcorner},
+      {0xBC, LineGlyph::lrcorner},
+      {0xC3, LineGlyph::ltee},
+      {0xB4, LineGlyph::rtee},
+      {0xC2, LineGlyph::ttee},
+      {0xC1, LineGlyph::btee},
+      {0xC5, LineGlyph::plus},
+      {'A', LineGlyph::none},
+      {0x1E, LineGlyph::none},
+      // A font with the line-drawing set need not have its other glyphs: these are ASCII.
+      {0x07, LineGlyph::none},
+      {0x04, LineGlyph::none},
+      {0xF1, LineGlyph::none},
+      {0xF8, LineGlyph::none},
+      {0xB1, LineGlyph::none},
+      {0xDB, LineGlyph::none},
+      {0x9C, LineGlyph::none},
   };
   for (auto [b, line] : cases) {
     EXPECT_EQ(cp437_to_ascii(static_cast<std::uint8_t>(b)).line, line) << "byte " << b;
@@ -93,20 +113,6 @@ TEST(Cp437, FramesUseTheLineDrawingSetWithoutUnicode) {
   EXPECT_EQ(cp437_to_ascii(0xB3).ascii, '|');
   EXPECT_EQ(cp437_to_ascii(0x00).ascii, ' ');
   EXPECT_EQ(cp437_to_ascii(0xFF).ascii, ' ');
-}
-
-// The glyphs the table draws, and which of them a terminal may draw two cells wide.
-TEST(Cp437, AmbiguousWidthGlyphs) {
-  const std::pair<int, bool> cases[] = {
-      {'A', false},  {' ', false},  {0x01, false}, {0x02, false},  // ASCII, the two faces
-      {0x06, true},  {0x07, true},  {0x1E, true},  {0x1F, true},   // spade, bullet, triangles
-      {0xAB, true},  {0xF0, true},  {0xF1, true},                  // one-half, triple bar, +-
-      {0xC4, true},  {0xB3, true},  {0xDA, true},  {0xD9, true},   // frames
-      {0x80, false}, {0xB0, false},                                // C cedilla, light shade
-  };
-  for (auto [b, ambiguous] : cases) {
-    EXPECT_EQ(cp437_ambiguous(static_cast<std::uint8_t>(b)), ambiguous) << "byte " << b;
-  }
 }
 
 // The symbols of the bet grid and the cue sheet keep apart as ASCII, so that the legend, drawn the

@@ -78,6 +78,12 @@ constexpr int kProbeRow = 1;
 constexpr int kProbeCol = 0;
 // The row where a tab from the first column shows where the terminal's first tab stop is.
 constexpr int kTabProbeRow = 2;
+// The row where the width of the line-drawing set's horizontal line is measured.
+constexpr int kLineProbeRow = 3;
+// Where the cursor is saved to learn whether the terminal goes back there twice, and where it
+// is moved before the second way back (the row below).
+constexpr int kRestoreProbeRow = 4;
+constexpr int kRestoreProbeCol = 6;
 // How long the rest of an answer to the width question may take, once its first bytes are in.
 constexpr long kReportDelayNs = 500'000'000;
 
@@ -88,7 +94,9 @@ struct Opening {
   bool x10_mouse = true;  // `ESC [ M` starts a mouse report
   Glyphs glyphs = Glyphs::unicode;
   std::string probe;      // asks how wide an ambiguous glyph is drawn; empty: not asked
-  std::string tab_probe;  // asks where a tab goes; empty: not asked
+  std::string line_probe;     // asks how wide the line-drawing set is drawn; empty: not asked
+  std::string tab_probe;      // asks where a tab goes; empty: not asked
+  std::string restore_probe;  // asks whether a saved cursor is gone back to twice; empty: not
   std::string question;   // asks where the cursor is; empty on a terminal that cannot be asked
 };
 
@@ -102,14 +110,17 @@ class RealTerminal : public Terminal {
         enter_(std::move(opening.enter)),
         mouse_(opening.mouse),
         probing_(!opening.probe.empty()),
+        line_probing_(!opening.line_probe.empty()),
         tab_probing_(!opening.tab_probe.empty()),
+        restore_probing_(!opening.restore_probe.empty()),
         tab_width_(caps.tab_width),
         question_(std::move(opening.question)) {
     writer_.set_glyphs(opening.glyphs);
     // The questions go before the first frame, which clears them away: the table is drawn at
     // once, and again if an answer says the glyphs are drawn two cells wide or the tab stops
     // are not where the terminal's description puts them.
-    pending_ = enter_ + opening.probe + opening.tab_probe;
+    pending_ = enter_ + opening.probe + opening.line_probe + opening.tab_probe +
+               opening.restore_probe;
     read_size();
   }
   ~RealTerminal() override { close_real_terminal(); }
@@ -189,11 +200,24 @@ class RealTerminal : public Terminal {
   std::string take_paste() override { return std::exchange(paste_, std::string()); }
 
  private:
-  // An answer to where the cursor is. To the width question, asked first: a glyph of ambiguous
-  // width took two cells where the cursor stands two columns on. To the tab question: where a tab
-  // from the first column ended. Any other answer is to the question a frame asked, which lets
-  // the frames after it go; one that no question asked for (another program's) is nothing.
+  // An answer to where the cursor is. To the width questions, asked first: a glyph of ambiguous
+  // width took two cells where the cursor stands two columns on; the line-drawing set's line is
+  // asked about next, and where it took two cells as well, nothing but ASCII is one cell wide.
+  // To the tab question: where a tab from the first column ended. To the question whether a
+  // saved cursor is gone back to twice: where the cursor stands after the second way back. A
+  // late answer redraws the table whenever it comes; a missing one leaves it as it is. Any other
+  // answer is to the question a frame asked, which lets the frames after it go; one that no
+  // question asked for (another program's) is nothing.
   void measured(const CursorReport& report) {
+    if (restore_probing_ &&
+        (report.row == kRestoreProbeRow || report.row == kRestoreProbeRow + 1)) {
+      // Back at the saved place after the second way back: the writer may go back to a place
+      // it saved as often as it likes. Anything else leaves one way back for each save.
+      restore_probing_ = false;
+      if (report.row == kRestoreProbeRow && report.col == kRestoreProbeCol)
+        writer_.set_restores_many(true);
+      return;
+    }
     if (tab_probing_ && report.row == kTabProbeRow) {
       // A tab from the first column ends on the first tab stop; where it ends elsewhere (the
       // stops were set anew), the writer moves without tabs, and what it drew with them is
@@ -201,22 +225,32 @@ class RealTerminal : public Terminal {
       tab_probing_ = false;
       if (report.col == tab_width_) return;
       writer_.set_tabs(false);
-      if (!has_next_) pending_ += writer_.redraw(rows_, cols_);
+      whole_owed_ = true;
+      return;
+    }
+    if (line_probing_ && report.row == kLineProbeRow) {
+      line_probing_ = false;
+      line_wide_ = report.col == kProbeCol + 2;
+      if (line_wide_ && writer_.glyphs() == Glyphs::one_cell) choose(Glyphs::ascii);
       return;
     }
     if (probing_ && report.row == kProbeRow) {
       probing_ = false;
-      if (report.col != kProbeCol + 2) return;
-      writer_.set_glyphs(Glyphs::one_cell);
-      pending_ += enacs_;
-      // A screen not drawn yet goes out whole; else the last one is drawn again.
-      if (!has_next_) pending_ += writer_.redraw(rows_, cols_);
+      if (report.col == kProbeCol + 2) choose(line_wide_ ? Glyphs::ascii : Glyphs::one_cell);
       return;
     }
     if (!asked_) return;
     asked_ = false;
     // The link carried the frame and brought the answer back in this time.
     link_ns_ = now_ns() - asked_at_;
+  }
+
+  // Draws with `glyphs` from now on: the newest screen goes out whole, else the last one is
+  // drawn again.
+  void choose(Glyphs glyphs) {
+    writer_.set_glyphs(glyphs);
+    if (glyphs == Glyphs::one_cell) pending_ += enacs_;
+    whole_owed_ = true;
   }
 
   enum class Wait { none, drain, key };
@@ -266,7 +300,9 @@ class RealTerminal : public Terminal {
     if (since >= 2 * link_ns_ && now - asked_at_ < kAskAgainNs) return false;
     if (ScreenWriter::too_small(rows_, cols_)) return false;
     const int row = writer_.top() + std::clamp(next_row_, 0, kTableRows - 1);
-    return row != 0 && !(probing_ && row == kProbeRow) && !(tab_probing_ && row == kTabProbeRow);
+    return row != 0 && !(probing_ && row == kProbeRow) &&
+           !(line_probing_ && row == kLineProbeRow) && !(tab_probing_ && row == kTabProbeRow) &&
+           !(restore_probing_ && (row == kRestoreProbeRow || row == kRestoreProbeRow + 1));
   }
 
   // How long, in nanoseconds, what is owed is still to wait before it is drawn; 0 to draw it
@@ -338,7 +374,8 @@ class RealTerminal : public Terminal {
     // An answer to the width question may come in pieces, further apart than a key's.
     const timespec report_delay{0, kReportDelayNs};
     const bool report_coming =
-        (probing_ || tab_probing_ || asked_) && decoder_.holds_report_start();
+        (probing_ || line_probing_ || tab_probing_ || restore_probing_ || asked_) &&
+        decoder_.holds_report_start();
     const timespec* delay = wait == Wait::none    ? &now
                             : wait == Wait::drain ? &drain
                             : decoder_.pasting()  ? &paste_delay
@@ -430,7 +467,10 @@ class RealTerminal : public Terminal {
   std::string paste_;    // the characters of the last paste read
   bool mouse_;           // mouse reporting is on
   bool probing_;         // the width question is not answered yet
+  bool line_probing_;    // the line-drawing set's width question is not answered yet
+  bool line_wide_ = false;  // the line-drawing set is drawn two cells wide
   bool tab_probing_;     // the tab question is not answered yet
+  bool restore_probing_;  // the question whether the cursor is gone back to twice, likewise
   int tab_width_;        // where the description puts the first tab stop
   Screen next_{};        // the newest screen, not drawn yet when has_next_
   int next_row_ = 0, next_col_ = 0;
@@ -545,6 +585,27 @@ std::string width_probe(const TerminalCaps& caps) {
   return expand_capability(caps.cup, kProbeRow, kProbeCol) + "\xe2\x96\xb2" + ask;
 }
 
+std::string line_width_probe(const TerminalCaps& caps) {
+  const std::string ask = cursor_question(caps);
+  if (ask.empty() || caps.smacs.empty() || caps.rmacs.empty() || caps.acs_not_in_utf8) return {};
+  // The terminal's own letter for the horizontal line, which in UTF-8 must be ASCII.
+  char line = 0;
+  for (std::size_t i = 0; i + 1 < caps.acsc.size(); i += 2) {
+    if (caps.acsc[i] == 'q') line = caps.acsc[i + 1];
+  }
+  if (line < 0x20 || line > 0x7E) return {};
+  return expand_capability(caps.cup, kLineProbeRow, kProbeCol) + caps.enacs + caps.smacs + line +
+         caps.rmacs + ask;
+}
+
+std::string restore_probe(const TerminalCaps& caps) {
+  const std::string ask = cursor_question(caps);
+  if (ask.empty() || caps.sc.empty() || caps.rc.empty()) return {};
+  return expand_capability(caps.cup, kRestoreProbeRow, kRestoreProbeCol) + caps.sc +
+         expand_capability(caps.cup, 0, 0) + caps.rc +
+         expand_capability(caps.cup, kRestoreProbeRow + 1, 1) + caps.rc + ask;
+}
+
 // Where the writer moves by tabs, the question where a tab from the first column ends.
 std::string tab_probe(const TerminalCaps& caps) {
   const std::string ask = cursor_question(caps);
@@ -607,7 +668,9 @@ std::unique_ptr<Terminal> open_real_terminal(bool mouse, bool ascii, std::string
   opening.glyphs = ascii ? Glyphs::ascii : utf8 ? Glyphs::unicode : Glyphs::line_drawing;
   // Only a terminal that speaks UTF-8 can draw a glyph two cells wide.
   if (opening.glyphs == Glyphs::unicode) opening.probe = width_probe(*caps);
+  if (!opening.probe.empty()) opening.line_probe = line_width_probe(*caps);
   opening.tab_probe = tab_probe(*caps);
+  opening.restore_probe = restore_probe(*caps);
   opening.question = cursor_question(*caps);
   // The line-drawing set may be used after the answer to the width question, too.
   const bool line_set =

@@ -18,15 +18,29 @@ namespace tavorn {
 // or output is not a terminal or the terminal type is unset, unknown or cannot draw the table;
 // the terminal is then left untouched. `mouse`: report mouse clicks where the terminal can.
 // `ascii`: draw every glyph as a printable ASCII look-alike. Otherwise, in a UTF-8 locale, the
-// terminal is asked (without waiting for the answer) how wide it draws a glyph of ambiguous
-// width; where two cells, the table is drawn again with glyphs one cell wide. While it is open
-// the terminal is held as terminal_hold.h says.
+// terminal is asked (without waiting for the answers) how wide it draws a glyph of ambiguous
+// width and how wide the line-drawing set's horizontal line: both one cell, the glyphs stay
+// Unicode; the first two cells, the frames are drawn from the line-drawing set and the rest in
+// ASCII; both two cells, everything in ASCII. The table is then drawn again whole. While it is
+// open the terminal is held as terminal_hold.h says.
 std::unique_ptr<Terminal> open_real_terminal(bool mouse, bool ascii, std::string& error);
 
 // What asks a terminal how wide it draws a glyph of ambiguous width: the glyph written at row 1,
 // column 0 and the question where the cursor then stands (u7, or the ANSI one on a terminal with
 // the ANSI cursor move); empty for a terminal that cannot be asked.
 std::string width_probe(const TerminalCaps& caps);
+
+// What asks how wide the terminal draws the line-drawing set's horizontal line in UTF-8: the
+// line written at row 3, column 0 between the switches to the set and back, and the same
+// question; empty where the frames would not be drawn from the set (the entry has no switch, or
+// says the set is not there in UTF-8) or the terminal cannot be asked.
+std::string line_width_probe(const TerminalCaps& caps);
+
+// What asks whether the terminal goes back to a saved cursor more than once after a save: the
+// cursor saved at row 4, column 6, moved to the top, brought back, moved to row 5, column 1,
+// brought back again, and the question where it stands (row 4 where it went back twice, row 5
+// where only once); empty where the terminal cannot save the cursor or be asked.
+std::string restore_probe(const TerminalCaps& caps);
 
 // Gives the terminal back as it was found, with a cleared screen. Safe to call more than once and
 // when none is open.

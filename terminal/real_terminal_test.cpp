@@ -63,12 +63,18 @@ TEST(RealTerminal, Utf8ComesFromTheLocaleTheEnvironmentNames) {
     bool utf8;
   };
   const Case cases[] = {
-      {"C.UTF-8", nullptr, nullptr, true},        {nullptr, nullptr, "en_US.utf8", true},
-      {"", "de_DE.UTF-8@euro", nullptr, true},    {nullptr, "UTF-8", nullptr, true},
-      {nullptr, nullptr, "xx_YY.Utf_8", true},    {"C", nullptr, "en_US.UTF-8", false},
-      {"", "POSIX", "en_US.UTF-8", false},        {nullptr, nullptr, "en_US", false},
-      {nullptr, nullptr, "en_US.ISO-8859-1", false}, {nullptr, nullptr, "ru_RU.utf8x", false},
-      {"", "", "", false},                        {nullptr, nullptr, nullptr, false},
+      {"C.UTF-8", nullptr, nullptr, true},
+      {nullptr, nullptr, "en_US.utf8", true},
+      {"", "de_DE.UTF-8@euro", nullptr, true},
+      {nullptr, "UTF-8", nullptr, true},
+      {nullptr, nullptr, "xx_YY.Utf_8", true},
+      {"C", nullptr, "en_US.UTF-8", false},
+      {"", "POSIX", "en_US.UTF-8", false},
+      {nullptr, nullptr, "en_US", false},
+      {nullptr, nullptr, "en_US.ISO-8859-1", false},
+      {nullptr, nullptr, "ru_RU.utf8x", false},
+      {"", "", "", false},
+      {nullptr, nullptr, nullptr, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.lc_all ? c.lc_all : "-") + " " + (c.lc_ctype ? c.lc_ctype : "-") +
@@ -118,6 +124,59 @@ TEST(RealTerminal, TheWidthQuestionAsEachTypeTakesIt) {
     const std::optional<TerminalCaps> caps = read_terminfo(type);
     ASSERT_TRUE(caps) << type;
     EXPECT_EQ(width_probe(*caps), probe) << type;
+  }
+}
+
+// The line-drawing set's question: its horizontal line at row 4, column 1 (counted from 1), between
+// the entry's switches, with enacs first where the entry has one; none where the entry says the
+// set is not there in UTF-8 (linux, screen) or has no switch, nor where the cursor cannot be
+// asked about.
+TEST(RealTerminal, TheLineDrawingQuestionWhereTheFramesWouldUseTheSet) {
+  struct Case {
+    const char* type;
+    std::string probe;
+  };
+  const Case cases[] = {
+      {.type = "xterm-256color", .probe = "\x1b[4;1H\x1b(0q\x1b(B\x1b[6n"},
+      {.type = "vt100", .probe = "\x1b[4;1H\x1b(B\x1b)0\x0eq\x0f\x1b[6n"},
+      {.type = "linux", .probe = ""},
+      {.type = "screen", .probe = ""},
+      {.type = "sun", .probe = ""},
+      {.type = "vt52", .probe = ""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<TerminalCaps> caps = read_terminfo(c.type);
+    ASSERT_TRUE(caps) << c.type;
+    EXPECT_EQ(line_width_probe(*caps), c.probe) << c.type;
+  }
+}
+
+// The question whether a saved cursor is gone back to twice: saved at row 5, column 7 (counted
+// from 1), moved to the top, back, moved to row 6, column 2, back again, then u7; none where the
+// entry cannot save the cursor (sun, a VT52).
+TEST(RealTerminal, TheQuestionWhetherTheTerminalGoesBackTwice) {
+  struct Case {
+    const char* type;
+    std::string probe;
+  };
+  const Case cases[] = {
+      {.type = "xterm-256color",
+       .probe = "\x1b[5;7H\x1b"
+                "7\x1b[1;1H\x1b"
+                "8\x1b[6;2H\x1b"
+                "8\x1b[6n"},
+      {.type = "linux",
+       .probe = "\x1b[5;7H\x1b"
+                "7\x1b[1;1H\x1b"
+                "8\x1b[6;2H\x1b"
+                "8\x1b[6n"},
+      {.type = "sun", .probe = ""},
+      {.type = "vt52", .probe = ""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<TerminalCaps> caps = read_terminfo(c.type);
+    ASSERT_TRUE(caps) << c.type;
+    EXPECT_EQ(restore_probe(*caps), c.probe) << c.type;
   }
 }
 

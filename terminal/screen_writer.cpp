@@ -172,9 +172,10 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
     return out;
   }
   // Orders of the runs are tried, each with and without the cursor's place saved first for the
-  // way back, and the shortest kept; the first tried wins a tie. Each is tried with the saved
-  // place spent by a way back there before the last move and, where a place can be saved, with
-  // it saved again there: which costs less depends on how often the frame goes back.
+  // way back, and the shortest kept; the first tried wins a tie. On a terminal not known to go
+  // back to a place more than once, each is tried with the saved place spent by a way back there
+  // before the last move and, where a place can be saved, with it saved again there: which costs
+  // less depends on how often the frame goes back.
   const bool can_save = !caps_.sc.empty() && !caps_.rc.empty() && cursor_.has_value();
   const State before = state();
   State best_after = before;
@@ -237,7 +238,7 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
   };
   rearm_ = false;
   try_orders();
-  if (can_save || saved_) {
+  if (!restores_many_ && (can_save || saved_)) {
     rearm_ = true;
     try_orders();
     rearm_ = false;
@@ -340,7 +341,7 @@ int ScreenWriter::move_cost(const Pen& pen, int row, int col, int& colour, bool 
     int via = -1;
     const int on = move_cost(back, row, col, via, false, false);
     const int back_cost =
-        static_cast<int>(caps_.rc.size() + (last || !rearm_ ? 0 : caps_.sc.size()));
+        static_cast<int>(caps_.rc.size() + (again_after(last) ? caps_.sc.size() : 0));
     if (back_cost + on < best) {
       colour = via;
       return back_cost + on;
@@ -691,11 +692,11 @@ void ScreenWriter::move_to(std::string& out, int row, int col, bool last) {
   best.cost = static_cast<int>(best.moves.size());
   if (cursor_) relative_ways(*cursor_, row, col, best);
   // Back to where the frame saved the cursor, while rc brings back what is set now, and on from
-  // there where that is shorter. One restore for each save: some terminals (zutty) go back only
-  // the first time after a save, so the way back spends the place, or, before the last move,
-  // saves it again where the frame is tried so.
+  // there where that is shorter. One restore for each save, unless the terminal is known to go
+  // back more often: some (zutty) go back only the first time after a save, so there the way
+  // back spends the place, or, before the last move, saves it again where the frame is tried so.
   if (saved_ && saved_->style == style_ && saved_->acs == acs_) {
-    const bool again = rearm_ && !last;
+    const bool again = again_after(last);
     const int rc = static_cast<int>(caps_.rc.size() + (again ? caps_.sc.size() : 0));
     Way on{std::string(), -1, 0};
     if (saved_->cursor.row != row || saved_->cursor.col != col) {
@@ -707,7 +708,7 @@ void ScreenWriter::move_to(std::string& out, int row, int col, bool last) {
       out += caps_.rc;
       if (again) {
         out += caps_.sc;
-      } else {
+      } else if (!restores_many_) {
         saved_.reset();
       }
       best = std::move(on);

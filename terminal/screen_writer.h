@@ -67,6 +67,10 @@ class ScreenWriter {
     saved_.reset();
   }
 
+  // Whether the terminal goes back to the place saved by sc at every rc after it, as xterm does,
+  // rather than only at the first (off by default: a terminal is not taken to).
+  void set_restores_many(bool many) { restores_many_ = many; }
+
   // Whether the writer shows the highlight by characters: on a terminal without colours, reverse
   // video, standout or bold (a VT52), a run of cells in reverse video has > before it and < after
   // it, in the cells beside it (a menu's frame), so that the highlighted item can be seen.
@@ -169,14 +173,17 @@ class ScreenWriter {
   std::vector<int> from_start_, to_cursor_, steps_, best_;
   std::vector<bool> taken_;
   // Where the terminal holds the cursor saved (sc), with the attributes and character set that
-  // rc brings back with it; rc is a way back there only while those are still set. One rc spends
-  // it: some terminals (zutty) go back only the first time after a save, so each way back has a
-  // save of its own. A place saved and not yet gone back to stays for a later frame until the
-  // terminal is drawn whole or forgotten.
+  // rc brings back with it; rc is a way back there only while those are still set. Unless the
+  // terminal is known to go back to it as often as asked, one rc spends it: some terminals
+  // (zutty) go back only the first time after a save, so each way back has a save of its own.
+  // A place saved and not yet spent stays for a later frame until the terminal is drawn whole
+  // or forgotten.
   std::optional<Saved> saved_;
+  bool restores_many_ = false;
   // Whether a way back to the saved place before a frame's last move saves it again (rc sc), so
   // that the frame can go back once more; else it spends it.
   bool rearm_ = false;
+  bool again_after(bool last) const { return !restores_many_ && rearm_ && !last; }
 
   std::string draw(int rows, int cols);
   const Screen& with_marks(const Screen& screen);

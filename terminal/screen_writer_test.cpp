@@ -151,8 +151,21 @@ TEST(ScreenWriter, ScatteredChangesGoInTheCheapestOrder) {
 // writer itself sent is trusted: after the terminal has been drawn again, or forgotten, a frame
 // saves the place anew before going back to it.
 // A frame that goes back to where the cursor stood saves the place in that frame: one restore for
-// each save, since some terminals go back only once after a save. A place saved and not yet gone
-// back to outlives its frame, until the terminal is drawn again.
+// each save, since some terminals go back only once after a save. On a terminal known to go back
+// as often as asked, the place saved by an earlier frame is the way back while it holds.
+TEST(ScreenWriter, TheCursorSavedByAnEarlierFrameIsTheWayBackWhereTheTerminalGoesBackOften) {
+  ScreenWriter writer(ansi_terminal(), true, ColourMode::none);
+  writer.set_restores_many(true);
+  Screen s = blank_screen();
+  writer.frame(s, 1, 1, 25, 80);
+  put(s, 12, 30, "A");
+  EXPECT_EQ(writer.frame(s, 1, 1, 25, 80), "\x1b" "7\x1b[17;51HA\x1b" "8");
+  put(s, 12, 30, "B");
+  EXPECT_EQ(writer.frame(s, 1, 1, 25, 80), "\x1b[17;51HB\x1b" "8");
+  put(s, 13, 31, "C");
+  EXPECT_EQ(writer.frame(s, 1, 1, 25, 80), "\x1b[18;52HC\x1b" "8");
+}
+
 TEST(ScreenWriter, EachWayBackToTheSavedPlaceHasASaveOfItsOwn) {
   ScreenWriter writer(ansi_terminal(), true, ColourMode::none);
   Screen s = blank_screen();
@@ -343,17 +356,17 @@ TEST(ScreenWriter, CodePage437AsUtf8OrAsTheLineDrawingSet) {
   }
 }
 
-// The glyphs of one frame in each set: two lines, A, the face, the up triangle and one-half.
-// One cell wide, the lines go through the line-drawing set where the terminal keeps it in UTF-8,
-// the face stays Unicode (it is one cell everywhere) and the ambiguous rest is ASCII; in ASCII
-// nothing else is sent.
+// The glyphs of one frame in each set: two lines, A, the face, the up triangle, one-half, the
+// bullet and plus-minus. One cell wide, only the lines go through the line-drawing set, where the
+// terminal keeps it in UTF-8 (the set's bullet and plus-minus are boxes in some fonts), and every
+// other glyph is ASCII, as it is without UTF-8; in ASCII nothing else is sent.
 TEST(ScreenWriter, EachGlyphSet) {
   Screen s = blank_screen();
   put(s, 0, 0,
       "\xC4\xC4"
-      "A\x01\x1E\xAB");
+      "A\x01\x1E\xAB\x07\xF1");
   TerminalCaps xterm = ansi_terminal();
-  xterm.acsc = "qqxx";
+  xterm.acsc = "qqxx~~gg";
   xterm.smacs = "\x1b(0";
   xterm.rmacs = "\x1b(B";
   TerminalCaps no_acs_in_utf8 = xterm;  // as the Linux console and screen are described
@@ -369,12 +382,12 @@ TEST(ScreenWriter, EachGlyphSet) {
     std::string drawn;
   };
   const Case cases[] = {
-      {"unicode", xterm, Glyphs::unicode, "\u2500\u2500A\u263A\u25B2\u00BD"},
-      {"one cell", xterm, Glyphs::one_cell, "\x1b(0qq\x1b(BA\u263A^%"},
-      {"one cell, no set in UTF-8", no_acs_in_utf8, Glyphs::one_cell, "--A\u263A^%"},
-      {"one cell, a set above ASCII", raw_acs, Glyphs::one_cell, "--A\u263A^%"},
-      {"line drawing", xterm, Glyphs::line_drawing, "\x1b(0qq\x1b(BAo^%"},
-      {"ascii", xterm, Glyphs::ascii, "--Ao^%"},
+      {"unicode", xterm, Glyphs::unicode, "\u2500\u2500A\u263A\u25B2\u00BD\u2022\u00B1"},
+      {"one cell", xterm, Glyphs::one_cell, "\x1b(0qq\x1b(BAo^%.+"},
+      {"one cell, no set in UTF-8", no_acs_in_utf8, Glyphs::one_cell, "--Ao^%.+"},
+      {"one cell, a set above ASCII", raw_acs, Glyphs::one_cell, "--Ao^%.+"},
+      {"line drawing", xterm, Glyphs::line_drawing, "\x1b(0qq\x1b(BAo^%.+"},
+      {"ascii", xterm, Glyphs::ascii, "--Ao^%.+"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -382,7 +395,7 @@ TEST(ScreenWriter, EachGlyphSet) {
     writer.set_glyphs(c.glyphs);
     const std::string out = writer.frame(s, 0, 0, 25, 80);
     EXPECT_NE(out.find("\x1b[5;21H" + c.drawn), std::string::npos) << out;
-    if (c.glyphs == Glyphs::ascii) {
+    if (c.glyphs != Glyphs::unicode) {  // nothing beyond ASCII
       EXPECT_EQ(std::count_if(out.begin(), out.end(),
                               [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; }),
                 0);
@@ -391,7 +404,7 @@ TEST(ScreenWriter, EachGlyphSet) {
     writer.set_glyphs(Glyphs::ascii);
     const std::string again = writer.frame(s, 0, 0, 25, 80);
     EXPECT_NE(again.find("\x1b[H\x1b[2J"), std::string::npos) << again;
-    EXPECT_NE(again.find("--Ao^%"), std::string::npos) << again;
+    EXPECT_NE(again.find("--Ao^%.+"), std::string::npos) << again;
   }
 }
 
@@ -490,6 +503,7 @@ TEST_P(ScreenWriterOnAModel, WhatItSendsBuildsUpEachFrameOnTheTerminal) {
   const std::uint8_t attrs[] = {7, 15, 112, 0x1E, 0x70, 0x4F};
   const std::pair<int, int> sizes[] = {{25, 80}, {16, 40}, {30, 100}, {17, 41}, {10, 30}};
   ScreenWriter writer(caps, m.utf8, m.mode);
+  writer.set_restores_many(!m.restores_once);
   ModelTerminal terminal(25, 80, ModelTerminal::Options{.restores_once = m.restores_once});
   Screen s = blank_screen();
   unsigned seed = 2024;

@@ -185,28 +185,6 @@ char vt100_letter(LineGlyph glyph) {
       return 'v';
     case LineGlyph::plus:
       return 'n';
-    case LineGlyph::block:
-      return '0';
-    case LineGlyph::board:
-      return 'h';
-    case LineGlyph::ckboard:
-      return 'a';
-    case LineGlyph::diamond:
-      return '`';
-    case LineGlyph::bullet:
-      return '~';
-    case LineGlyph::degree:
-      return 'f';
-    case LineGlyph::plminus:
-      return 'g';
-    case LineGlyph::lequal:
-      return 'y';
-    case LineGlyph::gequal:
-      return 'z';
-    case LineGlyph::pi:
-      return '{';
-    case LineGlyph::sterling:
-      return '}';
   }
   return 0;
 }

@@ -153,25 +153,32 @@ void start_to_main_menu(PtyProgram& program, const std::string& answer) {
   ASSERT_TRUE(program.to_main_menu("F1=Help", 200ms)) << program.output();
 }
 
-// The answer to the width question says where the cursor stands after the glyph written at row 2,
-// column 1 (counted from 1): column 2 is one cell, column 3 two. Two cells redraw the table with
-// glyphs one cell wide: xterm's line-drawing set for the frames, nothing beyond ASCII. The answer
-// is never a key: no bell, and the keys typed around it act.
+// The answers to the width questions say where the cursor stands after the glyph written at row
+// 2, column 1 (counted from 1), and after the line-drawing set's line at row 4: column 2 is one
+// cell, column 3 two. The glyph two cells wide redraws the table with glyphs one cell wide:
+// xterm's line-drawing set for the frames where its line is one cell (or that is not answered),
+// nothing but ASCII where it is two; nothing beyond ASCII either way. An answer is never a key:
+// no bell, and the keys typed around it act.
 TEST(WidthProbe, AnsweredNarrowWideLateInPiecesOrNever) {
+  enum class Drawn { unicode, line_frames, ascii };
   struct Case {
     const char* name;
     std::string at_start;              // typed as soon as the question is asked
     std::vector<std::string> in_menu;  // pieces typed in the main menu, 150 ms apart
-    bool wide;
+    Drawn drawn;
   };
   const Case cases[] = {
-      {"narrow", "\x1b[2;2R", {"\x1b[A\r"}, false},
-      {"wide", "\x1b[2;3R", {"\x1b[A\r"}, true},
-      {"never", "", {"\x1b[A\r"}, false},
+      {"narrow", "\x1b[2;2R\x1b[4;2R", {"\x1b[A\r"}, Drawn::unicode},
+      {"wide", "\x1b[2;3R\x1b[4;2R", {"\x1b[A\r"}, Drawn::line_frames},
+      {"wide, the line not answered", "\x1b[2;3R", {"\x1b[A\r"}, Drawn::line_frames},
+      {"wide, the line too", "\x1b[2;3R\x1b[4;3R", {"\x1b[A\r"}, Drawn::ascii},
+      {"the line alone wide", "\x1b[2;2R\x1b[4;3R", {"\x1b[A\r"}, Drawn::unicode},
+      {"never", "", {"\x1b[A\r"}, Drawn::unicode},
       // Late, between two keys, and in pieces further apart than the Esc delay.
-      {"late and in pieces", "", {"\x1b[A\x1b[2", ";", "3R\r"}, true},
+      {"late and in pieces", "", {"\x1b[A\x1b[2", ";", "3R\r"}, Drawn::line_frames},
+      {"both late, in pieces", "", {"\x1b[A\x1b[2;3R\x1b[4", ";3", "R\r"}, Drawn::ascii},
       // An answer of another row is another program's (or garbage): not a key either.
-      {"another row's", "\x1b[7;3R", {"\x1b[A\r"}, false},
+      {"another row's", "\x1b[7;3R", {"\x1b[A\r"}, Drawn::unicode},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,10 +199,10 @@ TEST(WidthProbe, AnsweredNarrowWideLateInPiecesOrNever) {
     const std::string clear = "\x1b[H\x1b[2J";
     const std::size_t first = out.find(clear), last = out.rfind(clear);
     ASSERT_NE(first, std::string::npos);
-    if (c.wide) {
+    if (c.drawn != Drawn::unicode) {
       ASSERT_NE(last, first) << "not drawn again";
       EXPECT_EQ(high_bytes(out, last), 0u) << out.substr(last);
-      EXPECT_NE(out.find("\x1b(0", last), std::string::npos);
+      EXPECT_EQ(out.find("\x1b(0", last) != std::string::npos, c.drawn == Drawn::line_frames);
     } else {
       EXPECT_EQ(last, first) << "drawn again";
       EXPECT_GT(high_bytes(out, first), 0u);  // the frames in Unicode
@@ -250,6 +257,65 @@ TEST(TabProbe, TabsWhereTheStopsAreWhereTheDescriptionSays) {
   }
 }
 
+// Whether every way back to the saved cursor (rc) in `out` has a save (sc) of its own since the
+// one before.
+bool each_restore_has_its_save(const std::string& out) {
+  bool saved = false;
+  for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+    if (out[i] != '\x1b') continue;
+    if (out[i + 1] == '7') saved = true;
+    if (out[i + 1] == '8') {
+      if (!saved) return false;
+      saved = false;
+    }
+  }
+  return true;
+}
+
+// The terminal is asked whether it goes back to a saved cursor twice after one save (the cursor
+// saved at row 5, column 7, then where it stands after two ways back): only where the answer says
+// so does the table go back more than once, Deal after Deal to the place an earlier Deal saved;
+// where it says once (zutty) or never comes, each way back has a save of its own.
+TEST(RestoreProbe, BackTwiceToOneSaveOnlyWhereTheTerminalSaysItGoes) {
+  struct Case {
+    const char* name;
+    std::string answer;  // typed once the question is asked
+    bool twice;
+  };
+  const Case cases[] = {
+      {"twice", "\x1b[5;7R", true}, {"once", "\x1b[6;2R", false}, {"never", "", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    PtyProgram program(kBinary, dir.path().string(), environment("xterm-256color", "C", dir));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(
+        program.wait_for_text("\x1b"
+                              "8\x1b[6n"))
+        << program.output();
+    program.type(c.answer);
+    ASSERT_TRUE(program.to_main_menu("F1=Help", 200ms)) << program.output();
+    const std::size_t mark = program.output().size();
+    program.type("\x1b[A");
+    for (int turn = 0; turn < 4; ++turn) {
+      program.settle(100ms);
+      program.type("\r");
+    }
+    ASSERT_TRUE(program.wait_for(dealt_since(mark))) << program.output().substr(mark);
+    program.settle(200ms);
+    const std::string out = program.output().substr(mark);
+    EXPECT_NE(out.find("\x1b"
+                       "8"),
+              std::string::npos)
+        << "never back to a saved place";
+    EXPECT_EQ(each_restore_has_its_save(out), !c.twice) << out;
+    program.type("\x1b");
+    ASSERT_TRUE(program.wait_for_text("quit?", mark)) << program.output().substr(mark);
+    program.type("y");
+    ASSERT_TRUE(program.finish());
+  }
+}
+
 // The question is asked only where the answer can matter.
 TEST(WidthProbe, NotAskedOutsideUtf8OrWithAscii) {
   struct Case {
@@ -266,8 +332,9 @@ TEST(WidthProbe, NotAskedOutsideUtf8OrWithAscii) {
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
     program.settle(100ms);
-    // The width question writes the up triangle before it asks.
+    // The width question writes the up triangle before it asks, the second the set's line.
     EXPECT_EQ(program.output().find("\xe2\x96\xb2\x1b[6n") != std::string::npos, c.asked);
+    EXPECT_EQ(program.output().find("\x1b(0q\x1b(B\x1b[6n") != std::string::npos, c.asked);
     program.type("\r\x1b");
     ASSERT_TRUE(program.wait_for_text("quit?")) << program.output();
     program.type("y");
@@ -412,8 +479,9 @@ TEST(Vt52, TheHighlightIsMarkedBesideTheItem) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.shows);
     program.type(step.keys);
-    ASSERT_TRUE(program.wait_for([&](const std::string& out) { return vt52_shows(out, step.shows); }))
-        << program.output();
+    ASSERT_TRUE(program.wait_for([&](const std::string& out) {
+      return vt52_shows(out, step.shows);
+    })) << program.output();
     program.settle(100ms);
   }
 }

@@ -2,7 +2,9 @@
 """Measures the real table in a pseudo-terminal, side by side with bare_table in colour and mono.
 
 The table and the bare ncurses program, coloured and with --mono, run in turn in an 80 x 25 pty
-with TERM=xterm-256color and a UTF-8 locale. For each the tool measures the time and the CPU
+with TERM=xterm-256color and a UTF-8 locale; the table's questions at its start (how wide a
+glyph is drawn, where a tab goes, whether a saved cursor is gone back to twice) are answered as
+an xterm answers them. For each the tool measures the time and the CPU
 from start to the first full frame (the welcome window with "Done shuffling -- press Enter"),
 the bytes written, the write() calls made (syscw of /proc/PID/io) and the CPU taken by each
 highlight move of the main menu, by closing the bet lists of Bet Amts and by closing Symbols, and
@@ -70,6 +72,9 @@ class Program:
         self.fd = master
         self.output = bytearray()
         self.last_byte = None  # when the latest output arrived
+        self.asked = 0  # how much of the output the questions were looked for in
+        self.cursor = [0, 0]  # where an xterm's cursor would stand, while questions may come
+        self.saved = [0, 0]
 
     def read_until(self, marker, timeout=10.0):
         """Reads until marker has come; gives the time the marker's chunk arrived."""
@@ -169,7 +174,53 @@ class Program:
         self.output += chunk
         if chunk:
             self.last_byte = time.perf_counter()
+            self._answer()
         return bool(chunk)
+
+    def _answer(self):
+        """Answers the questions where the cursor stands (ESC [ 6 n) as an xterm would: the table
+        asks them before its first frame, whose clear ends the looking. The cursor is followed
+        through what the questions send: absolute moves, the saved place, tabs and glyphs."""
+        if self.asked < 0:
+            return
+        data = bytes(self.output[self.asked:])
+        i, answers = 0, b""
+        while i < len(data):
+            b = data[i]
+            if b == 0x1B:
+                end = i + 1
+                if end < len(data) and data[end] == ord("["):
+                    end += 1
+                    while end < len(data) and not 0x40 <= data[end] <= 0x7E:
+                        end += 1
+                elif end < len(data) and data[end] in b"()":
+                    end += 1
+                if end >= len(data):
+                    break  # the rest of it comes later
+                seq = data[i:end + 1]
+                if seq == b"\x1b[2J":
+                    self.asked = -1
+                    break
+                if seq == b"\x1b[6n":
+                    answers += b"\x1b[%d;%dR" % (self.cursor[0] + 1, self.cursor[1] + 1)
+                elif seq.endswith(b"H") and seq.startswith(b"\x1b["):
+                    parts = (seq[2:-1].split(b";") + [b"", b""])[:2]
+                    self.cursor = [max(int(p or 1), 1) - 1 for p in parts]
+                elif seq == b"\x1b7":
+                    self.saved = list(self.cursor)
+                elif seq == b"\x1b8":
+                    self.cursor = list(self.saved)
+                i = end + 1
+                continue
+            if b == 0x09:
+                self.cursor[1] = (self.cursor[1] // 8 + 1) * 8
+            elif b >= 0x20 and not 0x80 <= b < 0xC0:  # a glyph's first byte
+                self.cursor[1] += 1
+            i += 1
+        if self.asked >= 0:
+            self.asked += i
+        if answers:
+            os.write(self.fd, answers)
 
 
 def start(argv, speed=None, state_home=None, marker=FIRST_FRAME):
