@@ -93,11 +93,11 @@ struct Opening {
   bool mouse = false;     // mouse reporting is on
   bool x10_mouse = true;  // `ESC [ M` starts a mouse report
   Glyphs glyphs = Glyphs::unicode;
-  std::string probe;      // asks how wide an ambiguous glyph is drawn; empty: not asked
+  std::string probe;          // asks how wide an ambiguous glyph is drawn; empty: not asked
   std::string line_probe;     // asks how wide the line-drawing set is drawn; empty: not asked
   std::string tab_probe;      // asks where a tab goes; empty: not asked
   std::string restore_probe;  // asks whether a saved cursor is gone back to twice; empty: not
-  std::string question;   // asks where the cursor is; empty on a terminal that cannot be asked
+  std::string question;       // asks where the cursor is; empty on a terminal that cannot be asked
 };
 
 class RealTerminal : public Terminal {
@@ -119,8 +119,8 @@ class RealTerminal : public Terminal {
     // The questions go before the first frame, which clears them away: the table is drawn at
     // once, and again if an answer says the glyphs are drawn two cells wide or the tab stops
     // are not where the terminal's description puts them.
-    pending_ = enter_ + opening.probe + opening.line_probe + opening.tab_probe +
-               opening.restore_probe;
+    pending_ =
+        enter_ + opening.probe + opening.line_probe + opening.tab_probe + opening.restore_probe;
     read_size();
   }
   ~RealTerminal() override { close_real_terminal(); }
@@ -461,18 +461,18 @@ class RealTerminal : public Terminal {
   InputDecoder decoder_;
   std::string bel_;
   std::string enacs_;
-  std::string enter_;    // what takes the terminal: screen, keypad and mouse modes
-  std::string pending_;  // bytes for the next write
-  bool rang_ = false;    // the bell rang since the input last paused
-  std::string paste_;    // the characters of the last paste read
-  bool mouse_;           // mouse reporting is on
-  bool probing_;         // the width question is not answered yet
-  bool line_probing_;    // the line-drawing set's width question is not answered yet
+  std::string enter_;       // what takes the terminal: screen, keypad and mouse modes
+  std::string pending_;     // bytes for the next write
+  bool rang_ = false;       // the bell rang since the input last paused
+  std::string paste_;       // the characters of the last paste read
+  bool mouse_;              // mouse reporting is on
+  bool probing_;            // the width question is not answered yet
+  bool line_probing_;       // the line-drawing set's width question is not answered yet
   bool line_wide_ = false;  // the line-drawing set is drawn two cells wide
-  bool tab_probing_;     // the tab question is not answered yet
-  bool restore_probing_;  // the question whether the cursor is gone back to twice, likewise
-  int tab_width_;        // where the description puts the first tab stop
-  Screen next_{};        // the newest screen, not drawn yet when has_next_
+  bool tab_probing_;        // the tab question is not answered yet
+  bool restore_probing_;    // the question whether the cursor is gone back to twice, likewise
+  int tab_width_;           // where the description puts the first tab stop
+  Screen next_{};           // the newest screen, not drawn yet when has_next_
   int next_row_ = 0, next_col_ = 0;
   bool has_next_ = false;
   long held_since_ = 0;  // when the newest frame began to wait for the queue, 0 when it does not

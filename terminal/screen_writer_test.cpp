@@ -159,11 +159,18 @@ TEST(ScreenWriter, TheCursorSavedByAnEarlierFrameIsTheWayBackWhereTheTerminalGoe
   Screen s = blank_screen();
   writer.frame(s, 1, 1, 25, 80);
   put(s, 12, 30, "A");
-  EXPECT_EQ(writer.frame(s, 1, 1, 25, 80), "\x1b" "7\x1b[17;51HA\x1b" "8");
+  EXPECT_EQ(writer.frame(s, 1, 1, 25, 80),
+            "\x1b"
+            "7\x1b[17;51HA\x1b"
+            "8");
   put(s, 12, 30, "B");
-  EXPECT_EQ(writer.frame(s, 1, 1, 25, 80), "\x1b[17;51HB\x1b" "8");
+  EXPECT_EQ(writer.frame(s, 1, 1, 25, 80),
+            "\x1b[17;51HB\x1b"
+            "8");
   put(s, 13, 31, "C");
-  EXPECT_EQ(writer.frame(s, 1, 1, 25, 80), "\x1b[18;52HC\x1b" "8");
+  EXPECT_EQ(writer.frame(s, 1, 1, 25, 80),
+            "\x1b[18;52HC\x1b"
+            "8");
 }
 
 TEST(ScreenWriter, EachWayBackToTheSavedPlaceHasASaveOfItsOwn) {
