@@ -60,6 +60,9 @@ class TextFile {
   // Reads up to `len` bytes from `offset` into `into`; gives how many were read, fewer than
   // `len` only at the end of the file (or where it can no longer be read).
   std::size_t read(std::size_t offset, char* into, std::size_t len) const;
+  // The size the file system gives the file now, 0 when it cannot tell: only a hint of where it
+  // ends (a file may grow, a file under /proc says 0).
+  std::size_t size() const;
 
  private:
   int fd_ = -1;
@@ -120,8 +123,7 @@ class Console {
                                             TextFileProblem* problem = nullptr);
   // A text file opened for view_text, looked for as load_text_file looks; of any size. Nothing
   // when it cannot be read, and then `problem` (if given) tells why.
-  std::optional<TextFile> open_text_file(std::string_view name,
-                                         TextFileProblem* problem = nullptr);
+  std::optional<TextFile> open_text_file(std::string_view name, TextFileProblem* problem = nullptr);
   // The size of the largest text load_text_file gives, in bytes.
   std::size_t text_limit() const { return largest_text(text_budget_); }
   // Shows text in the current window, scrolled with Up and Down (and PgUp, PgDn, Home, End) and

@@ -501,8 +501,20 @@ TEST(ViewTextLayout, ShowsEveryRowAsTheWholeTextLaidOutAtOnceWould) {
 
 // The viewer reading a file piece by piece shows, key after key, the very screens it shows for
 // the file's whole text: over a table of files, with pieces as large as the program's and with
-// pieces of a few rows, whose edges fall inside lines, between a CR and its LF and inside tabs.
+// pieces of a few rows, whose edges fall inside lines, between a CR and its LF and inside tabs;
+// scrolled from the top, and from End at once, where the rows are read back from the end of the
+// file (up from there over many pieces, and over a line longer than the viewer reads back).
 using ViewTextFile = InTempDir;
+
+// The characters of a frame's table area, a row a line.
+std::string shown_text(const Screen& screen) {
+  std::string text;
+  for (int r = 0; r < kTableRows; ++r) {
+    for (int c = 0; c < kTableCols; ++c) text += static_cast<char>(screen[r][c].ch);
+    text += '\n';
+  }
+  return text;
+}
 
 TEST_F(ViewTextFile, ShowsTheScreensTheWholeTextShows) {
   std::mt19937 rng(1618);
@@ -534,6 +546,8 @@ TEST_F(ViewTextFile, ShowsTheScreensTheWholeTextShows) {
       {"exactly one page", lines(13, 38)},
       {"one row more", lines(14, 38)},
       {"many pieces", mixed},
+      {"a line longer than the viewer reads back",
+       std::string(17 << 20, 'x') + "\n" + lines(30, 38)},
       // Rows of 40 bytes: a piece of 199 bytes ends between a CR and its LF.
       {"full rows ended by CR LF",
        [] {
@@ -542,36 +556,56 @@ TEST_F(ViewTextFile, ShowsTheScreensTheWholeTextShows) {
          return text;
        }()},
   };
+  // The keys of each way through a file, Esc last.
+  struct Keys {
+    const char* what;
+    std::function<void(ScriptedTerminal&)> type;
+  };
+  const Keys ways[] = {
+      {"from the top",
+       [](ScriptedTerminal& t) {
+         t.down(3).pgdn().pgdn().end().up().pgup().wheel_down(5, 5).end().home().down(2);
+         t.pgdn().wheel_up(5, 5).esc();
+       }},
+      {"from End at once",
+       [](ScriptedTerminal& t) {
+         t.end().up().pgup().pgup().pgup().pgup().wheel_up(5, 5).down().pgdn().end().home();
+         t.end().pgup().up().up().esc();
+       }},
+  };
   for (const Case& c : cases) {
+    write_file("TEXT", c.content);
     for (std::size_t piece : {std::size_t{64} << 10, std::size_t{161}, std::size_t{199}}) {
-      SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
-      write_file("TEXT", c.content);
-      auto frames = [&](bool streaming) {
-        TestTable v;
-        v.console.set_text_directories({});
-        v.console.set_text_piece(piece);
-        open_full_window(v.console, " Test ");
-        v.terminal.down(3).scan(pc::kPgDn).scan(pc::kPgDn).scan(pc::kEnd).scan(pc::kUp);
-        v.terminal.scan(pc::kPgUp).wheel_down(5, 5).scan(pc::kEnd).scan(pc::kHome).down(2);
-        v.terminal.scan(pc::kPgDn).wheel_up(5, 5).esc();
-        v.terminal.keep_frames();
-        if (streaming) {
-          std::optional<TextFile> file = v.console.open_text_file("TEXT");
-          EXPECT_TRUE(file);
-          if (file) v.console.view_text(*file);
-        } else {
-          std::optional<std::string> text = v.console.load_text_file("TEXT");
-          EXPECT_EQ(text, c.content);
-          if (text) v.console.view_text(*text);
+      for (const Keys& way : ways) {
+        SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece) + ", " +
+                     way.what);
+        auto frames = [&](bool streaming) {
+          TestTable v;
+          v.console.set_text_directories({});
+          v.console.set_text_piece(piece);
+          open_full_window(v.console, " Test ");
+          way.type(v.terminal);
+          v.terminal.keep_frames();
+          if (streaming) {
+            std::optional<TextFile> file = v.console.open_text_file("TEXT");
+            EXPECT_TRUE(file);
+            if (file) v.console.view_text(*file);
+          } else {
+            std::optional<std::string> text = v.console.load_text_file("TEXT");
+            EXPECT_EQ(text, c.content);
+            if (text) v.console.view_text(*text);
+          }
+          return v.terminal.kept_frames();
+        };
+        const std::vector<Screen> whole = frames(false);
+        const std::vector<Screen> streamed = frames(true);
+        ASSERT_EQ(streamed.size(), whole.size());
+        EXPECT_EQ(whole.size(), 16u);
+        for (std::size_t f = 0; f < whole.size(); ++f) {
+          ASSERT_EQ(shown_text(streamed[f]), shown_text(whole[f])) << "frame " << f;
+          ASSERT_EQ(streamed[f], whole[f]) << "frame " << f;
         }
-        return v.terminal.kept_frames();
-      };
-      const std::vector<Screen> whole = frames(false);
-      const std::vector<Screen> streamed = frames(true);
-      ASSERT_EQ(streamed.size(), whole.size());
-      EXPECT_EQ(whole.size(), 16u);
-      for (std::size_t f = 0; f < whole.size(); ++f)
-        ASSERT_EQ(streamed[f], whole[f]) << "frame " << f;
+      }
     }
   }
 }
