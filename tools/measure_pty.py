@@ -38,11 +38,16 @@ FIRST_FRAME = b"Done shuffling -- press Enter"
 RESUMED_FRAME = b"The table was resumed as it was left"
 DOWN, UP, ENTER, ESC = b"\x1b[B", b"\x1b[A", b"\r", b"\x1b"
 STATE_HOME = tempfile.mkdtemp(prefix="measure_pty-state-")
+# The question where the cursor stands, and what the pty answers to it once it has read it, as
+# the terminal at its far end does: a row in the middle of the table, where the highlight stands.
+CURSOR_QUESTION = b"\x1b[6n"
+CURSOR_ANSWER = b"\x1b[12;21R"
 
 
 class Program:
     """One program running in its own pty; the pid is the program's own (no shell between). It
-    runs in the current directory."""
+    runs in the current directory. What it reads, it reads as a terminal does: each question
+    where the cursor stands is answered."""
 
     def __init__(self, argv, locale="C.UTF-8", speed=None, state_home=None):
         master, slave = os.openpty()
@@ -75,6 +80,7 @@ class Program:
         self.asked = 0  # how much of the output the questions were looked for in
         self.cursor = [0, 0]  # where an xterm's cursor would stand, while questions may come
         self.saved = [0, 0]
+        self.asked_later = None  # from where later questions are looked for, once looked for
 
     def read_until(self, marker, timeout=10.0):
         """Reads until marker has come; gives the time the marker's chunk arrived."""
@@ -108,6 +114,20 @@ class Program:
         if wait and not got:
             raise TimeoutError("no reply")
         return bytes(self.output[start:]), self.last_byte
+
+    def read_marked(self, marker, quiet=0.3, timeout=30.0):
+        """Reads a reply until the program has been quiet for `quiet` seconds; gives the time the
+        chunk that completed `marker` in it arrived, None when none did."""
+        start = len(self.output)
+        deadline = time.perf_counter() + timeout
+        arrived = None
+        while time.perf_counter() < deadline:
+            ready, _, _ = select.select([self.fd], [], [], quiet)
+            if not ready or not self._read_chunk():
+                break
+            if arrived is None and marker in self.output[max(0, start - len(marker)):]:
+                arrived = self.last_byte
+        return arrived
 
     def key(self, data, quiet=0.03):
         """Sends one keystroke; gives (reply bytes, seconds from the key to the reply's end)."""
@@ -166,6 +186,21 @@ class Program:
         os.close(self.fd)
         return status
 
+    def answer_later(self):
+        """Answers the questions where the cursor stands that come after the first frame (a frame
+        close behind another asks one), with a row in the middle of the table, where the
+        highlight stands."""
+        while True:
+            at = self.output.find(CURSOR_QUESTION, self.asked_later)
+            if at < 0:
+                break
+            self.asked_later = at + len(CURSOR_QUESTION)
+            try:
+                os.write(self.fd, CURSOR_ANSWER)
+            except OSError:
+                pass
+        self.asked_later = max(self.asked_later, len(self.output) - len(CURSOR_QUESTION) + 1)
+
     def _read_chunk(self):
         try:
             chunk = os.read(self.fd, 65536)
@@ -182,6 +217,7 @@ class Program:
         asks them before its first frame, whose clear ends the looking. The cursor is followed
         through what the questions send: absolute moves, the saved place, tabs and glyphs."""
         if self.asked < 0:
+            self.answer_later()
             return
         data = bytes(self.output[self.asked:])
         i, answers = 0, b""
@@ -199,6 +235,7 @@ class Program:
                     break  # the rest of it comes later
                 seq = data[i:end + 1]
                 if seq == b"\x1b[2J":
+                    self.asked_later = self.asked + end + 1
                     self.asked = -1
                     break
                 if seq == b"\x1b[6n":
@@ -221,6 +258,8 @@ class Program:
             self.asked += i
         if answers:
             os.write(self.fd, answers)
+        if self.asked < 0:
+            self.answer_later()
 
 
 def start(argv, speed=None, state_home=None, marker=FIRST_FRAME):
@@ -345,13 +384,14 @@ def session(argv, args, table, figures):
     return peak, program.quit()
 
 
-def slow_link(argv, args):
+def slow_link(argv, args, speed):
     """Holding Down on a slow link: args.slow_keys Down keys at args.slow_rate a second after the
-    main menu, while the terminal reads the program's output at most args.slow_bytes a second (a
-    9600-baud line, whose speed the line reports as a serial line's does). Gives (seconds from
-    the last key to the last byte of the settled screen, bytes sent for the keys, write() calls
-    for them)."""
-    program, _, _, _ = start(argv, speed=termios.B9600)
+    main menu, while the terminal reads the program's output at most args.slow_bytes a second
+    (and answers each question where its cursor is once it has read it). The line says it runs at `speed`: 9600 baud as a serial line reports it,
+    or 38400, what every pseudo-terminal says whatever carries it (ssh over a congested or mobile
+    link). Gives (seconds from the last key to the last byte of the settled screen, bytes sent
+    for the keys, write() calls for them)."""
+    program, _, _, _ = start(argv, speed=speed)
     program.key(ENTER)
     writes = program.writes()
     start_bytes = len(program.output)
@@ -382,11 +422,36 @@ def slow_link(argv, args):
                 program.output += chunk
                 taken += len(chunk)
                 last_byte = time.perf_counter()
+                program._answer()
     settle = max(0.0, last_byte - last_key)
     size = len(program.output) - start_bytes
     calls = program.writes() - writes
     program.quit()
     return settle, size, calls
+
+
+def resize_storm(argv, args):
+    """args.storm_resizes resizes in a second in the main menu, among sizes the table fits, ending
+    at 80 x 25. Gives (whole frames sent, each begun by clearing the screen; bytes sent; seconds
+    from the last resize to the settled screen)."""
+    program, _, _, _ = start(argv)
+    program.key(ENTER)
+    start_bytes = len(program.output)
+    sizes = ((30, 100), (26, 90), (40, 120), (24, 81), (ROWS, COLS))
+    began = time.perf_counter()
+    for n in range(args.storm_resizes):
+        due = began + n / args.storm_resizes
+        while time.perf_counter() < due:
+            ready, _, _ = select.select([program.fd], [], [], max(0.0, due - time.perf_counter()))
+            if ready:
+                program._read_chunk()
+        rows, cols = sizes[n % len(sizes)] if n < args.storm_resizes - 1 else (ROWS, COLS)
+        fcntl.ioctl(program.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+    last = time.perf_counter()
+    _, last_byte = program.read_reply(quiet=0.3, wait=False)
+    out = bytes(program.output[start_bytes:])
+    program.quit()
+    return out.count(b"\x1b[2J"), len(out), max(0.0, (last_byte or last) - last)
 
 
 def burst(argv, args):
@@ -423,20 +488,28 @@ F1 = b"\x1bOP"
 HELP_FIRST = "first line of a large help text"
 
 
+HELP_LAST = b"the last line of the help"
+
+
 def large_help(directory, megabytes):
     """Writes a help file of about `megabytes` MB (lines of 72 characters) into `directory`."""
     path = os.path.join(directory, "TAVORN.HLP")
     line = ("x" * 71 + "\n").encode()
+    lines = megabytes * 1000 * 1000 // len(line)
     with open(path, "wb") as f:
         f.write((HELP_FIRST + "\n").encode())
-        f.write(line * (megabytes * 1000 * 1000 // len(line)))
-        f.write(b"the last line of the help\n")
+        block = line * 10000
+        for _ in range(lines // 10000):
+            f.write(block)
+        f.write(line * (lines % 10000))
+        f.write(HELP_LAST + b"\n")
     return path
 
 
 def viewer(argv, directory):
     """The table opening the large help in `directory` with F1: (seconds from F1 to its first page,
-    peak memory in KiB after the first page, and after End and the last page)."""
+    peak memory in KiB after the first page, seconds from End to the last page, the presses of
+    End it took to get there, and the peak memory after them)."""
     here = os.getcwd()
     os.chdir(directory)
     try:
@@ -450,26 +523,33 @@ def viewer(argv, directory):
     first = time.perf_counter() - sent
     program.read_reply(quiet=0.05, wait=False)
     peak_first = program.peak_kib()
-    os.write(program.fd, b"\x1b[F")  # End
-    program.read_until(b"the last line of the help", timeout=30)
-    program.read_reply(quiet=0.05, wait=False)
+    presses, to_end = 0, None
+    while presses < 8:
+        presses += 1
+        sent = time.perf_counter()
+        os.write(program.fd, b"\x1b[F")  # End
+        arrived = program.read_marked(HELP_LAST)
+        if arrived is not None:
+            to_end = arrived - sent
+            break
     peak_end = program.peak_kib()
     program.key(ESC)
     program.quit()
-    return first, peak_first, peak_end
+    return first, peak_first, to_end, presses, peak_end
 
 
 def less_first_page(path):
     """less showing the same file: (seconds from its start to its first page, peak memory in KiB
-    after it, and after G and the last page)."""
+    after it, seconds from G to the last page, 1 press, and the peak memory after it)."""
     program = Program([shutil.which("less"), path])
     program.read_until(HELP_FIRST.encode())
     first = program.last_byte - program.started
     program.read_reply(quiet=0.05, wait=False)
     peak_first = program.peak_kib()
+    sent = time.perf_counter()
     os.write(program.fd, b"G")
-    program.read_until(b"the last line of the help", timeout=30)
-    program.read_reply(quiet=0.05, wait=False)
+    to_end = program.read_until(HELP_LAST, timeout=60) - sent
+    program.read_reply(quiet=0.3, wait=False)  # its prompt, which comes later
     peak_end = program.peak_kib()
     os.write(program.fd, b"q")
     deadline = time.perf_counter() + 5
@@ -481,34 +561,41 @@ def less_first_page(path):
         os.kill(program.pid, signal.SIGKILL)
         os.waitpid(program.pid, 0)
     os.close(program.fd)
-    return first, peak_first, peak_end
+    return first, peak_first, to_end, 1, peak_end
 
 
 def viewer_rows(tavorn, args):
-    """The large help opened by the table and by less, in turn: rows of medians."""
-    directory = tempfile.mkdtemp(prefix="measure_pty-help-")
-    path = large_help(directory, args.help_mb)
-    ours, theirs = [], []
-    for _ in range(args.viewer_runs):
-        ours.append(viewer(tavorn, directory))
-        if shutil.which("less"):
-            theirs.append(less_first_page(path))
-    os.remove(path)
-    os.rmdir(directory)
-    med = statistics.median
-    size = f"{args.help_mb} MB help"
+    """The large helps opened by the table and by less, in turn: rows of medians."""
     rows = []
+    med = statistics.median
+    for megabytes in (args.help_mb, args.big_help_mb):
+        directory = tempfile.mkdtemp(prefix="measure_pty-help-")
+        path = large_help(directory, megabytes)
+        ours, theirs = [], []
+        for _ in range(args.viewer_runs):
+            ours.append(viewer(tavorn, directory))
+            if shutil.which("less"):
+                theirs.append(less_first_page(path))
+        os.remove(path)
+        os.rmdir(directory)
+        size = f"{megabytes} MB help" if megabytes < 1000 else f"{megabytes / 1000:g} GB help"
 
-    def row(label, i, scale, fmt):
-        t = med(x[i] for x in ours) * scale
-        l = med(x[i] for x in theirs) * scale if theirs else None
-        rows.append((label, fmt.format(t), fmt.format(l) if l is not None else "-",
-                     f"{t / l:.2f}" if l else "-"))
+        def row(label, i, scale, fmt):
+            mine = [x[i] for x in ours if x[i] is not None]
+            t = med(mine) * scale if mine else None
+            l = med(x[i] for x in theirs) * scale if theirs else None
+            rows.append((label, fmt.format(t) if t is not None else "never",
+                         fmt.format(l) if l is not None else "-",
+                         f"{t / l:.2f}" if t is not None and l else "-"))
 
-    row(f"{size}: to the first page (table: from F1; less: from its start), median", 0, 1e3,
-        "{:.2f} ms")
-    row(f"{size}: peak memory after the first page (VmHWM), median", 1, 1, "{:.0f} KiB")
-    row(f"{size}: peak memory after End (less: G), median", 2, 1, "{:.0f} KiB")
+        row(f"{size}: to the first page (table: from F1; less: from its start), median", 0, 1e3,
+            "{:.2f} ms")
+        row(f"{size}: peak memory after the first page (VmHWM), median", 1, 1, "{:.0f} KiB")
+        row(f"{size}: End (less: G) to the last line of the help, median", 2, 1e3,
+            "{:.2f} ms")
+        rows.append((f"{size}: presses of End to the last page, most",
+                     f"{max(x[3] for x in ours)}", "1", ""))
+        row(f"{size}: peak memory after End (less: G), median", 4, 1, "{:.0f} KiB")
     return rows, ("measure", "tavorn", "less", "ratio")
 
 
@@ -526,15 +613,22 @@ def print_table(rows, header):
 
 
 def link_rows(programs, args):
-    """The slow link and the burst for each program, in turn: rows of medians."""
-    slow = {name: [] for name in programs}
+    """The slow link at 9600 and 38400 baud, the burst and the resize storm for each program, in
+    turn: rows of medians."""
+    speeds = ((9600, termios.B9600), (38400, termios.B38400))
+    slow = {(name, baud): [] for name in programs for baud, _ in speeds}
     bursts = {name: [] for name in programs}
+    storms = {name: [] for name in programs}
     for _ in range(args.slow_runs):
-        for name, argv in programs.items():
-            slow[name].append(slow_link(argv, args))
+        for baud, speed in speeds:
+            for name, argv in programs.items():
+                slow[(name, baud)].append(slow_link(argv, args, speed))
     for _ in range(args.burst_runs):
         for name, argv in programs.items():
             bursts[name].append(burst(argv, args))
+    for _ in range(args.storm_runs):
+        for name, argv in programs.items():
+            storms[name].append(resize_storm(argv, args))
     med = statistics.median
     rows = []
 
@@ -543,20 +637,29 @@ def link_rows(programs, args):
         rows.append((label, *cells))
 
     names = list(programs)
-    row(f"slow link: last key to settled screen, median of {args.slow_runs}",
-        [med(x[0] for x in slow[n]) * 1e3 for n in names], "{:.0f} ms")
-    row("slow link: last key to settled screen, most",
-        [max(x[0] for x in slow[n]) * 1e3 for n in names], "{:.0f} ms")
-    row("slow link: bytes sent for the keys, median", [med(x[1] for x in slow[n]) for n in names],
-        "{:.0f} B")
-    row("slow link: write() calls for the keys, median",
-        [med(x[2] for x in slow[n]) for n in names], "{:.0f}")
+    for baud, _ in speeds:
+        link = f"slow link at {baud} baud"
+        row(f"{link}: last key to settled screen, median of {args.slow_runs}",
+            [med(x[0] for x in slow[(n, baud)]) * 1e3 for n in names], "{:.0f} ms")
+        row(f"{link}: last key to settled screen, most",
+            [max(x[0] for x in slow[(n, baud)]) * 1e3 for n in names], "{:.0f} ms")
+        row(f"{link}: bytes sent for the keys, median",
+            [med(x[1] for x in slow[(n, baud)]) for n in names], "{:.0f} B")
+        row(f"{link}: write() calls for the keys, median",
+            [med(x[2] for x in slow[(n, baud)]) for n in names], "{:.0f}")
     row(f"burst of {args.burst_keys} keys: write() calls, median of {args.burst_runs}",
         [med(x[0] for x in bursts[n]) for n in names], "{:.0f}")
     row("burst: write() calls, most", [max(x[0] for x in bursts[n]) for n in names], "{:.0f}")
     row("burst: bytes sent, median", [med(x[1] for x in bursts[n]) for n in names], "{:.0f} B")
     row("burst: last key written to settled screen, median",
         [med(x[2] for x in bursts[n]) * 1e3 for n in names], "{:.0f} ms")
+    storm = f"{args.storm_resizes} resizes in a second"
+    row(f"{storm}: whole frames (screen cleared), median of {args.storm_runs}",
+        [med(x[0] for x in storms[n]) for n in names], "{:.0f}")
+    row(f"{storm}: whole frames, most", [max(x[0] for x in storms[n]) for n in names], "{:.0f}")
+    row(f"{storm}: bytes sent, median", [med(x[1] for x in storms[n]) for n in names], "{:.0f} B")
+    row(f"{storm}: last resize to settled screen, median",
+        [med(x[2] for x in storms[n]) * 1e3 for n in names], "{:.0f} ms")
     return rows, ("measure",) + tuple(names)
 
 
@@ -576,8 +679,12 @@ def main():
     parser.add_argument("--slow-bytes", type=int, default=960, help="bytes a second it carries")
     parser.add_argument("--burst-runs", type=int, default=3, help="bursts of each program")
     parser.add_argument("--burst-keys", type=int, default=10000, help="Down keys in a burst")
+    parser.add_argument("--storm-runs", type=int, default=5, help="resize storms of each program")
+    parser.add_argument("--storm-resizes", type=int, default=200, help="resizes in a storm")
     parser.add_argument("--viewer-runs", type=int, default=5, help="large help files opened")
     parser.add_argument("--help-mb", type=int, default=60, help="size of the large help, in MB")
+    parser.add_argument("--big-help-mb", type=int, default=1000,
+                        help="size of the largest help, in MB")
     parser.add_argument("--only", choices=("all", "links", "viewer"), default="all",
                         help="measure only the slow link and the burst, or only the viewer")
     args = parser.parse_args()
@@ -598,7 +705,7 @@ def main():
     if args.only == "links":
         print(f"{COLS} x {ROWS} pty, TERM=xterm-256color, LC_ALL=C.UTF-8; slow link: "
               f"{args.slow_keys} Down keys at {args.slow_rate:g}/s, the reader at "
-              f"{args.slow_bytes} B/s")
+              f"{args.slow_bytes} B/s, answering each cursor question it reads")
         print_table(*link_rows(programs, args))
         return 0
 
