@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
   std::string error;
   auto terminal = tavorn::open_real_terminal(options.mouse, options.ascii, error);
   if (!terminal) {
+    // No table was shown: none is kept, and nothing is left behind.
+    if (keeper) keeper->abandon();
     std::fprintf(stderr, "tavorn: %s\n", error.c_str());
     return 1;
   }

@@ -1,6 +1,7 @@
 #include "app/kept_table.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <utility>
@@ -12,6 +13,7 @@ namespace {
 constexpr const char* kResumedNotice = " The table was resumed as it was left";
 constexpr const char* kNotKeptNotice = " This table will not be kept";
 constexpr const char* kSaveFailedNotice = " Saving failed: the table is not kept";
+constexpr const char* kNotPrivateNotice = " Not kept: its directory is not private";
 
 bool file_exists(const std::string& path) {
   struct stat st {};
@@ -25,10 +27,17 @@ std::string base_name(const std::string& path) {
 
 }  // namespace
 
-void TableKeeper::not_kept(const std::string& why) {
+void TableKeeper::not_kept(const std::string& why, const char* notice) {
   store_.reset();
-  notices_.push_back(kNotKeptNotice);
+  notices_.push_back(notice);
   messages_.push_back("the table was not kept: " + why);
+}
+
+void TableKeeper::abandon() {
+  store_.reset();
+  lock_.remove_made();
+  for (auto dir = made_.rbegin(); dir != made_.rend(); ++dir) ::rmdir(dir->c_str());
+  made_.clear();
 }
 
 bool TableKeeper::open(const std::string& dir, bool fresh, Facts& facts,
@@ -38,8 +47,14 @@ bool TableKeeper::open(const std::string& dir, bool fresh, Facts& facts,
     return true;
   }
   std::string why;
-  if (!make_state_directory(dir, why)) {
+  if (!make_state_directory(dir, why, &made_)) {
     not_kept(why);
+    return true;
+  }
+  // A directory others can write is one where another user could put a table, or a link, in
+  // place of this one's.
+  if (!private_directory(dir, why)) {
+    not_kept(why, kNotPrivateNotice);
     return true;
   }
   path_ = dir + "/" + kTableFile;
@@ -77,21 +92,25 @@ void TableKeeper::connect(bool fresh, bool read_only, Facts* facts,
     std::string aside_why;
     const std::string aside = set_aside(path, aside_why);
     if (aside.empty()) {
-      not_kept("the saved table " + path + " cannot be used (" + reason + ") nor set aside: " +
-               aside_why);
+      not_kept("the saved table " + path + " cannot be used (" + reason +
+               ") nor set aside: " + aside_why);
       return false;
     }
     std::string notice = " Unusable table moved to " + base_name(aside);
     if (notice.size() > kTableCols) notice.resize(kTableCols);
     notices_.push_back(notice);
-    messages_.push_back("the saved table could not be used (" + reason +
-                        "); it was set aside as " + aside);
+    messages_.push_back("the saved table could not be used (" + reason + "); it was set aside as " +
+                        aside);
     store_ = Store::open(path, false, how, why);
     if (!store_) {
       not_kept(path + ": " + why);
       return false;
     }
     return true;
+  };
+  auto take_store_notice = [&] {
+    if (store_ == nullptr) return;
+    if (std::string notice = store_->take_notice(); !notice.empty()) messages_.push_back(notice);
   };
 
   store_ = Store::open(path, read_only, how, why);
@@ -130,6 +149,7 @@ void TableKeeper::connect(bool fresh, bool read_only, Facts* facts,
     main_pile_ = pile_size(*facts, Pile::main);
     notices_.push_front(kResumedNotice);
   }
+  take_store_notice();
   if (read_only) store_.reset();
 }
 
@@ -140,6 +160,7 @@ void TableKeeper::action_done(const Facts& facts) {
   const TopCards* top = facts.top_cards.first();
   if (main_pile_ && *main_pile_ == main_now + 2 && top != nullptr) {
     turn.emplace();
+    turn->number = static_cast<int>(pile_size(facts, Pile::left));
     turn->winner = top->winner;
     turn->loser = top->loser;
     turn->outcomes = facts.ghost_bet.to_vector();
@@ -156,7 +177,9 @@ void TableKeeper::action_done(const Facts& facts) {
   if (store_ == nullptr) return;
   const RandomState state = random_ != nullptr ? random_->state() : RandomState{};
   std::string why;
-  if (store_->save(facts, state, turn ? &*turn : nullptr, why)) return;
+  const bool saved = store_->save(facts, state, turn ? &*turn : nullptr, why);
+  if (std::string notice = store_->take_notice(); !notice.empty()) messages_.push_back(notice);
+  if (saved) return;
   // Said once; later saves are still tried, and the last one that went through stays readable.
   if (!save_failed_) {
     save_failed_ = true;
@@ -180,11 +203,22 @@ std::string TableKeeper::take_notice() {
   return notice;
 }
 
+namespace {
+
+// A player's money as it stands: the winnings, the stakes still on the layout and their sum.
+std::string money_line(int player, Money winnings, Money on_layout) {
+  return "Player " + std::to_string(player) + ": $" + std::to_string(winnings) + " winnings, $" +
+         std::to_string(on_layout) + " on the layout, $" +
+         std::to_string(std::int64_t{winnings} + on_layout) + " in all";
+}
+
+}  // namespace
+
 std::string tally_text(const Facts& facts, int turns_dealt) {
   std::string text;
   for (int p = 1; p <= kPlayers; ++p) {
     if (!facts.winnings.any([p](const Winnings& w) { return w.player == p; })) continue;
-    text += "Player " + std::to_string(p) + ": $" + std::to_string(winnings_of(facts, p)) + "\n";
+    text += money_line(p, winnings_of(facts, p), stakes_of(facts, p)) + "\n";
   }
   const Dealer* dealer = facts.dealer.first();
   text += "Dealer: $" + std::to_string(dealer != nullptr ? dealer->bank : 0) + "\n";
@@ -207,7 +241,12 @@ int print_stats(const std::string& dir) {
     std::string why;
     std::unique_ptr<Store> store = Store::open(path, true, how, why);
     std::optional<TableHistory> h;
-    if (store) h = store->history(why);
+    Facts facts;
+    RandomState random;
+    bool has_table = false;
+    // Read as a start would read it: a table that fails a check is said to, not summed up.
+    if (store && store->load(facts, random, has_table, why) == Store::Opened::ok)
+      h = store->history(why);
     if (!h) {
       std::fprintf(stderr, "tavorn: %s: %s\n", path.c_str(), why.c_str());
       return 1;
@@ -218,9 +257,8 @@ int print_stats(const std::string& dir) {
       text += "Sessions: " + std::to_string(h->sessions) + "\n";
       text += "Turns dealt: " + std::to_string(h->turns) + "\n";
       for (const TableHistory::Player& p : h->players)
-        text += "Player " + std::to_string(p.player) + ": $" + std::to_string(p.now) +
-                " now, best $" + std::to_string(p.best) + ", worst $" + std::to_string(p.worst) +
-                "\n";
+        text += money_line(p.player, p.now, p.on_layout) + "; best $" + std::to_string(p.best) +
+                ", worst $" + std::to_string(p.worst) + "\n";
       text += "Dealer: $" + std::to_string(h->bank_now) + " now, highest $" +
               std::to_string(h->bank_high) + ", lowest $" + std::to_string(h->bank_low) + "\n";
       if (h->tables > 1)

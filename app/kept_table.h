@@ -46,8 +46,12 @@ class TableKeeper : public Keeper {
   // What went wrong with keeping the table, in full, for standard error after the end.
   const std::vector<std::string>& messages() const { return messages_; }
 
+  // The table is not played after all (no terminal to play it on): what open() made, the
+  // directories and the lock's file, is taken away again, and nothing is written.
+  void abandon();
+
  private:
-  void not_kept(const std::string& why);
+  void not_kept(const std::string& why, const char* notice = " This table will not be kept");
   // Opens the database at path_, setting aside a file that is no usable table. With `facts`, a
   // table kept there is read into it and `random` unless `fresh`; `read_only`: nothing is ever
   // written.
@@ -57,6 +61,7 @@ class TableKeeper : public Keeper {
   bool connect_at_first_save_ = false;
   std::unique_ptr<Store> store_;
   StateLock lock_;
+  std::vector<std::string> made_;  // the directories open() made, outermost first
   const MersenneSource* random_ = nullptr;
   std::deque<std::string> notices_;
   std::vector<std::string> messages_;
@@ -67,7 +72,8 @@ class TableKeeper : public Keeper {
 };
 
 // The text printed after a quit: each player who has played with the winnings the Winnings view
-// shows, the dealer's bank, and the turns dealt in this run.
+// shows, the stakes still on the layout and their sum, the dealer's bank, and the turns dealt in
+// this run.
 std::string tally_text(const Facts& facts, int turns_dealt);
 
 // Prints the summary of the history kept in `dir` on standard output; gives the exit status.

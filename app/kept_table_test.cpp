@@ -153,7 +153,11 @@ TEST(Tally, NamesThePlayersWhoPlayedTheBankAndTheTurns) {
   stake(facts, Bet{4, 2, 10, Copper::normal, Size::full, 0});
   add_to_winnings(facts, 2, 7);
   add_to_bank(facts, -7);
-  EXPECT_EQ(tally_text(facts, 12), "Player 2: $7\nPlayer 4: $-10\nDealer: $-7\nTurns dealt: 12\n");
+  stake(facts, Bet{4, 9, 6, Copper::coppered, Size::half, 1}, true);
+  EXPECT_EQ(tally_text(facts, 12),
+            "Player 2: $7 winnings, $0 on the layout, $7 in all\n"
+            "Player 4: $-16 winnings, $16 on the layout, $0 in all\n"
+            "Dealer: $-7\nTurns dealt: 12\n");
 }
 
 }  // namespace

@@ -13,12 +13,24 @@ struct sqlite3;
 
 extern "C" {
 
-int __wrap_sqlite3Fts3Init(sqlite3*) { return 0; }
-int __wrap_sqlite3Fts5Init(sqlite3*) { return 0; }
-int __wrap_sqlite3RtreeInit(sqlite3*) { return 0; }
-int __wrap_sqlite3DbstatRegister(sqlite3*) { return 0; }
-int __wrap_sqlite3StmtVtabInit(sqlite3*) { return 0; }
+int __wrap_sqlite3Fts3Init(sqlite3*) {
+  return 0;
+}
+int __wrap_sqlite3Fts5Init(sqlite3*) {
+  return 0;
+}
+int __wrap_sqlite3RtreeInit(sqlite3*) {
+  return 0;
+}
+int __wrap_sqlite3DbstatRegister(sqlite3*) {
+  return 0;
+}
+int __wrap_sqlite3StmtVtabInit(sqlite3*) {
+  return 0;
+}
 
-void* __wrap_dlopen(const char*, int) { return nullptr; }
+void* __wrap_dlopen(const char*, int) {
+  return nullptr;
+}
 
 }  // extern "C"

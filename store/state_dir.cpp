@@ -43,11 +43,14 @@ std::string state_directory(const char* xdg_state_home, const char* home) {
   return "";
 }
 
-bool make_state_directory(const std::string& dir, std::string& why) {
+bool make_state_directory(const std::string& dir, std::string& why,
+                          std::vector<std::string>* made) {
   for (std::size_t slash = 1; slash != std::string::npos;) {
     slash = dir.find('/', slash + 1);
     const std::string part = dir.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (::mkdir(part.c_str(), 0700) == 0) {
+      if (made != nullptr) made->push_back(part);
+    } else if (errno != EEXIST) {
       why = part + ": " + error_text(errno);
       return false;
     }
@@ -64,13 +67,35 @@ bool make_state_directory(const std::string& dir, std::string& why) {
   return true;
 }
 
+bool private_directory(const std::string& dir, std::string& why) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) {
+    why = dir + ": " + error_text(errno);
+    return false;
+  }
+  if (st.st_uid != ::geteuid()) {
+    why = dir + " belongs to another user";
+    return false;
+  }
+  if ((st.st_mode & S_IWOTH) != 0) {
+    why = dir + " can be written by every user";
+    return false;
+  }
+  return true;
+}
+
 StateLock::~StateLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 StateLock::Taken StateLock::take(const std::string& dir, std::string& why) {
   const std::string path = dir + "/lock";
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  bool made = false;
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    made = fd >= 0;
+  }
   if (fd < 0) {
     why = path + ": " + error_text(errno);
     return Taken::failed;
@@ -82,7 +107,15 @@ StateLock::Taken StateLock::take(const std::string& dir, std::string& why) {
     return error == EWOULDBLOCK ? Taken::elsewhere : Taken::failed;
   }
   fd_ = fd;
+  if (made) made_ = path;
   return Taken::yes;
+}
+
+void StateLock::remove_made() {
+  if (!made_.empty()) ::unlink(made_.c_str());
+  made_.clear();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 std::string set_aside(const std::string& path, std::string& why) {
@@ -94,21 +127,25 @@ std::string set_aside(const std::string& path, std::string& why) {
     stem = path.substr(0, dot);
     ext = path.substr(dot);
   }
+  // The log first: a log left without its database would otherwise be read into the next one.
+  static const char* const kEndings[] = {"-wal", "-journal", "", "-shm"};
   for (int n = 1; n < 10000; ++n) {
     const std::string to = stem + ".bad" + std::to_string(n) + ext;
-    if (exists(to) || exists(to + "-wal")) continue;
-    // The log first: a log left without its database would otherwise be read into the next one.
-    if (exists(path + "-wal") && !rename_new(path + "-wal", to + "-wal")) {
-      if (errno == EEXIST) continue;
-      why = path + "-wal: " + error_text(errno);
+    bool taken = false;
+    for (const char* ending : kEndings) taken = taken || exists(to + ending);
+    if (taken) continue;
+    bool raced = false;
+    for (const char* ending : kEndings) {
+      if (!exists(path + ending)) continue;
+      if (rename_new(path + ending, to + ending)) continue;
+      if (errno == EEXIST) {
+        raced = true;  // made meanwhile: the rest go under the next free name
+        break;
+      }
+      why = path + ending + ": " + error_text(errno);
       return "";
     }
-    if (!rename_new(path, to)) {
-      if (errno == EEXIST) continue;
-      why = path + ": " + error_text(errno);
-      return "";
-    }
-    ::unlink((path + "-shm").c_str());
+    if (raced) continue;
     return to;
   }
   why = path + ": no free name to set it aside under";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tavorn {
 
@@ -11,9 +12,15 @@ namespace tavorn {
 // Either argument may be null (unset).
 std::string state_directory(const char* xdg_state_home, const char* home);
 
-// Makes `dir` and the missing directories above it, each new one with mode 0700. False, with a
-// reason in `why`, when it cannot be made or is no directory.
-bool make_state_directory(const std::string& dir, std::string& why);
+// Makes `dir` and the missing directories above it, each new one with mode 0700, adding those it
+// made to `made`, outermost first. False, with a reason in `why`, when it cannot be made or is no
+// directory.
+bool make_state_directory(const std::string& dir, std::string& why,
+                          std::vector<std::string>* made = nullptr);
+
+// Whether `dir` is this user's own: owned by this user and not writable by every user. False,
+// with the reason in `why`, when another user could put files in it or replace them.
+bool private_directory(const std::string& dir, std::string& why);
 
 // The database's name inside the state directory.
 inline constexpr const char* kTableFile = "table.db";
@@ -33,13 +40,18 @@ class StateLock {
   // Takes the lock of `dir` without waiting; `why` says what failed.
   Taken take(const std::string& dir, std::string& why);
 
+  // Lets go of the lock and removes its file if taking it made it.
+  void remove_made();
+
  private:
   int fd_ = -1;
+  std::string made_;  // the lock file, when taking the lock made it
 };
 
-// Sets the file at `path` aside beside it under a name not in use ("table.db" becomes
-// "table.bad1.db", or bad2 and on), with its write-ahead log; nothing is overwritten or deleted
-// but the log's index, which SQLite rebuilds. Gives the new path, or "" with `why`.
+// Sets the database at `path` aside whole beside it, with its log, the log's index and any
+// journal, under one name that none of them has in use with any of those endings ("table.db"
+// becomes "table.bad1.db", or bad2 and on); the database itself may be missing, when what is left
+// is a log. Nothing is overwritten or deleted. Gives the new path, or "" with `why`.
 std::string set_aside(const std::string& path, std::string& why);
 
 }  // namespace tavorn

@@ -1,87 +1,78 @@
 #include "store/store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <utility>
 
-namespace tavorn {
+#include "store/fact_rows.h"
+#include "store/file_check.h"
 
-// One fact as a row.
-struct FactRow {
-  int kind = 0;
-  std::array<std::int64_t, 6> v{};
-  std::string marks;
-  bool operator==(const FactRow&) const = default;
-};
+namespace tavorn {
 
 namespace {
 
 using Row = FactRow;
 
-// The schema, version 2. Every fact is one row of `fact`: its kind, its place in its kind's list
-// and up to six whole-number fields (the cue marks in `marks`). `kept` is the single row of what
-// is not a fact: the random source, the money's books, the number of the table. `take_back` holds
-// the bet actions that can be taken back, `level` 0 the oldest: at `pos` 0 the move, at 1 the
-// money's books before it, then the facts it could change as they stood before it. The history has
-// a row per session, per turn, per stake settled in a turn and per player's winnings after it.
-constexpr const char* kSchema = R"sql(
-CREATE TABLE fact (
-  kind INTEGER NOT NULL, pos INTEGER NOT NULL,
-  a INTEGER NOT NULL DEFAULT 0, b INTEGER NOT NULL DEFAULT 0, c INTEGER NOT NULL DEFAULT 0,
-  d INTEGER NOT NULL DEFAULT 0, e INTEGER NOT NULL DEFAULT 0, f INTEGER NOT NULL DEFAULT 0,
-  marks BLOB NOT NULL DEFAULT x'',
-  PRIMARY KEY (kind, pos)) WITHOUT ROWID;
-CREATE TABLE kept (
-  id INTEGER PRIMARY KEY CHECK (id = 1), table_no INTEGER NOT NULL,
-  seed INTEGER NOT NULL, draws INTEGER NOT NULL,
-  taken_away INTEGER NOT NULL, past_limit INTEGER NOT NULL);
-CREATE TABLE session (
-  id INTEGER PRIMARY KEY, table_no INTEGER NOT NULL, started TEXT NOT NULL);
-CREATE TABLE turn (
-  id INTEGER PRIMARY KEY, session INTEGER NOT NULL, table_no INTEGER NOT NULL,
-  winner INTEGER NOT NULL, loser INTEGER NOT NULL, bank INTEGER NOT NULL);
-CREATE TABLE turn_stake (
-  turn INTEGER NOT NULL, player INTEGER NOT NULL, rank INTEGER NOT NULL, outcome INTEGER NOT NULL);
-CREATE TABLE turn_winnings (
-  turn INTEGER NOT NULL, player INTEGER NOT NULL, amount INTEGER NOT NULL);
-CREATE INDEX turn_by_table ON turn (table_no);
-CREATE INDEX turn_winnings_by_turn ON turn_winnings (turn);
-)sql";
-
-// What version 2 added to version 1, the bet actions kept for taking back.
-constexpr const char* kTakeBackSchema = R"sql(
-CREATE TABLE take_back (
-  level INTEGER NOT NULL, pos INTEGER NOT NULL, kind INTEGER NOT NULL,
-  a INTEGER NOT NULL DEFAULT 0, b INTEGER NOT NULL DEFAULT 0, c INTEGER NOT NULL DEFAULT 0,
-  d INTEGER NOT NULL DEFAULT 0, e INTEGER NOT NULL DEFAULT 0, f INTEGER NOT NULL DEFAULT 0,
-  PRIMARY KEY (level, pos)) WITHOUT ROWID;
-PRAGMA user_version = 2;
-)sql";
-
-enum Kind : int {
-  kBet,
-  kBarredBet,
-  kGhostBet,
-  kWinnings,
-  kDealer,
-  kCardDeck,
-  kCardCue,
-  kTopCards,
-  kHockCard,
-  kCurrentPlayer,
-  kPlayerBetUnit,
-  kMenuChoice,
-  kMenuWindow,
-  kKinds
+// The schema, version 3. Every fact is one row of `fact`: its kind, its place in its kind's list
+// and up to six whole-number fields (the cue marks in `marks`). `take_back` holds the bet actions
+// that can be taken back, `level` 0 the oldest: at `pos` 0 the move, at 1 the money's books before
+// it, then the facts it could change as they stood before it. `kept` is the single row of what is
+// not a fact: the number of the table, the random source, the money's books, whether the log
+// beside the database is needed to read the table saved last, and the summary of the history
+// that --stats prints; `player_record` holds each player's best and worst winnings after a turn.
+// `seal` is the checksum of every row of those tables: the saved state. The history is one row
+// a session and one a turn, each stake's outcome one byte of `stakes` and each player's winnings
+// after the turn a few bytes of `winnings`.
+struct SchemaPart {
+  const char* name;
+  bool state;  // part of the saved state, under the seal
+  const char* sql;
 };
-
-// The kinds of the rows of a bet action kept for taking back that are no facts.
-constexpr int kTakeBackMove = 100;    // player, move, value
-constexpr int kTakeBackLedger = 101;  // taken away, past the limit
+constexpr SchemaPart kSchema[] = {
+    {"fact", true,
+     "CREATE TABLE fact (\n"
+     "  kind INTEGER NOT NULL, pos INTEGER NOT NULL,\n"
+     "  a INTEGER NOT NULL DEFAULT 0, b INTEGER NOT NULL DEFAULT 0, c INTEGER NOT NULL DEFAULT 0,\n"
+     "  d INTEGER NOT NULL DEFAULT 0, e INTEGER NOT NULL DEFAULT 0, f INTEGER NOT NULL DEFAULT 0,\n"
+     "  marks BLOB NOT NULL DEFAULT x'',\n"
+     "  PRIMARY KEY (kind, pos)) WITHOUT ROWID"},
+    {"take_back", true,
+     "CREATE TABLE take_back (\n"
+     "  level INTEGER NOT NULL, pos INTEGER NOT NULL, kind INTEGER NOT NULL,\n"
+     "  a INTEGER NOT NULL DEFAULT 0, b INTEGER NOT NULL DEFAULT 0, c INTEGER NOT NULL DEFAULT 0,\n"
+     "  d INTEGER NOT NULL DEFAULT 0, e INTEGER NOT NULL DEFAULT 0, f INTEGER NOT NULL DEFAULT 0,\n"
+     "  PRIMARY KEY (level, pos)) WITHOUT ROWID"},
+    {"kept", true,
+     "CREATE TABLE kept (\n"
+     "  id INTEGER PRIMARY KEY CHECK (id = 1), table_no INTEGER NOT NULL,\n"
+     "  seed INTEGER NOT NULL, draws INTEGER NOT NULL,\n"
+     "  taken_away INTEGER NOT NULL, past_limit INTEGER NOT NULL, log_needed INTEGER NOT NULL,\n"
+     "  tables INTEGER NOT NULL, sessions INTEGER NOT NULL, turns INTEGER NOT NULL,\n"
+     "  bank_high INTEGER NOT NULL, bank_low INTEGER NOT NULL)"},
+    {"player_record", true,
+     "CREATE TABLE player_record (\n"
+     "  player INTEGER PRIMARY KEY, best INTEGER NOT NULL, worst INTEGER NOT NULL)"},
+    {"seal", false,
+     "CREATE TABLE seal (id INTEGER PRIMARY KEY CHECK (id = 1), sum INTEGER NOT NULL)"},
+    {"session", false,
+     "CREATE TABLE session (\n"
+     "  id INTEGER PRIMARY KEY, table_no INTEGER NOT NULL, started TEXT NOT NULL)"},
+    {"turn", false,
+     "CREATE TABLE turn (\n"
+     "  id INTEGER PRIMARY KEY, table_no INTEGER NOT NULL, session INTEGER NOT NULL,\n"
+     "  number INTEGER NOT NULL, winner INTEGER NOT NULL, loser INTEGER NOT NULL,\n"
+     "  bank INTEGER NOT NULL, stakes BLOB NOT NULL, winnings BLOB NOT NULL)"},
+    {"turn_by_table", false, "CREATE INDEX turn_by_table ON turn (table_no)"},
+};
 
 std::string message_of(sqlite3* db, const char* doing) {
   return std::string(doing) + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
@@ -94,185 +85,103 @@ bool damaged(int rc) {
          primary == SQLITE_SCHEMA || primary == SQLITE_MISMATCH || primary == SQLITE_ERROR;
 }
 
-std::vector<Row> rows_of(const Facts& facts) {
-  std::vector<Row> rows;
-  auto add = [&](int kind, std::array<std::int64_t, 6> v, std::string marks = {}) {
-    rows.push_back(Row{kind, v, std::move(marks)});
-  };
-  auto stake = [](const Bet& b) -> std::array<std::int64_t, 6> {
-    return {b.player, b.rank, b.amount, static_cast<int>(b.copper), static_cast<int>(b.size),
-            b.parleys};
-  };
-  for (const Bet& b : facts.bet.to_vector()) add(kBet, stake(b));
-  for (const Bet& b : facts.barred_bet.to_vector()) add(kBarredBet, stake(b));
-  for (const GhostBet& g : facts.ghost_bet.to_vector())
-    add(kGhostBet, {g.player, g.rank, static_cast<int>(g.outcome)});
-  for (const Winnings& w : facts.winnings.to_vector()) add(kWinnings, {w.player, w.amount});
-  for (const Dealer& d : facts.dealer.to_vector()) add(kDealer, {d.bank});
-  for (const CardDeck& c : facts.card_deck.to_vector())
-    add(kCardDeck, {static_cast<int>(c.pile), c.card});
-  for (const CardCue& c : facts.card_cue.to_vector()) add(kCardCue, {c.rank, c.count}, c.marks);
-  for (const TopCards& t : facts.top_cards.to_vector()) add(kTopCards, {t.winner, t.loser});
-  for (const HockCard& h : facts.hock_card.to_vector()) add(kHockCard, {h.rank});
-  for (const CurrentPlayer& c : facts.current_player.to_vector()) add(kCurrentPlayer, {c.player});
-  for (const PlayerBetUnit& u : facts.player_bet_unit.to_vector())
-    add(kPlayerBetUnit, {u.player, u.unit});
-  for (const MenuChoice& m : facts.menu_choice.to_vector())
-    add(kMenuChoice, {static_cast<int>(m.menu), m.choice});
-  for (const MenuWindow& m : facts.menu_window.to_vector()) add(kMenuWindow, {m.window});
-  return rows;
-}
-
-// The rows of each bet action kept for taking back, oldest first.
-std::vector<std::vector<Row>> take_back_rows(const Facts& facts) {
-  std::vector<std::vector<Row>> levels;
-  for (const TakeBack& t : facts.take_back) {
-    Facts before;
-    restore_bet_facts(before, t.before);
-    std::vector<Row> rows = {
-        Row{kTakeBackMove, {t.player, static_cast<int>(t.move), t.value}, {}},
-        Row{kTakeBackLedger, {t.before.ledger.taken_away, t.before.ledger.past_limit}, {}}};
-    for (Row& r : rows_of(before)) rows.push_back(std::move(r));
-    levels.push_back(std::move(rows));
-  }
-  return levels;
-}
-
-bool within(std::int64_t v, std::int64_t low, std::int64_t high) {
-  return v >= low && v <= high;
-}
-
-// Adds the fact a row holds at the end of its list; false when a field is out of its range, so
-// that no value the table never makes reaches it.
-bool add_row(Facts& facts, const Row& r) {
-  const auto& v = r.v;
-  const bool player = within(v[0], 1, 5);
-  const auto money = [](std::int64_t m) { return within(m, -kMoneyLimit, kMoneyLimit); };
-  const auto i = [](std::int64_t x) { return static_cast<int>(x); };
-  switch (r.kind) {
-    case kBet:
-    case kBarredBet: {
-      if (!player || !within(v[1], 1, 13) || !within(v[2], 0, kMoneyLimit) || !within(v[3], 0, 1) ||
-          !within(v[4], 0, 1) || !within(v[5], 0, 3))
-        return false;
-      Bet b{i(v[0]),
-            i(v[1]),
-            static_cast<Money>(v[2]),
-            static_cast<Copper>(v[3]),
-            static_cast<Size>(v[4]),
-            i(v[5])};
-      (r.kind == kBet ? facts.bet : facts.barred_bet).add_end(b);
-      return true;
-    }
-    case kGhostBet:
-      if (!player || !within(v[1], 1, 13) || !within(v[2], 0, 2)) return false;
-      facts.ghost_bet.add_end(GhostBet{i(v[0]), i(v[1]), static_cast<Outcome>(v[2])});
-      return true;
-    case kWinnings:
-      if (!player || !money(v[1])) return false;
-      facts.winnings.add_end(Winnings{i(v[0]), static_cast<Money>(v[1])});
-      return true;
-    case kDealer:
-      if (!money(v[0])) return false;
-      facts.dealer.add_end(Dealer{static_cast<Money>(v[0])});
-      return true;
-    case kCardDeck:
-      if (!within(v[0], 0, 2) || !within(v[1], 1, 13)) return false;
-      facts.card_deck.add_end(CardDeck{static_cast<Pile>(v[0]), i(v[1])});
-      return true;
-    case kCardCue:
-      if (!within(v[0], 1, 13) || !within(v[1], 0, 4) || r.marks.size() > 4) return false;
-      facts.card_cue.add_end(CardCue{i(v[0]), i(v[1]), r.marks});
-      return true;
-    case kTopCards:
-      if (!within(v[0], 1, 13) || !within(v[1], 1, 13)) return false;
-      facts.top_cards.add_end(TopCards{i(v[0]), i(v[1])});
-      return true;
-    case kHockCard:
-      if (!within(v[0], 1, 13)) return false;
-      facts.hock_card.add_end(HockCard{i(v[0])});
-      return true;
-    case kCurrentPlayer:
-      if (!player) return false;
-      facts.current_player.add_end(CurrentPlayer{i(v[0])});
-      return true;
-    case kPlayerBetUnit:
-      if (!player || !within(v[1], 1, 100)) return false;
-      facts.player_bet_unit.add_end(PlayerBetUnit{i(v[0]), i(v[1])});
-      return true;
-    case kMenuChoice:
-      if (!within(v[0], 0, 3) || !within(v[1], 0, 12)) return false;
-      facts.menu_choice.add_end(MenuChoice{static_cast<MenuName>(v[0]), i(v[1])});
-      return true;
-    case kMenuWindow:
-      if (!within(v[0], 100, 127)) return false;
-      facts.menu_window.add_end(MenuWindow{i(v[0])});
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Reads the rows of one bet action kept for taking back into `kept`; false when they are not
-// rows such a one is written as, or a field is out of its range. check_take_back checks the rest.
-bool take_back_of_rows(const std::vector<Row>& rows, TakeBack& kept) {
-  if (rows.size() < 2 || rows[0].kind != kTakeBackMove || rows[1].kind != kTakeBackLedger)
-    return false;
-  const auto& move = rows[0].v;
-  if (!within(move[0], 1, 5) || !within(move[1], 0, static_cast<int>(Move::leave)) ||
-      !within(move[2], 0, 100))
-    return false;
-  Facts before;
-  for (std::size_t i = 2; i < rows.size(); ++i) {
-    const int kind = rows[i].kind;
-    const bool changeable = kind == kBet || kind == kBarredBet || kind == kGhostBet ||
-                            kind == kWinnings || kind == kDealer || kind == kPlayerBetUnit;
-    if (!changeable || !add_row(before, rows[i])) return false;
-  }
-  kept.player = static_cast<int>(move[0]);
-  kept.move = static_cast<Move>(move[1]);
-  kept.value = static_cast<int>(move[2]);
-  kept.before = copy_bet_facts(before);
-  kept.before.ledger = MoneyLedger{rows[1].v[0], rows[1].v[1]};
-  return true;
-}
-
-// A statement that finalizes itself.
+// A statement that finalizes itself, and keeps the reason of its own first failure: the
+// connection's message is read at the failure, before a later statement replaces it.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) {
+  Statement(sqlite3* db, const char* sql) : db_(db) {
     rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    if (rc_ != SQLITE_OK) note();
   }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   bool ok() const { return rc_ == SQLITE_OK && stmt_ != nullptr; }
-  int prepared() const { return rc_; }
+  int rc() const { return rc_; }
   sqlite3_stmt* get() const { return stmt_; }
-  int step() { return sqlite3_step(stmt_); }
+  const std::string& why() const { return why_; }
+
+  // Binds the values in order from parameter 1; false at the first that fails.
+  Statement& bind(std::int64_t v) { return check(sqlite3_bind_int64(stmt_, ++bound_, v)); }
+  Statement& bind_text(const std::string& v) {
+    return check(sqlite3_bind_text(stmt_, ++bound_, v.c_str(), static_cast<int>(v.size()),
+                                   SQLITE_TRANSIENT));
+  }
+  Statement& bind_blob(const std::string& v) {
+    return check(
+        sqlite3_bind_blob(stmt_, ++bound_, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+  }
+  // Steps; SQLITE_ROW, SQLITE_DONE, or the failure (kept, with its reason).
+  int step() {
+    if (!ok()) return rc_;
+    const int rc = sqlite3_step(stmt_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      rc_ = rc;
+      note();
+    }
+    return rc;
+  }
+  // Runs a statement that gives no rows: true when it went through.
+  bool run() { return step() == SQLITE_DONE; }
+  // Ready to run again with new values.
+  void again() {
+    if (!ok()) return;
+    sqlite3_reset(stmt_);
+    bound_ = 0;
+  }
 
  private:
+  Statement& check(int rc) {
+    if (ok() && rc != SQLITE_OK) {
+      rc_ = rc;
+      note();
+    }
+    return *this;
+  }
+  void note() {
+    why_ = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+    if (why_.empty() || why_ == "not an error") why_ = sqlite3_errstr(rc_);
+  }
+  sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
   int rc_ = SQLITE_OK;
+  int bound_ = 0;
+  std::string why_;
 };
 
-int exec(sqlite3* db, const char* sql) {
-  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+// Runs statements that give no rows; SQLite's result, with `why` set on a failure.
+int exec(sqlite3* db, const char* sql, std::string* why = nullptr) {
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+  if (rc != SQLITE_OK && why != nullptr) *why = error != nullptr ? error : sqlite3_errstr(rc);
+  sqlite3_free(error);
+  return rc;
 }
 
-// The single integer the query gives, or nothing.
-std::optional<std::int64_t> query_int(sqlite3* db, const char* sql, int* rc_out = nullptr) {
+// The single integer the query gives, or nothing; SQLite's result in `rc`.
+std::optional<std::int64_t> query_int(sqlite3* db, const char* sql, int& rc, std::string& why) {
   Statement s(db, sql);
-  int rc = s.prepared();
   std::optional<std::int64_t> value;
-  if (s.ok()) {
-    rc = s.step();
-    if (rc == SQLITE_ROW && sqlite3_column_type(s.get(), 0) == SQLITE_INTEGER)
-      value = sqlite3_column_int64(s.get(), 0);
-    if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_OK;
+  rc = s.step();
+  if (rc == SQLITE_ROW && sqlite3_column_type(s.get(), 0) == SQLITE_INTEGER)
+    value = sqlite3_column_int64(s.get(), 0);
+  if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+    rc = SQLITE_OK;
+  } else {
+    why = s.why();
   }
-  if (rc_out != nullptr) *rc_out = rc;
   return value;
+}
+
+// The text a pragma that sets a mode answers with ("wal", "off"), or "" when it failed.
+std::string pragma_answer(sqlite3* db, const char* sql, std::string& why) {
+  Statement s(db, sql);
+  if (s.step() != SQLITE_ROW) {
+    why = s.why();
+    return "";
+  }
+  const unsigned char* text = sqlite3_column_text(s.get(), 0);
+  return text != nullptr ? reinterpret_cast<const char*>(text) : "";
 }
 
 // Now in UTC as SQLite's datetime('now') writes it: "2026-12-25 21:04:09".
@@ -284,13 +193,156 @@ std::string utc_now() {
   return text;
 }
 
+// A checksum over whole rows, which does not depend on the order they are read in: the sum of a
+// strong 64-bit hash of each row (its table's name, then each value's type and bytes).
+struct RowHash {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  void add(const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+  }
+  std::uint64_t done() const {
+    std::uint64_t z = h + 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+  }
+};
+
+// The history's compact forms: a stake's outcome in one byte, each player's winnings as the
+// player's number and the amount in the fewest bytes (zigzag, seven bits a byte).
+std::string pack_outcomes(const std::vector<GhostBet>& outcomes) {
+  std::string bytes;
+  for (const GhostBet& g : outcomes)
+    bytes.push_back(
+        static_cast<char>(((g.player - 1) * 13 + (g.rank - 1)) * 3 + static_cast<int>(g.outcome)));
+  return bytes;
+}
+
+std::optional<std::vector<GhostBet>> unpack_outcomes(const std::string& bytes) {
+  std::vector<GhostBet> outcomes;
+  for (unsigned char b : bytes) {
+    if (b >= 5 * 13 * 3) return std::nullopt;
+    outcomes.push_back(GhostBet{b / 3 / 13 + 1, b / 3 % 13 + 1, static_cast<Outcome>(b % 3)});
+  }
+  return outcomes;
+}
+
+std::string pack_winnings(const std::vector<Winnings>& winnings) {
+  std::string bytes;
+  for (const Winnings& w : winnings) {
+    bytes.push_back(static_cast<char>(w.player));
+    const std::int64_t v = w.amount;
+    std::uint64_t z = (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+    do {
+      bytes.push_back(static_cast<char>((z & 0x7f) | (z > 0x7f ? 0x80 : 0)));
+      z >>= 7;
+    } while (z != 0);
+  }
+  return bytes;
+}
+
+std::optional<std::vector<Winnings>> unpack_winnings(const std::string& bytes) {
+  std::vector<Winnings> winnings;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const int player = static_cast<unsigned char>(bytes[i++]);
+    std::uint64_t z = 0;
+    int shift = 0;
+    for (;;) {
+      if (i >= bytes.size() || shift > 35) return std::nullopt;
+      const auto b = static_cast<unsigned char>(bytes[i++]);
+      z |= std::uint64_t{b & 0x7fu} << shift;
+      shift += 7;
+      if ((b & 0x80) == 0) break;
+    }
+    const std::int64_t v = static_cast<std::int64_t>(z >> 1) ^ -static_cast<std::int64_t>(z & 1);
+    if (player < 1 || player > kPlayers || v < -kMoneyLimit || v > kMoneyLimit) return std::nullopt;
+    winnings.push_back(Winnings{player, static_cast<Money>(v)});
+  }
+  return winnings;
+}
+
+std::string column_bytes(sqlite3_stmt* s, int column) {
+  const void* blob = sqlite3_column_blob(s, column);
+  const int n = sqlite3_column_bytes(s, column);
+  return blob != nullptr && n > 0 ? std::string(static_cast<const char*>(blob), n) : "";
+}
+
+bool is_link(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The whole of a file, or nothing when it is not there; false when it is there but unreadable.
+bool read_whole(const std::string& path, std::optional<std::string>& bytes) {
+  bytes.reset();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  std::string all;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    all.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  bytes = std::move(all);
+  return true;
+}
+
+// The path as an SQLite URI, for the parameters only a URI can give.
+std::string uri_of(const std::string& path) {
+  std::string uri = "file:";
+  static const char hex[] = "0123456789ABCDEF";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+      uri.push_back(static_cast<char>(c));
+    } else {
+      uri.push_back('%');
+      uri.push_back(hex[c >> 4]);
+      uri.push_back(hex[c & 15]);
+    }
+  }
+  return uri;
+}
+
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace
 
-Store::Store(sqlite3* db) : db_(db), started_(utc_now()) {}
+Store::Store(sqlite3* db, std::string path)
+    : db_(db), path_(std::move(path)), started_(utc_now()) {}
 
 Store::~Store() {
-  sqlite3_finalize(insert_fact_);
+  close();
+}
+
+void Store::close() {
+  if (db_ == nullptr) return;
+  // A table that leaves with its log checkpointed into the database and the log gone says so,
+  // so that a later start without a log knows the log was not lost. Where that cannot be said,
+  // the log is kept, checkpointed or not, for the database keeps saying it needs one.
+  if (log_needed_ && wal_ && !read_only_) {
+    std::string why;
+    const bool said = exec(db_, "BEGIN IMMEDIATE") == SQLITE_OK &&
+                      exec(db_, "UPDATE kept SET log_needed = 0") == SQLITE_OK && seal(why) &&
+                      commit(why);
+    if (!said) {
+      exec(db_, "ROLLBACK");
+      int keep = 1;
+      sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+    }
+  }
   sqlite3_close(db_);
+  db_ = nullptr;
 }
 
 std::unique_ptr<Store> Store::open(const std::string& path, bool read_only, Opened& how,
@@ -303,130 +355,231 @@ std::unique_ptr<Store> Store::open(const std::string& path, bool read_only, Open
     return true;
   }();
   (void)configured;
-  sqlite3* db = nullptr;
-  const int flags =
-      (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-      SQLITE_OPEN_NOMUTEX;
-  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
-  std::unique_ptr<Store> store(new Store(db));  // closes the handle however this ends
-  auto fail = [&](int code, const char* doing) -> std::unique_ptr<Store> {
-    how = damaged(code) ? Opened::unusable : Opened::failed;
-    why = message_of(db, doing);
+  auto refuse = [&](Opened as, std::string reason) -> std::unique_ptr<Store> {
+    how = as;
+    why = std::move(reason);
     return nullptr;
   };
-  if (rc != SQLITE_OK) return fail(rc, "cannot open it");
-  sqlite3_extended_result_codes(db, 1);
-  // A second program on the same file is ruled out by the lock beside it; a reader such as
-  // --stats may meet a checkpoint, which is short.
-  sqlite3_busy_timeout(db, 2000);
-  // Reading the header tells a database from any other file.
-  std::optional<std::int64_t> version = query_int(db, "PRAGMA user_version", &rc);
-  if (rc != SQLITE_OK || !version) return fail(rc, "cannot read it");
-  if (*version > kSchemaVersion) {
-    how = Opened::unusable;
-    why = "it was written by a newer tavorn (schema version " + std::to_string(*version) + ")";
-    return nullptr;
-  }
-  // Version 0 is a database without our schema: a new empty file gets it, anything else is not
-  // ours, and is left as it is.
-  std::optional<std::int64_t> tables = query_int(db, "SELECT count(*) FROM sqlite_schema", &rc);
-  if (rc != SQLITE_OK || !tables) return fail(rc, "cannot read it");
-  if (*version == 0 && *tables != 0) {
-    how = Opened::unusable;
-    why = "it holds no table of tavorn's";
-    return nullptr;
-  }
-  // A table kept by version 1 has no bet actions kept. It is read as it is, and gets what
-  // version 2 added at its first save: nothing is written to a file before it was read whole.
-  store->has_take_back_ = *version == 0 || *version >= 2;
-  if (read_only) {
+  const std::string log = path + "-wal";
+  for (const std::string& p : {path, log, path + "-shm"})
+    if (is_link(p)) return refuse(Opened::failed, p + " is a symbolic link");
+  std::optional<std::string> header;
+  if (!read_whole(path, header)) return refuse(Opened::failed, path + ": " + std::strerror(errno));
+  std::optional<std::string> log_bytes;
+  if (!read_whole(log, log_bytes)) return refuse(Opened::failed, log + ": " + std::strerror(errno));
+  std::unique_ptr<Store> store(new Store(nullptr, path));
+  store->read_only_ = read_only;
+  store->had_log_ = log_bytes.has_value();
+  if (!header || header->empty()) {
+    // No database: nothing is kept, and a new one is made at the first save. A log with
+    // commits and no database is what is left of one.
+    if (log_bytes && check_log(*log_bytes) != LogState::empty)
+      return refuse(Opened::unusable, "its log is there without its database");
     how = Opened::ok;
-    store->read_only_ = true;
     return store;
   }
-  {
-    // WAL: a commit is one append to the log, and a reader never sees half of one; FULL: the
-    // log is synced at every commit, so a commit survives a power cut too.
-    Statement journal(db, "PRAGMA journal_mode=WAL");
-    rc = journal.ok() ? journal.step() : journal.prepared();
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc, "cannot open its journal");
-    rc = exec(db, "PRAGMA synchronous=FULL");
-    if (rc != SQLITE_OK) return fail(rc, "cannot set it up");
-    if (sqlite3_db_readonly(db, "main") == 1) {
-      how = Opened::failed;
-      why = "it cannot be written";
-      return nullptr;
-    }
+  const DatabaseHeader h = read_database_header(*header);
+  if (!h.sqlite) return refuse(Opened::unusable, "it is no database");
+  if (h.application_id != kApplicationId) {
+    if (h.application_id == 0 && (h.user_version == 1 || h.user_version == 2))
+      return refuse(Opened::unusable, "it was kept by an older tavorn (schema version " +
+                                          std::to_string(h.user_version) + ")");
+    return refuse(Opened::unusable, "it holds no table of tavorn's");
   }
-  if (*version == 0) {
-    const std::string schema = std::string("BEGIN;") + kSchema + kTakeBackSchema + "COMMIT;";
-    rc = exec(db, schema.c_str());
-    if (rc != SQLITE_OK) {
-      exec(db, "ROLLBACK");
-      return fail(rc == SQLITE_ERROR ? SQLITE_CANTOPEN : rc, "cannot write it");
-    }
-  }
-  if (!store->prepare()) return fail(SQLITE_CORRUPT, "its tables are not tavorn's");
+  if (h.user_version > kSchemaVersion)
+    return refuse(Opened::unusable, "it was written by a newer tavorn (schema version " +
+                                        std::to_string(h.user_version) + ")");
+  if (h.user_version != kSchemaVersion) return refuse(Opened::unusable, "its schema is not whole");
+  if (log_bytes && check_log(*log_bytes) == LogState::damaged)
+    return refuse(Opened::unusable, "its log is damaged");
+  store->wal_ = h.wal;
+  store->log_in_database_ = true;  // read from the table itself by load()
+
+  // Only now is SQLite let near it. A reader with no log to read opens the file as one that
+  // nothing changes, so that no log and no index are made beside it.
+  int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_URI;
+  flags |= read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  const std::string name = read_only && !log_bytes ? uri_of(path) + "?immutable=1" : uri_of(path);
+  const int rc = sqlite3_open_v2(name.c_str(), &store->db_, flags, nullptr);
+  if (rc != SQLITE_OK)
+    return refuse(damaged(rc) ? Opened::unusable : Opened::failed,
+                  message_of(store->db_, "cannot open it"));
+  if (!store->set_up(read_only, how, why)) return nullptr;
   how = Opened::ok;
   return store;
 }
 
-bool Store::prepare() {
-  return sqlite3_prepare_v3(db_,
-                            "INSERT INTO fact (kind, pos, a, b, c, d, e, f, marks) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                            -1, SQLITE_PREPARE_PERSISTENT, &insert_fact_, nullptr) == SQLITE_OK;
+bool Store::set_up(bool read_only, Opened& how, std::string& why) {
+  how = Opened::failed;
+  sqlite3_extended_result_codes(db_, 1);
+  // A second program on the same file is ruled out by the lock beside it; a reader such as
+  // --stats may meet a checkpoint, which is short.
+  if (sqlite3_busy_timeout(db_, 2000) != SQLITE_OK) {
+    why = message_of(db_, "cannot set it up");
+    return false;
+  }
+  if (!read_only) {
+    // FULL: the log is synced at every commit, so a commit survives a power cut too.
+    const int rc = exec(db_, "PRAGMA synchronous=FULL", &why);
+    if (rc != SQLITE_OK) {
+      if (damaged(rc)) how = Opened::unusable;
+      why = "cannot set it up: " + why;
+      return false;
+    }
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+      why = "it cannot be written";
+      return false;
+    }
+  }
+  how = Opened::ok;
+  return true;
+}
+
+// The first save: the database is made with its schema and the table in one write, without a
+// journal (a file that holds nothing yet has nothing to lose), and kept with its log from then
+// on. The file is this user's alone, and so are the logs SQLite makes beside it, which take its
+// mode. One sync of the database and one of the directory make it last.
+bool Store::create(std::string& why) {
+  const int fd =
+      ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size != 0) {
+    why = path_ + ": " + (fd < 0 ? std::strerror(errno) : "it was made meanwhile");
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  ::close(fd);
+  const int rc = sqlite3_open_v2(
+      uri_of(path_).c_str(), &db_,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_URI,
+      nullptr);
+  if (rc != SQLITE_OK) {
+    why = message_of(db_, "cannot make it");
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return false;
+  }
+  auto fail = [&](const std::string& what) {
+    why = "cannot make it: " + what;
+    sqlite3_close(db_);
+    db_ = nullptr;
+    ::unlink(path_.c_str());  // our own empty beginning, nothing of a table
+    return false;
+  };
+  std::string error;
+  if (exec(db_, "PRAGMA synchronous=OFF", &error) != SQLITE_OK) return fail(error);
+  if (pragma_answer(db_, "PRAGMA journal_mode=OFF", error) != "off") return fail(error);
+  std::string schema = "BEGIN;";
+  for (const SchemaPart& part : kSchema) schema += std::string(part.sql) + ";\n";
+  schema += "PRAGMA application_id = " + std::to_string(kApplicationId) + ";";
+  schema += "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
+  if (exec(db_, schema.c_str(), &error) != SQLITE_OK) return fail(error);
+  return true;
 }
 
 Store::Opened Store::load(Facts& facts, RandomState& random, bool& has_table, std::string& why) {
   has_table = false;
-  auto fail = [&](int rc, const char* doing) {
-    why = message_of(db_, doing);
-    return damaged(rc) ? Opened::unusable : Opened::failed;
-  };
+  if (db_ == nullptr) return Opened::ok;  // no database: nothing kept
   auto unusable = [&](std::string what) {
     why = std::move(what);
     return Opened::unusable;
   };
-  // A quick look over every page first: a damaged page is found here, not in the middle of play.
+  auto fail = [&](const Statement& s, const char* doing) {
+    why = std::string(doing) + ": " + s.why();
+    return damaged(s.rc()) ? Opened::unusable : Opened::failed;
+  };
+  // The schema, exactly as this program makes it: a table missing or changed is no table of
+  // ours, whatever else is in it.
   {
-    Statement check(db_, "PRAGMA quick_check");
-    if (!check.ok()) return fail(check.prepared(), "cannot check it");
-    int rc = check.step();
-    if (rc != SQLITE_ROW) return fail(rc, "cannot check it");
+    Statement schema(db_, "SELECT name, sql FROM sqlite_schema ORDER BY name");
+    std::vector<std::pair<std::string, std::string>> found;
+    int rc;
+    while ((rc = schema.step()) == SQLITE_ROW) {
+      const unsigned char* name = sqlite3_column_text(schema.get(), 0);
+      const unsigned char* sql = sqlite3_column_text(schema.get(), 1);
+      found.emplace_back(name ? reinterpret_cast<const char*>(name) : "",
+                         sql ? reinterpret_cast<const char*>(sql) : "");
+    }
+    if (rc != SQLITE_DONE) return fail(schema, "cannot read it");
+    std::vector<std::pair<std::string, std::string>> want;
+    for (const SchemaPart& part : kSchema) want.emplace_back(part.name, part.sql);
+    std::sort(want.begin(), want.end());
+    if (found != want) {
+      for (const auto& [name, sql] : want) {
+        const auto it = std::find_if(found.begin(), found.end(),
+                                     [&](const auto& f) { return f.first == name; });
+        if (it == found.end()) return unusable("its table " + name + " is missing");
+        if (it->second != sql) return unusable("its table " + name + " was changed");
+      }
+      return unusable("it holds tables that are not tavorn's");
+    }
+  }
+  // The pages of the saved state, looked over: a damaged one is found here, not in the middle
+  // of play. The history is not looked at, so that its length costs nothing here.
+  for (const SchemaPart& part : kSchema) {
+    if (!part.state) continue;
+    const std::string sql = std::string("PRAGMA quick_check(") + part.name + ")";
+    Statement check(db_, sql.c_str());
+    if (check.step() != SQLITE_ROW) return fail(check, "cannot check it");
     const unsigned char* verdict = sqlite3_column_text(check.get(), 0);
     if (verdict == nullptr || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0)
       return unusable(std::string("it is damaged: ") +
                       (verdict ? reinterpret_cast<const char*>(verdict) : "unknown"));
   }
   Statement kept(db_,
-                 "SELECT table_no, seed, draws, taken_away, past_limit FROM kept WHERE id = 1");
-  if (!kept.ok()) return fail(kept.prepared(), "cannot read it");
+                 "SELECT table_no, seed, draws, taken_away, past_limit, log_needed, tables, "
+                 "sessions, turns, bank_high, bank_low FROM kept WHERE id = 1");
   int rc = kept.step();
-  if (rc == SQLITE_DONE) {
-    // Nothing kept yet; a new table will be the first. Its number follows any earlier one.
-    std::optional<std::int64_t> last = query_int(db_, "SELECT max(table_no) FROM session", &rc);
-    if (rc != SQLITE_OK) return fail(rc, "cannot read it");
-    table_no_ = last.value_or(0) + 1;
-    new_table_ = false;
-    return Opened::ok;
-  }
-  if (rc != SQLITE_ROW) return fail(rc, "cannot read it");
-  for (int c = 0; c < 5; ++c)
+  if (rc == SQLITE_DONE) return unusable("its table is not whole: the row of what is kept is gone");
+  if (rc != SQLITE_ROW) return fail(kept, "cannot read it");
+  for (int c = 0; c < 11; ++c)
     if (sqlite3_column_type(kept.get(), c) != SQLITE_INTEGER)
       return unusable("its table is not whole");
+  auto column = [&](int c) { return sqlite3_column_int64(kept.get(), c); };
+  if (column(5) != 0 && wal_ && !had_log_)
+    return unusable("its log is missing: the table saved last is in it");
+  {
+    std::string error;
+    const std::optional<std::uint64_t> sum = state_sum(error);
+    if (!sum) return unusable("cannot read it: " + error);
+    Statement s(db_, "SELECT sum FROM seal WHERE id = 1");
+    rc = s.step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(s, "cannot read it");
+    if (rc == SQLITE_DONE || sqlite3_column_type(s.get(), 0) != SQLITE_INTEGER ||
+        static_cast<std::uint64_t>(sqlite3_column_int64(s.get(), 0)) != *sum)
+      return unusable("its table is not the one saved: its checksum does not match");
+  }
   Facts loaded;
-  const std::int64_t table_no = sqlite3_column_int64(kept.get(), 0);
-  RandomState state{static_cast<std::uint64_t>(sqlite3_column_int64(kept.get(), 1)),
-                    static_cast<std::uint64_t>(sqlite3_column_int64(kept.get(), 2))};
-  loaded.ledger.taken_away = sqlite3_column_int64(kept.get(), 3);
-  loaded.ledger.past_limit = sqlite3_column_int64(kept.get(), 4);
+  const std::int64_t table_no = column(0);
+  RandomState state{static_cast<std::uint64_t>(column(1)), static_cast<std::uint64_t>(column(2))};
+  loaded.ledger.taken_away = column(3);
+  loaded.ledger.past_limit = column(4);
+  Summary summary;
+  summary.tables = column(6);
+  summary.sessions = column(7);
+  summary.turns = column(8);
+  summary.bank_high = static_cast<Money>(std::clamp<std::int64_t>(column(9), 0, kMoneyLimit));
+  summary.bank_low = static_cast<Money>(std::clamp<std::int64_t>(column(10), -kMoneyLimit, 0));
+  log_in_database_ = log_needed_ = column(5) != 0;
   // A source seeds itself afresh before it has given this many; more is no kept table (and would
   // cost time in proportion to pass over).
   if (state.draws >= kReseedDraws) return unusable("its random source is out of range");
+  {
+    Statement s(db_, "SELECT player, best, worst FROM player_record ORDER BY player");
+    while ((rc = s.step()) == SQLITE_ROW) {
+      const std::int64_t player = sqlite3_column_int64(s.get(), 0);
+      if (player < 1 || player > kPlayers) return unusable("a player's record is out of range");
+      summary.players.push_back(
+          {static_cast<int>(player),
+           static_cast<Money>(std::clamp<std::int64_t>(sqlite3_column_int64(s.get(), 1),
+                                                       -kMoneyLimit, kMoneyLimit)),
+           static_cast<Money>(std::clamp<std::int64_t>(sqlite3_column_int64(s.get(), 2),
+                                                       -kMoneyLimit, kMoneyLimit))});
+    }
+    if (rc != SQLITE_DONE) return fail(s, "cannot read it");
+  }
 
   Statement facts_rows(db_, "SELECT kind, a, b, c, d, e, f, marks FROM fact ORDER BY kind, pos");
-  if (!facts_rows.ok()) return fail(facts_rows.prepared(), "cannot read it");
   std::vector<Row> rows;
   while ((rc = facts_rows.step()) == SQLITE_ROW) {
     Row r;
@@ -436,22 +589,19 @@ Store::Opened Store::load(Facts& facts, RandomState& random, bool& has_table, st
     if (sqlite3_column_type(s, 7) != SQLITE_BLOB && sqlite3_column_type(s, 7) != SQLITE_TEXT)
       return unusable("a fact is not whole");
     const std::int64_t kind = sqlite3_column_int64(s, 0);
-    if (!within(kind, 0, kKinds - 1)) return unusable("a fact of no kind");
+    if (kind < 0 || kind >= kFactKinds) return unusable("a fact of no kind");
     r.kind = static_cast<int>(kind);
     for (int c = 0; c < 6; ++c) r.v[static_cast<std::size_t>(c)] = sqlite3_column_int64(s, c + 1);
-    const void* blob = sqlite3_column_blob(s, 7);
-    const int bytes = sqlite3_column_bytes(s, 7);
-    if (blob != nullptr && bytes > 0) r.marks.assign(static_cast<const char*>(blob), bytes);
+    r.marks = column_bytes(s, 7);
     if (!add_row(loaded, r)) return unusable("a fact out of range");
     rows.push_back(std::move(r));
     if (rows.size() > 1000) return unusable("too many facts");
   }
-  if (rc != SQLITE_DONE) return fail(rc, "cannot read it");
+  if (rc != SQLITE_DONE) return fail(facts_rows, "cannot read it");
   std::vector<std::vector<Row>> take_back;
-  if (has_take_back_) {
+  {
     Statement levels(
         db_, "SELECT level, pos, kind, a, b, c, d, e, f FROM take_back ORDER BY level, pos");
-    if (!levels.ok()) return fail(levels.prepared(), "cannot read it");
     while ((rc = levels.step()) == SQLITE_ROW) {
       sqlite3_stmt* s = levels.get();
       for (int c = 0; c < 9; ++c)
@@ -471,11 +621,11 @@ Store::Opened Store::load(Facts& facts, RandomState& random, bool& has_table, st
       take_back.back().push_back(std::move(r));
       if (take_back.back().size() > 1000) return unusable("too many facts");
     }
-    if (rc != SQLITE_DONE) return fail(rc, "cannot read it");
+    if (rc != SQLITE_DONE) return fail(levels, "cannot read it");
     for (const std::vector<Row>& level : take_back) {
-      TakeBack kept;
-      if (!take_back_of_rows(level, kept)) return unusable("a bet action kept is out of range");
-      loaded.take_back.push_back(std::move(kept));
+      TakeBack t;
+      if (!take_back_of_rows(level, t)) return unusable("a bet action kept is out of range");
+      loaded.take_back.push_back(std::move(t));
     }
   }
   // The table must be one that could have been played to here: whole by the same check a debug
@@ -488,10 +638,13 @@ Store::Opened Store::load(Facts& facts, RandomState& random, bool& has_table, st
   if (std::string broken = check_take_back(loaded); !broken.empty())
     return unusable("its table does not hold together: " + broken);
 
+  random_ = state;
+  ledger_ = loaded.ledger;
   facts = std::move(loaded);
   random = state;
   has_table = true;
   table_no_ = table_no;
+  summary_ = std::move(summary);
   new_table_ = false;
   last_saved_rows_ = std::move(rows);
   last_saved_take_back_ = std::move(take_back);
@@ -499,129 +652,258 @@ Store::Opened Store::load(Facts& facts, RandomState& random, bool& has_table, st
   return Opened::ok;
 }
 
+std::optional<std::uint64_t> Store::state_sum(std::string& why) {
+  std::uint64_t sum = 0;
+  for (const SchemaPart& part : kSchema) {
+    if (!part.state) continue;
+    const std::string sql = std::string("SELECT * FROM ") + part.name;
+    Statement s(db_, sql.c_str());
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) {
+      RowHash h;
+      h.add(part.name, std::strlen(part.name) + 1);
+      const int columns = sqlite3_column_count(s.get());
+      for (int c = 0; c < columns; ++c) {
+        const unsigned char type = static_cast<unsigned char>(sqlite3_column_type(s.get(), c));
+        h.add(&type, 1);
+        if (type == SQLITE_INTEGER) {
+          const std::int64_t v = sqlite3_column_int64(s.get(), c);
+          h.add(&v, sizeof v);
+        } else if (type == SQLITE_FLOAT) {
+          const double v = sqlite3_column_double(s.get(), c);
+          h.add(&v, sizeof v);
+        } else if (type != SQLITE_NULL) {
+          const std::string bytes = column_bytes(s.get(), c);
+          const std::uint32_t n = static_cast<std::uint32_t>(bytes.size());
+          h.add(&n, sizeof n);
+          h.add(bytes.data(), bytes.size());
+        }
+      }
+      sum += h.done();
+    }
+    if (rc != SQLITE_DONE) {
+      why = s.why();
+      return std::nullopt;
+    }
+  }
+  return sum;
+}
+
+bool Store::seal(std::string& why) {
+  const std::optional<std::uint64_t> sum = state_sum(why);
+  if (!sum) return false;
+  Statement s(db_, "INSERT OR REPLACE INTO seal (id, sum) VALUES (1, ?)");
+  if (s.bind(static_cast<std::int64_t>(*sum)).run()) return true;
+  why = s.why();
+  return false;
+}
+
+bool Store::commit(std::string& why) {
+  if (exec(db_, "COMMIT", &why) != SQLITE_OK) return false;
+  wrote_ = true;
+  return true;
+}
+
 bool Store::ensure_session(std::string& why) {
   if (session_ != 0) return true;
   Statement s(db_, "INSERT INTO session (table_no, started) VALUES (?, ?)");
-  if (!s.ok()) {
-    why = message_of(db_, "cannot write it");
-    return false;
-  }
-  sqlite3_bind_int64(s.get(), 1, table_no_);
-  sqlite3_bind_text(s.get(), 2, started_.c_str(), -1, SQLITE_TRANSIENT);
-  if (s.step() != SQLITE_DONE) {
-    why = message_of(db_, "cannot write it");
+  if (!s.bind(table_no_).bind_text(started_).run()) {
+    why = s.why();
     return false;
   }
   session_ = sqlite3_last_insert_rowid(db_);
+  ++summary_.sessions;
   return true;
+}
+
+bool Store::write_kept(std::string& why) {
+  Statement k(db_,
+              "INSERT OR REPLACE INTO kept (id, table_no, seed, draws, taken_away, past_limit, "
+              "log_needed, tables, sessions, turns, bank_high, bank_low) "
+              "VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  k.bind(table_no_)
+      .bind(static_cast<std::int64_t>(random_.seed))
+      .bind(static_cast<std::int64_t>(random_.draws))
+      .bind(ledger_.taken_away)
+      .bind(ledger_.past_limit)
+      .bind(wal_ ? 1 : 0)
+      .bind(summary_.tables)
+      .bind(summary_.sessions)
+      .bind(summary_.turns)
+      .bind(summary_.bank_high)
+      .bind(summary_.bank_low);
+  if (!k.run()) {
+    why = k.why();
+    return false;
+  }
+  log_needed_ = wal_;
+  return true;
+}
+
+bool Store::write_state(const Facts& facts, const RandomState& random, const std::vector<Row>& rows,
+                        const std::vector<std::vector<Row>>& take_back, const TurnRecord* turn,
+                        std::string& why) {
+  if (new_table_ || table_no_ == 0) {
+    table_no_ = ++summary_.tables;
+    summary_.sessions = summary_.turns = 0;
+    summary_.bank_high = summary_.bank_low = 0;
+    summary_.players.clear();
+    session_ = 0;
+    if (exec(db_, "DELETE FROM player_record", &why) != SQLITE_OK) return false;
+  }
+  if (!ensure_session(why)) return false;
+  if (exec(db_, "DELETE FROM fact", &why) != SQLITE_OK) return false;
+  {
+    Statement insert(db_,
+                     "INSERT INTO fact (kind, pos, a, b, c, d, e, f, marks) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (std::size_t pos = 0; pos < rows.size(); ++pos) {
+      const Row& r = rows[pos];
+      insert.again();
+      insert.bind(r.kind).bind(static_cast<std::int64_t>(pos));
+      for (std::int64_t v : r.v) insert.bind(v);
+      if (!insert.bind_blob(r.marks).run()) {
+        why = insert.why();
+        return false;
+      }
+    }
+  }
+  if (!save_take_back(take_back, why)) return false;
+  random_ = random;
+  ledger_ = facts.ledger;
+  if (turn != nullptr) {
+    Statement t(db_,
+                "INSERT INTO turn (table_no, session, number, winner, loser, bank, stakes, "
+                "winnings) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    t.bind(table_no_)
+        .bind(session_)
+        .bind(turn->number)
+        .bind(turn->winner)
+        .bind(turn->loser)
+        .bind(turn->bank)
+        .bind_blob(pack_outcomes(turn->outcomes))
+        .bind_blob(pack_winnings(turn->winnings));
+    if (!t.run()) {
+      why = t.why();
+      return false;
+    }
+    ++summary_.turns;
+    summary_.bank_high = std::max(summary_.bank_high, turn->bank);
+    summary_.bank_low = std::min(summary_.bank_low, turn->bank);
+    Statement record(db_,
+                     "INSERT OR REPLACE INTO player_record (player, best, worst) VALUES (?, ?, ?)");
+    for (const Winnings& w : turn->winnings) {
+      auto it = std::find_if(summary_.players.begin(), summary_.players.end(),
+                             [&](const Summary::Record& r) { return r.player == w.player; });
+      if (it == summary_.players.end()) {
+        summary_.players.push_back({w.player, w.amount, w.amount});
+        it = summary_.players.end() - 1;
+      }
+      it->best = std::max(it->best, w.amount);
+      it->worst = std::min(it->worst, w.amount);
+      record.again();
+      if (!record.bind(w.player).bind(it->best).bind(it->worst).run()) {
+        why = record.why();
+        return false;
+      }
+    }
+  }
+  return write_kept(why) && seal(why);
 }
 
 bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord* turn,
                  std::string& why) {
-  if (read_only_ || insert_fact_ == nullptr) {
+  if (read_only_) {
     why = "it is open for reading only";
     return false;
   }
   std::vector<Row> rows = rows_of(facts);
   std::vector<std::vector<Row>> take_back = take_back_rows(facts);
-  // Nothing to write when nothing changed since the last save or the load, not even the
-  // session: a resumed table's first frame then waits for no disk.
+  // Nothing to write when nothing of the game changed since the last save or the load, not even
+  // the session: a resumed table's first frame then waits for no disk, and a view closed writes
+  // nothing. What the menus remember goes with the next save that writes.
   if (turn == nullptr && !new_table_ && last_random_ && *last_random_ == random &&
-      rows == last_saved_rows_ && take_back == last_saved_take_back_)
+      same_game(rows, last_saved_rows_) && take_back == last_saved_take_back_)
     return true;
 
-  auto failed = [&](const char* doing) {
-    why = message_of(db_, doing);
-    exec(db_, "ROLLBACK");
-    return false;
-  };
-  if (exec(db_, "BEGIN IMMEDIATE") != SQLITE_OK) return failed("cannot write it");
+  const bool creating = db_ == nullptr;
+  if (creating && !create(why)) return false;
+  // A new database is kept with its log from its first save on: it says so from the start.
+  if (creating) wal_ = true;
+  // All or nothing: where the transaction fails, the saved table is the one before, and so is
+  // what this store knows of it.
+  const Summary summary_before = summary_;
   const std::int64_t session_before = session_;
   const std::int64_t table_before = table_no_;
-  bool ok = true;
-  if (new_table_ || table_no_ == 0) {
-    std::optional<std::int64_t> last = query_int(db_, "SELECT max(table_no) FROM session");
-    table_no_ = last.value_or(0) + 1;
-    session_ = 0;
-  }
-  ok = ensure_session(why);
-  ok = ok && (has_take_back_ || exec(db_, kTakeBackSchema) == SQLITE_OK);
-  ok = ok && exec(db_, "DELETE FROM fact") == SQLITE_OK;
-  for (std::size_t pos = 0; ok && pos < rows.size(); ++pos) {
-    const Row& r = rows[pos];
-    sqlite3_stmt* s = insert_fact_;
-    sqlite3_reset(s);
-    sqlite3_bind_int(s, 1, r.kind);
-    sqlite3_bind_int64(s, 2, static_cast<std::int64_t>(pos));
-    for (int c = 0; c < 6; ++c) sqlite3_bind_int64(s, c + 3, r.v[static_cast<std::size_t>(c)]);
-    sqlite3_bind_blob(s, 9, r.marks.data(), static_cast<int>(r.marks.size()), SQLITE_STATIC);
-    ok = sqlite3_step(s) == SQLITE_DONE;
-  }
-  if (ok) {
-    Statement k(db_,
-                "INSERT OR REPLACE INTO kept (id, table_no, seed, draws, taken_away, past_limit) "
-                "VALUES (1, ?, ?, ?, ?, ?)");
-    ok = k.ok();
-    if (ok) {
-      sqlite3_bind_int64(k.get(), 1, table_no_);
-      sqlite3_bind_int64(k.get(), 2, static_cast<std::int64_t>(random.seed));
-      sqlite3_bind_int64(k.get(), 3, static_cast<std::int64_t>(random.draws));
-      sqlite3_bind_int64(k.get(), 4, facts.ledger.taken_away);
-      sqlite3_bind_int64(k.get(), 5, facts.ledger.past_limit);
-      ok = k.step() == SQLITE_DONE;
+  const RandomState random_before = random_;
+  const MoneyLedger ledger_before = ledger_;
+  std::string error;
+  bool ok = creating || exec(db_, "BEGIN IMMEDIATE", &error) == SQLITE_OK;
+  ok = ok && write_state(facts, random, rows, take_back, turn, error) && commit(error);
+  if (!ok) {
+    why = "cannot write it: " + error;
+    if (creating) {
+      sqlite3_close(db_);
+      db_ = nullptr;
+      wal_ = false;
+      ::unlink(path_.c_str());
+    } else {
+      exec(db_, "ROLLBACK");
     }
+    summary_ = summary_before;
+    session_ = session_before;
+    table_no_ = table_before;
+    random_ = random_before;
+    ledger_ = ledger_before;
+    return false;
   }
-  if (ok) ok = save_take_back(take_back);
-  if (ok && turn != nullptr) {
-    Statement t(db_,
-                "INSERT INTO turn (session, table_no, winner, loser, bank) VALUES (?, ?, ?, ?, ?)");
-    ok = t.ok();
-    if (ok) {
-      sqlite3_bind_int64(t.get(), 1, session_);
-      sqlite3_bind_int64(t.get(), 2, table_no_);
-      sqlite3_bind_int(t.get(), 3, turn->winner);
-      sqlite3_bind_int(t.get(), 4, turn->loser);
-      sqlite3_bind_int64(t.get(), 5, turn->bank);
-      ok = t.step() == SQLITE_DONE;
+  new_table_ = false;
+  last_saved_rows_ = std::move(rows);
+  last_saved_take_back_ = std::move(take_back);
+  last_random_ = random;
+  if (creating) {
+    // The one sync: the log is taken on now, and the database's page that says so is synced with
+    // all the rest; then the directory that holds the new files.
+    std::string mode;
+    if (exec(db_, "PRAGMA synchronous=FULL", &error) == SQLITE_OK)
+      mode = pragma_answer(db_, "PRAGMA journal_mode=WAL", error);
+    if (mode != "wal") {
+      // A file system that cannot share memory between programs: a rollback journal, as safe.
+      pragma_answer(db_, "PRAGMA journal_mode=DELETE", error);
+      notice_ = "the table is kept without its log (" + error + ")";
+      wal_ = false;
+    } else {
+      wal_ = true;
+      // The log is made now, empty, so that the directory's sync takes it in too.
+      std::string ignored;
+      int rc;
+      query_int(db_, "SELECT count(*) FROM seal", rc, ignored);
     }
-    const std::int64_t turn_id = sqlite3_last_insert_rowid(db_);
-    Statement st(db_, "INSERT INTO turn_stake (turn, player, rank, outcome) VALUES (?, ?, ?, ?)");
-    ok = ok && st.ok();
-    for (const GhostBet& g : turn->outcomes) {
-      if (!ok) break;
-      sqlite3_reset(st.get());
-      sqlite3_bind_int64(st.get(), 1, turn_id);
-      sqlite3_bind_int(st.get(), 2, g.player);
-      sqlite3_bind_int(st.get(), 3, g.rank);
-      sqlite3_bind_int(st.get(), 4, static_cast<int>(g.outcome));
-      ok = st.step() == SQLITE_DONE;
+    const int dir = ::open(directory_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
     }
-    Statement w(db_, "INSERT INTO turn_winnings (turn, player, amount) VALUES (?, ?, ?)");
-    ok = ok && w.ok();
-    for (const Winnings& p : turn->winnings) {
-      if (!ok) break;
-      sqlite3_reset(w.get());
-      sqlite3_bind_int64(w.get(), 1, turn_id);
-      sqlite3_bind_int(w.get(), 2, p.player);
-      sqlite3_bind_int64(w.get(), 3, p.amount);
-      ok = w.step() == SQLITE_DONE;
-    }
+    log_in_database_ = wal_;
+    Opened how = Opened::ok;
+    std::string setup_why;
+    if (!set_up(false, how, setup_why) && notice_.empty()) notice_ = setup_why;
+  } else if (wal_ && !log_in_database_) {
+    // The first save since a quit: the database itself must say that its log is needed from now
+    // on, or a lost log would leave the table of the quit in its place in silence.
+    Statement checkpoint(db_, "PRAGMA wal_checkpoint(PASSIVE)");
+    if (checkpoint.step() == SQLITE_ROW && sqlite3_column_int(checkpoint.get(), 0) == 0 &&
+        sqlite3_column_int(checkpoint.get(), 1) == sqlite3_column_int(checkpoint.get(), 2))
+      log_in_database_ = true;
+  } else if (!wal_) {
+    // A database whose switch to the log was cut off: it takes the log now.
+    std::string mode = pragma_answer(db_, "PRAGMA journal_mode=WAL", error);
+    wal_ = mode == "wal";
   }
-  if (ok && exec(db_, "COMMIT") == SQLITE_OK) {
-    new_table_ = false;
-    has_take_back_ = true;
-    last_saved_rows_ = std::move(rows);
-    last_saved_take_back_ = std::move(take_back);
-    last_random_ = random;
-    return true;
-  }
-  // All or nothing: the saved table is the one before, and so is what this store knows of it.
-  session_ = session_before;
-  table_no_ = table_before;
-  return failed("cannot write it");
+  return true;
 }
 
-bool Store::save_take_back(const std::vector<std::vector<FactRow>>& levels) {
+bool Store::save_take_back(const std::vector<std::vector<FactRow>>& levels, std::string& why) {
   // Only the levels from the first that differs from the saved ones are written again: a bet
   // action adds one level, a take-back removes one, a Deal all of them. Before the first load or
   // save the file's levels are not known (a fresh table over a kept one), and all of them go.
@@ -632,23 +914,23 @@ bool Store::save_take_back(const std::vector<std::vector<FactRow>>& levels) {
     ++same;
   if (known && same == levels.size() && same == last_saved_take_back_.size()) return true;
   Statement drop(db_, "DELETE FROM take_back WHERE level >= ?");
-  if (!drop.ok()) return false;
-  sqlite3_bind_int64(drop.get(), 1, static_cast<std::int64_t>(same));
-  if (drop.step() != SQLITE_DONE) return false;
+  if (!drop.bind(static_cast<std::int64_t>(same)).run()) {
+    why = drop.why();
+    return false;
+  }
   Statement add(db_,
                 "INSERT INTO take_back (level, pos, kind, a, b, c, d, e, f) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  if (!add.ok()) return false;
   for (std::size_t level = same; level < levels.size(); ++level) {
     for (std::size_t pos = 0; pos < levels[level].size(); ++pos) {
       const Row& r = levels[level][pos];
-      sqlite3_reset(add.get());
-      sqlite3_bind_int64(add.get(), 1, static_cast<std::int64_t>(level));
-      sqlite3_bind_int64(add.get(), 2, static_cast<std::int64_t>(pos));
-      sqlite3_bind_int(add.get(), 3, r.kind);
-      for (int c = 0; c < 6; ++c)
-        sqlite3_bind_int64(add.get(), c + 4, r.v[static_cast<std::size_t>(c)]);
-      if (add.step() != SQLITE_DONE) return false;
+      add.again();
+      add.bind(static_cast<std::int64_t>(level)).bind(static_cast<std::int64_t>(pos)).bind(r.kind);
+      for (std::int64_t v : r.v) add.bind(v);
+      if (!add.run()) {
+        why = add.why();
+        return false;
+      }
     }
   }
   return true;
@@ -656,101 +938,111 @@ bool Store::save_take_back(const std::vector<std::vector<FactRow>>& levels) {
 
 bool Store::record_session(std::string& why) {
   // Nothing to record of a run that neither read a table nor saved one.
-  if (session_ != 0 || read_only_ || !last_random_) return true;
-  if (exec(db_, "BEGIN IMMEDIATE") != SQLITE_OK || !ensure_session(why) ||
-      exec(db_, "COMMIT") != SQLITE_OK) {
-    if (why.empty()) why = message_of(db_, "cannot write it");
-    exec(db_, "ROLLBACK");
-    session_ = 0;
-    return false;
-  }
-  return true;
+  if (session_ != 0 || read_only_ || !last_random_ || db_ == nullptr) return true;
+  const Summary before = summary_;
+  std::string error;
+  if (exec(db_, "BEGIN IMMEDIATE", &error) == SQLITE_OK && ensure_session(error) &&
+      write_kept(error) && seal(error) && commit(error))
+    return true;
+  why = "cannot write it: " + error;
+  exec(db_, "ROLLBACK");
+  session_ = 0;
+  summary_ = before;
+  return false;
 }
 
 std::optional<TableHistory> Store::history(std::string& why) {
   TableHistory h;
-  int rc = SQLITE_OK;
-  auto fail = [&](const char* doing) -> std::optional<TableHistory> {
-    why = message_of(db_, doing);
-    return std::nullopt;
-  };
-  std::optional<std::int64_t> table_no = query_int(db_, "SELECT table_no FROM kept", &rc);
-  if (rc != SQLITE_OK) return fail("cannot read it");
-  if (!table_no) return h;  // nothing kept
-  auto count = [&](const char* sql) {
-    Statement s(db_, sql);
-    std::int64_t n = 0;
-    if (!s.ok()) {
-      rc = s.prepared();
-      return n;
-    }
-    sqlite3_bind_int64(s.get(), 1, *table_no);
-    rc = s.step();
-    if (rc == SQLITE_ROW) n = sqlite3_column_int64(s.get(), 0);
-    if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_OK;
-    return n;
-  };
-  h.sessions = static_cast<int>(count("SELECT count(*) FROM session WHERE table_no = ?"));
-  if (rc != SQLITE_OK) return fail("cannot read it");
-  h.turns = static_cast<int>(count("SELECT count(*) FROM turn WHERE table_no = ?"));
-  if (rc != SQLITE_OK) return fail("cannot read it");
-  h.tables = static_cast<int>(
-      query_int(db_, "SELECT count(DISTINCT table_no) FROM session", &rc).value_or(0));
-  if (rc != SQLITE_OK) return fail("cannot read it");
-
+  if (db_ == nullptr || !last_random_) return h;  // nothing kept
+  h.sessions = static_cast<int>(summary_.sessions);
+  h.turns = static_cast<int>(summary_.turns);
+  h.tables = static_cast<int>(summary_.tables);
   // The money now, from the kept facts.
-  {
-    Statement s(db_, "SELECT kind, a, b FROM fact WHERE kind IN (3, 4) ORDER BY kind, pos");
-    if (!s.ok()) return fail("cannot read it");
-    while ((rc = s.step()) == SQLITE_ROW) {
-      const int kind = sqlite3_column_int(s.get(), 0);
-      if (kind == kDealer) {
-        h.bank_now = static_cast<Money>(sqlite3_column_int64(s.get(), 1));
-      } else {
-        TableHistory::Player p;
-        p.player = sqlite3_column_int(s.get(), 1);
-        p.now = static_cast<Money>(sqlite3_column_int64(s.get(), 2));
-        p.best = p.worst = p.now;
-        h.players.push_back(p);
-      }
-    }
-    if (rc != SQLITE_DONE) return fail("cannot read it");
+  Facts facts;
+  Statement s(db_,
+              "SELECT kind, a, b, c, d, e, f, marks FROM fact WHERE kind IN (0, 1, 3, 4) "
+              "ORDER BY kind, pos");
+  int rc;
+  while ((rc = s.step()) == SQLITE_ROW) {
+    Row r;
+    r.kind = sqlite3_column_int(s.get(), 0);
+    for (int c = 0; c < 6; ++c)
+      r.v[static_cast<std::size_t>(c)] = sqlite3_column_int64(s.get(), c + 1);
+    add_row(facts, r);
   }
-  {
-    Statement s(db_,
-                "SELECT w.player, max(w.amount), min(w.amount) FROM turn_winnings w "
-                "JOIN turn t ON t.id = w.turn WHERE t.table_no = ? GROUP BY w.player");
-    if (!s.ok()) return fail("cannot read it");
-    sqlite3_bind_int64(s.get(), 1, *table_no);
-    while ((rc = s.step()) == SQLITE_ROW) {
-      const int player = sqlite3_column_int(s.get(), 0);
-      for (TableHistory::Player& p : h.players) {
-        if (p.player != player) continue;
-        p.best = std::max<Money>(p.best, static_cast<Money>(sqlite3_column_int64(s.get(), 1)));
-        p.worst = std::min<Money>(p.worst, static_cast<Money>(sqlite3_column_int64(s.get(), 2)));
-      }
-    }
-    if (rc != SQLITE_DONE) return fail("cannot read it");
+  if (rc != SQLITE_DONE) {
+    why = "cannot read it: " + s.why();
+    return std::nullopt;
   }
-  std::sort(h.players.begin(), h.players.end(),
-            [](const auto& a, const auto& b) { return a.player < b.player; });
-  h.bank_high = std::max<Money>(h.bank_now, 0);
-  h.bank_low = std::min<Money>(h.bank_now, 0);
-  {
-    Statement s(db_, "SELECT max(bank), min(bank) FROM turn WHERE table_no = ?");
-    if (!s.ok()) return fail("cannot read it");
-    sqlite3_bind_int64(s.get(), 1, *table_no);
-    rc = s.step();
-    if (rc == SQLITE_ROW && sqlite3_column_type(s.get(), 0) == SQLITE_INTEGER) {
-      h.bank_high =
-          std::max<Money>(h.bank_high, static_cast<Money>(sqlite3_column_int64(s.get(), 0)));
-      h.bank_low =
-          std::min<Money>(h.bank_low, static_cast<Money>(sqlite3_column_int64(s.get(), 1)));
-    } else if (rc != SQLITE_ROW) {
-      return fail("cannot read it");
+  const Dealer* dealer = facts.dealer.first();
+  h.bank_now = dealer != nullptr ? dealer->bank : 0;
+  for (int p = 1; p <= kPlayers; ++p) {
+    const bool played = facts.winnings.any([p](const Winnings& w) { return w.player == p; });
+    if (!played) continue;
+    TableHistory::Player player;
+    player.player = p;
+    player.now = winnings_of(facts, p);
+    player.on_layout = stakes_of(facts, p);
+    player.best = player.worst = player.now;
+    for (const Summary::Record& r : summary_.players) {
+      if (r.player != p) continue;
+      player.best = std::max(player.best, r.best);
+      player.worst = std::min(player.worst, r.worst);
     }
+    h.players.push_back(player);
   }
+  h.bank_high = std::max<Money>({h.bank_now, 0, summary_.bank_high});
+  h.bank_low = std::min<Money>({h.bank_now, 0, summary_.bank_low});
   return h;
+}
+
+std::optional<std::vector<TurnEntry>> Store::turns(int count, std::string& why) {
+  std::vector<TurnEntry> entries;
+  if (db_ == nullptr || !last_random_ || count <= 0) return entries;
+  // One more than asked for: the bank before the first of them.
+  Statement s(db_,
+              "SELECT id, number, winner, loser, bank, stakes, winnings FROM turn "
+              "WHERE table_no = ? ORDER BY id DESC LIMIT ?");
+  s.bind(table_no_).bind(count + 1);
+  int rc;
+  while ((rc = s.step()) == SQLITE_ROW) {
+    TurnEntry e;
+    e.id = sqlite3_column_int64(s.get(), 0);
+    e.turn.number = sqlite3_column_int(s.get(), 1);
+    e.turn.winner = sqlite3_column_int(s.get(), 2);
+    e.turn.loser = sqlite3_column_int(s.get(), 3);
+    e.turn.bank = static_cast<Money>(
+        std::clamp<std::int64_t>(sqlite3_column_int64(s.get(), 4), -kMoneyLimit, kMoneyLimit));
+    std::optional<std::vector<GhostBet>> outcomes = unpack_outcomes(column_bytes(s.get(), 5));
+    std::optional<std::vector<Winnings>> winnings = unpack_winnings(column_bytes(s.get(), 6));
+    if (!outcomes || !winnings) {
+      why = "a turn of its history is damaged";
+      return std::nullopt;
+    }
+    e.turn.outcomes = std::move(*outcomes);
+    e.turn.winnings = std::move(*winnings);
+    entries.push_back(std::move(e));
+  }
+  if (rc != SQLITE_DONE) {
+    why = "cannot read it: " + s.why();
+    return std::nullopt;
+  }
+  std::reverse(entries.begin(), entries.end());
+  const bool before_first = entries.size() > static_cast<std::size_t>(count);
+  for (std::size_t i = 1; i < entries.size(); ++i)
+    entries[i].bank_change = entries[i].turn.bank - entries[i - 1].turn.bank;
+  if (before_first) {
+    entries.erase(entries.begin());
+  } else if (!entries.empty()) {
+    entries.front().bank_change = entries.front().turn.bank;
+  }
+  return entries;
+}
+
+std::string Store::take_notice() {
+  std::string notice = std::move(notice_);
+  notice_.clear();
+  return notice;
 }
 
 }  // namespace tavorn

@@ -1,9 +1,14 @@
-// The kept table: the whole state of a table (every fact in order, the money's books and the
-// random source's state) and the history of the turns dealt, in one SQLite database.
+// The kept table: the whole state of a table (every fact in order, the money's books, the bet
+// actions that can be taken back and the random source's state) and the history of the turns
+// dealt, in one SQLite database.
 //
 // Crash safety is SQLite's: the journal is a write-ahead log synced in full at every commit, and
-// each save is one transaction, so a table read back is always one that was saved whole. The
-// store knows nothing of screens or menus; it is told what to save and when.
+// each save is one transaction, so a table read back is always one that was saved whole. What
+// SQLite would pass over in silence is looked for here: a file that is not this table's is known
+// by its header before SQLite opens it, a log without its database or a database without the
+// log it needs, a damaged log, a table of the schema missing or changed, and a checksum over the
+// whole saved state, kept with it, finds a value changed in a page SQLite still reads. The store
+// knows nothing of screens or menus; it is told what to save and when.
 #pragma once
 
 #include <cstdint>
@@ -23,15 +28,25 @@ namespace tavorn {
 struct FactRow;
 
 // The version of the schema this program writes, kept in PRAGMA user_version.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
+// What marks a database as a kept table of tavorn's, kept in PRAGMA application_id: "Faro".
+inline constexpr std::uint32_t kApplicationId = 0x4661726f;
 
 // One turn dealt, for the history.
 struct TurnRecord {
+  int number = 0;  // its place in its deal, from 1
   int winner = 0;
   int loser = 0;
   std::vector<GhostBet> outcomes;  // each stake's outcome
   std::vector<Winnings> winnings;  // each player's winnings after the turn
   Money bank = 0;                  // the dealer's bank after the turn
+};
+
+// One turn of the kept table's history, as the history gives it back.
+struct TurnEntry {
+  std::int64_t id = 0;  // counts up over every turn ever dealt in the database
+  TurnRecord turn;
+  Money bank_change = 0;  // what the bank won (or, below 0, lost) on the turn
 };
 
 // What the history says of the table kept now.
@@ -41,7 +56,8 @@ struct TableHistory {
   int tables = 0;  // tables begun in this database, the kept one included
   struct Player {
     int player = 0;
-    Money now = 0;
+    Money now = 0;        // winnings
+    Money on_layout = 0;  // stakes standing on the layout, barred ones too
     Money best = 0;
     Money worst = 0;
   };
@@ -56,22 +72,25 @@ class Store {
   // How opening went.
   enum class Opened {
     ok,        // open and ready: a table may or may not be kept in it
-    unusable,  // the file is no database of ours (damaged, truncated, of a newer schema)
-    failed,    // it could not be opened or written here (permissions, I/O): leave it alone
+    unusable,  // the files are no table of ours, or not whole: set them aside, never write them
+    failed,    // they could not be opened or written here (permissions, I/O): leave them alone
   };
 
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  // Opens the database at `path`, creating it and its schema when there is none. Gives the store
-  // or, with `why` set, nothing and whether the file is unusable or merely out of reach.
-  // `read_only`: never create or write anything.
+  // Opens the table kept at `path`. Nothing is written before the files are found to be this
+  // table's, and where there is no database nothing is made before the first save, which makes
+  // it (0600, already kept with its log) with its schema and the table in one write. Gives the
+  // store or, with `why` set, nothing and whether the files are unusable or merely out of reach.
+  // `read_only`: never create or write anything, nor leave any file behind.
   static std::unique_ptr<Store> open(const std::string& path, bool read_only, Opened& how,
                                      std::string& why);
 
   // Reads the kept table into `facts` and `random`. Gives ok with a table, ok with nothing kept
-  // (has_table false), or unusable / failed with `why`. A table given passes check_state.
+  // (has_table false), or unusable / failed with `why`. A table given passed every check: its
+  // schema, its pages, its checksum and check_state.
   Opened load(Facts& facts, RandomState& random, bool& has_table, std::string& why);
 
   // Saves the whole table in one transaction, with `turn` added to the history when given.
@@ -87,26 +106,63 @@ class Store {
   // nothing writes nothing until it ends). Its start is the time the store was opened.
   bool record_session(std::string& why);
 
-  // The history of the kept table; nothing, with `why`, when it cannot be read.
+  // The history of the kept table; nothing, with `why`, when it cannot be read. Its cost does
+  // not grow with the history.
   std::optional<TableHistory> history(std::string& why);
 
+  // The newest `count` turns of the kept table, in the order they were dealt (deal by deal: a
+  // turn numbered 1 begins a deal); nothing, with `why`, when they cannot be read.
+  std::optional<std::vector<TurnEntry>> turns(int count, std::string& why);
+
+  // Something the player should know of how the table is kept (its log could not be used, say),
+  // once; empty when there is nothing.
+  std::string take_notice();
+
  private:
-  explicit Store(sqlite3* db);
-  bool prepare();
+  struct Summary {
+    std::int64_t tables = 0, sessions = 0, turns = 0;
+    Money bank_high = 0, bank_low = 0;
+    struct Record {
+      int player;
+      Money best, worst;
+      bool operator==(const Record&) const = default;
+    };
+    std::vector<Record> players;  // by player
+  };
+
+  Store(sqlite3* db, std::string path);
+  bool create(std::string& why);
+  bool set_up(bool read_only, Opened& how, std::string& why);
+  bool write_state(const Facts& facts, const RandomState& random, const std::vector<FactRow>& rows,
+                   const std::vector<std::vector<FactRow>>& take_back, const TurnRecord* turn,
+                   std::string& why);
   bool ensure_session(std::string& why);
-  bool save_take_back(const std::vector<std::vector<FactRow>>& levels);
+  bool save_take_back(const std::vector<std::vector<FactRow>>& levels, std::string& why);
+  bool write_kept(std::string& why);
+  bool seal(std::string& why);
+  std::optional<std::uint64_t> state_sum(std::string& why);
+  bool commit(std::string& why);
+  void close();
 
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* insert_fact_ = nullptr;
+  std::string path_;
   std::vector<FactRow> last_saved_rows_;                    // the table saved last, as its rows
   std::vector<std::vector<FactRow>> last_saved_take_back_;  // its bet actions kept, as rows
   std::optional<RandomState> last_random_;
+  RandomState random_;  // the random source's state as the kept row holds it
+  MoneyLedger ledger_;  // the money's books as the kept row holds them
+  Summary summary_;     // the history's summary as the kept table holds it
   bool new_table_ = false;
   bool read_only_ = false;
-  bool has_take_back_ = true;  // the file has the table of bet actions kept
-  std::int64_t table_no_ = 0;  // 0: not yet known
-  std::int64_t session_ = 0;   // 0: no session row written yet
-  std::string started_;        // when this run opened the store, as SQLite's datetime() gives it
+  bool wal_ = false;              // kept with a write-ahead log
+  bool had_log_ = false;          // a log was there when the store was opened
+  bool log_in_database_ = false;  // the database itself says that its log is needed
+  bool wrote_ = false;            // this run committed something
+  bool log_needed_ = false;       // the kept row says the log is needed
+  std::int64_t table_no_ = 0;     // 0: not yet known
+  std::int64_t session_ = 0;      // 0: no session row written yet
+  std::string started_;           // when this run opened the store, as SQLite's datetime() gives it
+  std::string notice_;
 };
 
 }  // namespace tavorn

@@ -377,6 +377,21 @@ const std::vector<DamageCase> kDamaged = {
            p,
            "DROP TABLE take_back; PRAGMA user_version = 1; UPDATE fact SET a = 9 WHERE kind = 4");
      }},
+    {"older_tavorns_table",
+     [](const std::string& p) {
+       // As an earlier tavorn kept it: its schema number, no mark of the program's own.
+       write_file(p, "");
+       run_sql(p,
+               "CREATE TABLE fact (kind INTEGER NOT NULL, pos INTEGER NOT NULL, a INTEGER, "
+               "PRIMARY KEY (kind, pos)) WITHOUT ROWID; CREATE TABLE kept (id INTEGER PRIMARY KEY);"
+               "PRAGMA user_version = 2");
+     }},
+    {"someone_elses_database_with_a_schema_number",
+     [](const std::string& p) {
+       write_file(p, "");
+       run_sql(p,
+               "PRAGMA journal_mode=WAL; CREATE TABLE notes (body TEXT); PRAGMA user_version = 3");
+     }},
     {"someone_elses_database",
      [](const std::string& p) {
        write_file(p, "");
@@ -447,47 +462,6 @@ TEST(Store, TheBetActionsKeptComeBackAsSavedLast) {
 }
 
 // A table kept by the schema before bet actions were kept is read as it was and kept on.
-TEST(Store, ATableOfTheFirstSchemaIsReadAndKeptOn) {
-  ScratchDirectory dir;
-  const std::string path = (dir.path() / "table.db").string();
-  Facts saved = fresh_table();
-  stake(saved, Bet{3, 4, 10, Copper::coppered, Size::full, 0});
-  {
-    std::unique_ptr<Store> store = open_store(path);
-    ASSERT_TRUE(store);
-    std::string why;
-    ASSERT_TRUE(store->save(saved, RandomState{8, 9}, nullptr, why)) << why;
-  }
-  run_sql(path, "DROP TABLE take_back; PRAGMA user_version = 1");
-  {
-    Store::Opened how = Store::Opened::failed;
-    std::string why;
-    std::unique_ptr<Store> reader = Store::open(path, true, how, why);
-    ASSERT_TRUE(reader) << why;
-    const Loaded loaded = load_from(*reader);
-    ASSERT_EQ(loaded.how, Store::Opened::ok) << loaded.why;
-    expect_same(loaded.facts, saved);
-  }
-  const std::string first_schema = read_file(path);
-  std::unique_ptr<Store> store = open_store(path);
-  ASSERT_TRUE(store);
-  expect_same(load_from(*store).facts, saved);
-  store.reset();
-  EXPECT_TRUE(read_file(path) == first_schema) << "written to before its first save";
-  store = open_store(path);
-  ASSERT_TRUE(store);
-  Loaded loaded = load_from(*store);
-  ASSERT_EQ(loaded.how, Store::Opened::ok) << loaded.why;
-  loaded.facts.take_back.push_back(TakeBack{3, Move::unit, 5, copy_bet_facts(loaded.facts)});
-  set_player_bet_unit(loaded.facts, 3, 5);
-  std::string why;
-  ASSERT_TRUE(store->save(loaded.facts, loaded.random, nullptr, why)) << why;
-  store.reset();
-  std::unique_ptr<Store> again = open_store(path);
-  ASSERT_TRUE(again);
-  expect_same(load_from(*again).facts, loaded.facts);
-}
-
 TEST(StateDirectory, ComesFromXdgStateHomeThenHome) {
   EXPECT_EQ(state_directory("/x/state", "/home/p"), "/x/state/tavorn");
   EXPECT_EQ(state_directory("", "/home/p"), "/home/p/.local/state/tavorn");

@@ -101,6 +101,15 @@ Money winnings_of(const Facts& facts, int player) {
   return w ? w->amount : 0;
 }
 
+Money stakes_of(const Facts& facts, int player) {
+  std::int64_t sum = 0;
+  auto add = [&](const Bet& b) { sum += b.amount; };
+  auto of_player = [&](const Bet& b) { return b.player == player; };
+  facts.bet.each(of_player, add);
+  facts.barred_bet.each(of_player, add);
+  return static_cast<Money>(std::clamp<std::int64_t>(sum, -kMoneyLimit, kMoneyLimit));
+}
+
 bool pile_has_card(const Facts& facts, Pile pile) {
   return facts.card_deck.any([pile](const CardDeck& c) { return c.pile == pile; });
 }

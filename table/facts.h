@@ -351,6 +351,8 @@ void set_player_bet_unit(Facts& facts, int player, int unit);
 int unit_of(const Facts& facts, int player);
 // The player's winnings, 0 when there is no winnings fact.
 Money winnings_of(const Facts& facts, int player);
+// What the player's stakes standing on the layout hold, barred stakes too.
+Money stakes_of(const Facts& facts, int player);
 // True when the pile holds at least one card.
 bool pile_has_card(const Facts& facts, Pile pile);
 // How many cards the pile holds.

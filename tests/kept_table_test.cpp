@@ -393,8 +393,13 @@ TEST(KeptTable, TheTallyAfterAQuitAndTheStatsSummary) {
     const std::string after = quit(program);
     const Kept kept = read_kept(state);
     ASSERT_TRUE(kept.has_table) << kept.why;
-    const std::string tally = "Player 1: $" + std::to_string(winnings_of(kept.facts, 1)) +
-                              "\r\nDealer: $" + std::to_string(kept.facts.dealer.first()->bank) +
+    // The money as it stands: the winnings, the stake still on the layout and their sum.
+    const Money won = winnings_of(kept.facts, 1);
+    const Money staked = stakes_of(kept.facts, 1);
+    const std::string tally = "Player 1: $" + std::to_string(won) + " winnings, $" +
+                              std::to_string(staked) + " on the layout, $" +
+                              std::to_string(won + staked) + " in all\r\nDealer: $" +
+                              std::to_string(kept.facts.dealer.first()->bank) +
                               "\r\nTurns dealt: " + (session == 0 ? "1" : "0") + "\r\n";
     EXPECT_EQ(after, tally);
   }
@@ -402,12 +407,15 @@ TEST(KeptTable, TheTallyAfterAQuitAndTheStatsSummary) {
   const std::string out = run_plain(state, "--stats", status);
   EXPECT_EQ(status, 0);
   const Money now = winnings_of(kept.facts, 1);
+  const Money staked = stakes_of(kept.facts, 1);
   const Money bank = kept.facts.dealer.first()->bank;
   // One turn dealt: the best and the worst are what the player has now.
-  EXPECT_EQ(out, "Sessions: 2\nTurns dealt: 1\nPlayer 1: $" + std::to_string(now) + " now, best $" +
-                     std::to_string(now) + ", worst $" + std::to_string(now) + "\nDealer: $" +
-                     std::to_string(bank) + " now, highest $" + std::to_string(std::max(bank, 0)) +
-                     ", lowest $" + std::to_string(std::min(bank, 0)) + "\n");
+  EXPECT_EQ(out, "Sessions: 2\nTurns dealt: 1\nPlayer 1: $" + std::to_string(now) + " winnings, $" +
+                     std::to_string(staked) + " on the layout, $" + std::to_string(now + staked) +
+                     " in all; best $" + std::to_string(now) + ", worst $" + std::to_string(now) +
+                     "\nDealer: $" + std::to_string(bank) + " now, highest $" +
+                     std::to_string(std::max(bank, 0)) + ", lowest $" +
+                     std::to_string(std::min(bank, 0)) + "\n");
 }
 
 TEST(KeptTable, NoSaveReadsAndWritesNothing) {
