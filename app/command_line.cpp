@@ -66,6 +66,7 @@ std::string usage_text() {
       "                     table's in the main menu, the player's in the Bet\n"
       "                     Action menu; again for the one before\n"
       "  Ctrl-L             draw the screen again\n"
+      "  Ctrl-Z             suspend the table, from a shell; fg brings it back\n"
       "  Up, Down, PgUp, PgDn, Home, End   scroll the help and symbol texts\n"
       "  Up, Down, PgUp, PgDn   in a bet list taller than its window; other keys go on\n"
       "\n"
