@@ -5,8 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
-
-#include "terminal/param_string.h"
+#include <string_view>
 
 namespace tavorn {
 namespace {
@@ -15,6 +14,37 @@ std::string string_cap(const char* name) {
   char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
   return s;
+}
+
+// Whether the terminfo library expands `cap` safely with numbers for its parameters. It takes a
+// parameter that %s prints or %l measures for the address of a string, and it reads past the end
+// of a string that stops inside a character constant (%'c'); such a string is not expanded.
+bool expandable_with_numbers(std::string_view cap) {
+  for (std::size_t i = 0; i < cap.size(); ++i) {
+    if (cap[i] != '%' || ++i == cap.size()) continue;
+    switch (cap[i]) {
+      case '\'':
+        if (i + 2 >= cap.size()) return false;
+        i += 2;
+        break;
+      case 'p':
+      case 'P':
+      case 'g':
+        ++i;  // the parameter's number or the variable's name
+        break;
+      case 's':
+      case 'l':
+        return false;
+      default:
+        // A printf form: flags (after a colon, - and + too), width and precision, then the
+        // conversion.
+        if (cap[i] == ':' || std::strchr("# .0123456789", cap[i]) != nullptr) {
+          while (i < cap.size() && std::strchr(":-+# .0123456789", cap[i]) != nullptr) ++i;
+          if (i < cap.size() && cap[i] == 's') return false;
+        }
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -87,6 +117,10 @@ std::optional<TerminalCaps> read_terminfo(const char* type, bool* no_screen) {
   caps.setaf = string_cap("setaf");
   caps.setab = string_cap("setab");
   caps.xm = string_cap("XM");
+  for (std::string* cap : {&caps.cup, &caps.hpa, &caps.vpa, &caps.cub, &caps.cuf, &caps.cuu,
+                           &caps.cud, &caps.setaf, &caps.setab, &caps.xm}) {
+    if (!expandable_with_numbers(*cap)) cap->clear();
+  }
   caps.be = string_cap("BE");
   caps.bd = string_cap("BD");
   caps.acsc = string_cap("acsc");
@@ -107,8 +141,12 @@ std::optional<std::string> refusal(const TerminalCaps& caps, const std::string& 
 }
 
 std::string expand_capability(const std::string& capability, int p1, int p2) {
-  if (capability.empty()) return {};
-  std::string bytes = expand_param_string(capability, p1, p2);
+  if (capability.empty() || !expandable_with_numbers(capability)) return {};
+  // The library reads as many parameters as the string names, all as numbers here.
+  const char* expanded = tiparm(capability.c_str(), static_cast<long>(p1), static_cast<long>(p2),
+                                0L, 0L, 0L, 0L, 0L, 0L, 0L);
+  if (expanded == nullptr) return {};
+  std::string bytes = expanded;
   // Padding marks are dropped from the expansion, so that one a parameter made is dropped too.
   if (bytes.find("$<") == std::string::npos) return bytes;
   return without_padding(bytes.c_str());

@@ -158,12 +158,17 @@ TEST_F(MadeUpTypes, ATypeThatCannotDrawTheTableIsRefusedBeforeAnythingIsSent) {
       compile("noclear|cursor addressing but no way to clear, clear@, use=xterm-256color,\n"
               "nocup|no cursor addressing, cup@, use=xterm-256color,\n"
               "printer|a printing terminal, hc, use=xterm-256color,\n"
-              "generic|a generic type, gn, use=xterm-256color,\n"));
+              "generic|a generic type, gn, use=xterm-256color,\n"
+              // Cursor addressing the terminfo library cannot expand with numbers.
+              "stringcup|prints a string, cup=\\E[%i%p1%s;%p2%dH, use=xterm-256color,\n"
+              "quotecup|ends in a quote, cup=\\E[%i%p1%d;%p2%dH%', use=xterm-256color,\n"));
   const std::pair<const char*, const char*> cases[] = {
       {"noclear", "the terminal type 'noclear' cannot draw the table"},
       {"nocup", "the terminal type 'nocup' cannot draw the table"},
       {"printer", "the terminal type 'printer' cannot draw the table"},
-      {"generic", "the terminal type 'generic' cannot draw the table"}};
+      {"generic", "the terminal type 'generic' cannot draw the table"},
+      {"stringcup", "the terminal type 'stringcup' cannot draw the table"},
+      {"quotecup", "the terminal type 'quotecup' cannot draw the table"}};
   for (auto [type, message] : cases) {
     SCOPED_TRACE(type);
     PtyProgram program(kBinary, dir.path().string(), environment(type, "C.UTF-8", terminfo()));
