@@ -6,6 +6,7 @@
 // screen as a redraw with Ctrl-L does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -27,10 +28,11 @@ constexpr int kRows = 25, kCols = 80;
 // The table on a pseudo-terminal and the model terminal on its other end.
 class ModelSession {
  public:
-  ModelSession(const ScratchDir& dir, const std::string& name, ModelTerminal::Options options)
+  ModelSession(const ScratchDir& dir, const std::string& name, ModelTerminal::Options options,
+               const std::string& type = "xterm-256color", const std::string& locale = "C.UTF-8")
       : model_(kRows, kCols, options),
         program_(kBinary, dir.path().string(),
-                 {"TERM=xterm-256color", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin",
+                 {"TERM=" + type, "LC_ALL=" + locale, "PATH=/usr/bin:/bin",
                   "XDG_STATE_HOME=" + (dir.path() / name).string()},
                  kRows, kCols, PtyStart{.args = {"--seed=5", "--no-mouse"}}) {}
 
@@ -96,13 +98,14 @@ ModelTerminal::Look fallback_of(const ModelTerminal::Look& narrow, bool line_fra
   return want;
 }
 
-// The screens of a short game, as xterm sends the keys: the welcome (no keys), the main menu,
+// The screens of a short game, by keys every terminal type sends alike (the arrows in either of
+// their forms, ? for F1, d for the main menu's Deal): the welcome (no keys), the main menu,
 // Player 1's Bet Action menu, the rank picker, a stake on the Ace, the main menu again, a Deal,
 // the help, Symbols, the bet lists.
 struct Step {
   const char* what;
   std::string keys;
-  const char* shows;  // a text the screen then shows
+  const char* shows;  // a text the screen then shows, or texts of which it shows one (a|b)
 };
 const Step kSteps[] = {
     {"the welcome", "", "shuffling"},
@@ -111,16 +114,16 @@ const Step kSteps[] = {
     {"the rank picker", "\r", "Normal"},
     {"a stake on the Ace", "\r", "Bet Action"},
     {"the main menu again", "\x1b", "F1=Help"},
-    {"a Deal", "\x1b[A\r", "Deal"},
-    {"another Deal", "\r", "Deal"},
-    {"the help", "\x1bOP", "Faro Help File"},
+    {"a Deal", "d\r", "Winner|Split"},
+    {"another Deal", "\r", "Winner|Split"},
+    {"the help", "?", "Faro Help File"},
     {"the help closed", "\x1b", "F1=Help"},
-    {"Symbols", "\x1bOF\x1b[A\x1b[A\x1b[A\r", "Faro Display Symbols"},
+    {"Symbols", "d\x1b[A\x1b[A\x1b[A\x1b[A\r", "Faro Display Symbols"},
     {"Symbols closed", "\x1b", "F1=Help"},
-    {"Bet Amts", "\x1bOF\x1b[A\r", "Player Bets"},
+    {"Bet Amts", "d\x1b[A\x1b[A\r", "Player Bets"},
 };
 
-// Whether a row of the model's screen holds `text`.
+// Whether a row of the model's screen holds `text`, or one of the texts it holds between bars.
 bool shows(const ModelTerminal& model, const std::string& text) {
   for (int r = 0; r < model.rows(); ++r) {
     std::string row;
@@ -128,7 +131,11 @@ bool shows(const ModelTerminal& model, const std::string& text) {
       const char32_t g = model.at(r, c).glyph;
       row += g >= 0x20 && g < 0x7F ? static_cast<char>(g) : '?';
     }
-    if (row.find(text) != std::string::npos) return true;
+    for (std::size_t from = 0; from <= text.size();) {
+      const std::size_t bar = std::min(text.find('|', from), text.size());
+      if (row.find(text.substr(from, bar - from)) != std::string::npos) return true;
+      from = bar + 1;
+    }
   }
   return false;
 }
@@ -191,16 +198,25 @@ TEST(WideTerminal, TheTableIsAlignedCellForCellWithANarrowOnesFromTheWelcomeOn) 
 
 // A terminal that goes back to the saved cursor only the first time after a save (zutty) shows
 // every screen of a game, Deal after Deal, pop-up menus opened and closed, exactly as Ctrl-L then
-// draws it whole.
-TEST(RestoringOnce, EveryScreenIsTheOneCtrlLDraws) {
+// draws it whole; under the types whose strings differ (no screen of the table's own on linux and
+// vt100, the line-drawing set by a shift on vt100 and screen).
+struct RestoringCase {
+  const char* type;
+  const char* locale;
+};
+
+class RestoringOnce : public ::testing::TestWithParam<RestoringCase> {};
+
+TEST_P(RestoringOnce, EveryScreenIsTheOneCtrlLDraws) {
   ScratchDir dir;
-  ModelSession session(dir, "state", {.restores_once = true});
+  ModelSession session(dir, "state", {.restores_once = true}, GetParam().type, GetParam().locale);
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.wait_for_text("shuffling"));
   std::vector<Step> steps(std::begin(kSteps), std::end(kSteps));
   steps.push_back({"the barred bets", "\x1b", "arred"});
   steps.push_back({"Bet Amts closed", "\x1b", "F1=Help"});
-  for (int deal = 0; deal < 4; ++deal) steps.push_back({"a Deal from the top", "\x1bOH\r", "Deal"});
+  for (int deal = 0; deal < 4; ++deal)
+    steps.push_back({"a Deal from the top", "d\r", "Winner|Split"});
   steps.push_back({"Player 2's Bet Action", "\x1b[B\x1b[B\r", "Bet Action"});
   steps.push_back({"Player 2 done", "\x1b", "F1=Help"});
   for (const Step& step : steps) {
@@ -218,6 +234,18 @@ TEST(RestoringOnce, EveryScreenIsTheOneCtrlLDraws) {
     ASSERT_EQ(shown.col(), session.model().col());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, RestoringOnce,
+    ::testing::Values(RestoringCase{"xterm-256color", "C.UTF-8"}, RestoringCase{"linux", "C.UTF-8"},
+                      RestoringCase{"vt100", "C"}, RestoringCase{"screen", "C"}),
+    [](const auto& info) {
+      std::string name = std::string(info.param.type) + "_" + info.param.locale;
+      for (char& c : name) {
+        if (c == '-' || c == '.') c = '_';
+      }
+      return name;
+    });
 
 }  // namespace
 }  // namespace tavorn

@@ -61,7 +61,10 @@ class ModelTerminal {
         col_ = std::max(col_ - 1, 0), ++i;
       } else if (b == '\t') {  // to the next tab stop, every eight columns, or the last column
         col_ = std::min((col_ / 8 + 1) * 8, cols_ - 1), ++i;
-      } else if (b == '\a') {
+      } else if (b == 0x0e || b == 0x0f) {  // to the second character set and back
+        shifted_ = b == 0x0e;
+        ++i;
+      } else if (b < 0x20) {  // the bell, padding
         ++i;
       } else {
         i = put(bytes, i);
@@ -93,19 +96,20 @@ class ModelTerminal {
       return s.size();
     }
     const char what = s[i + 1];
-    if (what == '(' && i + 2 < s.size()) {  // the line-drawing set (0) or ASCII (B)
-      line_drawing_ = s[i + 2] == '0';
+    if ((what == '(' || what == ')') && i + 2 < s.size()) {
+      // The first or the second character set: the line-drawing set (0) or ASCII (B).
+      (what == '(' ? g0_line_drawing_ : g1_line_drawing_) = s[i + 2] == '0';
       return i + 3;
     }
-    if (what == '7') {  // the cursor saved, with the attributes and the character set
-      saved_ = Saved{row_, col_, style_, line_drawing_};
+    if (what == '7') {  // the cursor saved, with the attributes and the character sets
+      saved_ = Saved{row_, col_, style_, g0_line_drawing_, g1_line_drawing_, shifted_};
       has_saved_ = true;
       return i + 2;
     }
     if (what == '8') {
       if (has_saved_) {
         row_ = saved_.row, col_ = saved_.col, style_ = saved_.style;
-        line_drawing_ = saved_.line_drawing;
+        g0_line_drawing_ = saved_.g0, g1_line_drawing_ = saved_.g1, shifted_ = saved_.shifted;
       }
       if (options_.restores_once) has_saved_ = false;
       return i + 2;
@@ -138,7 +142,7 @@ class ModelTerminal {
     const char final = s[j];
     const int n = std::max(params[0], 1);
     // Modes set and reset, and xterm's window operations: nothing on the cells.
-    if (private_mode || final == 't') return j + 1;
+    if (private_mode || final == 't' || final == 'h' || final == 'l') return j + 1;
     switch (final) {
       case 'H':
         move(n - 1, std::max(params.size() > 1 ? params[1] : 1, 1) - 1);
@@ -219,7 +223,8 @@ class ModelTerminal {
     for (int k = 1; k <= extra && i + k < s.size(); ++k)
       c = (c << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
     bool wide = options_.ambiguous_wide && ambiguous(c);
-    if (line_drawing_ && c >= 0x60 && c < 0x7F) {
+    const bool line_drawing = shifted_ ? g1_line_drawing_ : g0_line_drawing_;
+    if (line_drawing && c >= 0x60 && c < 0x7F) {
       line_letters_.insert(static_cast<char>(c));
       wide = options_.line_drawing_wide;
       c += kLineDrawing;
@@ -236,12 +241,12 @@ class ModelTerminal {
 
   Options options_;
   int rows_ = 0, cols_ = 0, row_ = 0, col_ = 0;
-  bool line_drawing_ = false;
+  bool g0_line_drawing_ = false, g1_line_drawing_ = false, shifted_ = false;
   CellStyle style_;
   struct Saved {
     int row = 0, col = 0;
     CellStyle style;
-    bool line_drawing = false;
+    bool g0 = false, g1 = false, shifted = false;
   } saved_;
   bool has_saved_ = false;
   std::vector<Look> cells_;
