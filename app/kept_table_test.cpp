@@ -8,7 +8,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/scratch_dir.h"
 #include "tests/support/table_states.h"
@@ -145,6 +150,217 @@ TEST(KeptTableFaults, ATableThatCanOnlyBeReadIsResumedAndNotWritten) {
   keeper.action_done(facts);
   EXPECT_EQ(keeper.take_notice(), "");
   EXPECT_EQ(fs::last_write_time(fs::path(state) / "table.db"), written);
+}
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A table kept in `state` by a program that then ended as a kill ends it: the log beside the
+// database holds its saves.
+void keep_then_kill(const std::string& state, int actions) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TableKeeper keeper;
+    Facts facts = fresh_table();
+    std::optional<RandomState> random;
+    std::string refusal;
+    MersenneSource source(5);
+    if (!keeper.open(state, true, facts, random, refusal)) ::_exit(10);
+    keeper.use_random(&source);
+    for (int action = 1; action <= actions; ++action) {
+      act(facts, action);
+      keeper.action_done(facts);
+    }
+    ::_exit(keeper.keeping() ? 0 : 11);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+struct Opening {
+  bool resumed = false;
+  bool keeping = false;
+  std::vector<std::string> notices;
+  std::vector<std::string> messages;
+};
+
+// A start on the table kept in `state`, and a save of a fresh table after it.
+Opening open_and_save(const std::string& state) {
+  Opening o;
+  TableKeeper keeper;
+  Facts facts;
+  std::optional<RandomState> random;
+  std::string refusal;
+  MersenneSource source(9);
+  EXPECT_TRUE(keeper.open(state, false, facts, random, refusal)) << refusal;
+  o.resumed = keeper.resumed();
+  if (!o.resumed) facts = fresh_table();
+  keeper.use_random(&source);
+  keeper.action_done(facts);
+  o.keeping = keeper.keeping();
+  for (std::string n = keeper.take_notice(); !n.empty(); n = keeper.take_notice())
+    o.notices.push_back(n);
+  o.messages = keeper.messages();
+  return o;
+}
+
+// Each way a table's files can be lost in part: the whole of what is left is set aside under
+// one new name with a notice that names it, and the start is a fresh table, kept.
+TEST(KeptTableFaults, WhatIsLeftOfALostTableIsSetAsideWholeAndNamed) {
+  struct Case {
+    const char* what;
+    bool database_left;  // what is left to set aside
+    bool log_left;
+    std::function<void(const fs::path& db)> lose;
+  };
+  const Case cases[] = {
+      {"the log without its database", false, true, [](const fs::path& db) { fs::remove(db); }},
+      {"the database without its log", true, false,
+       [](const fs::path& db) { fs::remove(db.string() + "-wal"); }},
+      {"a damaged log", true, true,
+       [](const fs::path& db) {
+         const std::string log = db.string() + "-wal";
+         std::string bytes = file_bytes(log);
+         bytes[32 + 24 + 900] = static_cast<char>(bytes[32 + 24 + 900] ^ 1);
+         std::ofstream(log, std::ios::binary | std::ios::trunc) << bytes;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    const fs::path state = dir.path() / "tavorn";
+    const fs::path db = state / "table.db";
+    keep_then_kill(state.string(), 5);
+    c.lose(db);
+    // One earlier table set aside already, with nothing but a log index: its name is taken.
+    std::ofstream(state / "table.bad1.db-shm") << "an index";
+    const std::string db_bytes = c.database_left ? file_bytes(db) : "";
+    const std::string log_bytes = c.log_left ? file_bytes(db.string() + "-wal") : "";
+
+    const Opening o = open_and_save(state.string());
+    EXPECT_FALSE(o.resumed);
+    EXPECT_TRUE(o.keeping);
+    ASSERT_EQ(o.notices.size(), 1u);
+    EXPECT_EQ(o.notices[0], " Unusable table moved to table.bad2.db");
+    ASSERT_EQ(o.messages.size(), 1u);
+    EXPECT_NE(o.messages[0].find("it was set aside as " + (state / "table.bad2.db").string()),
+              std::string::npos)
+        << o.messages[0];
+    EXPECT_EQ(fs::exists(state / "table.bad2.db"), c.database_left);
+    EXPECT_EQ(fs::exists(state / "table.bad2.db-wal"), c.log_left);
+    if (c.database_left) {
+      EXPECT_TRUE(file_bytes(state / "table.bad2.db") == db_bytes);
+    }
+    if (c.log_left) {
+      EXPECT_TRUE(file_bytes(state / "table.bad2.db-wal") == log_bytes);
+    }
+    EXPECT_EQ(file_bytes(state / "table.bad1.db-shm"), "an index");
+    // The fresh table took the old one's place, and is kept.
+    const Opening again = open_and_save(state.string());
+    EXPECT_TRUE(again.resumed);
+    EXPECT_EQ(again.notices, std::vector<std::string>{" The table was resumed as it was left"});
+  }
+}
+
+// The state directory is this user's alone: one that others can write or another user owns is
+// not used (the table plays, not kept, and says why), the files are made for this user alone,
+// and the database is never reached through a link.
+TEST(KeptTableFaults, TheTableIsKeptOnlyWhereItIsThisUsersOwn) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& state)> make;
+    const char* notice;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a directory every user can write",
+       [](const fs::path& state) {
+         fs::create_directories(state);
+         fs::permissions(state, fs::perms::all);
+       },
+       " Not kept: its directory is not private", "can be written by every user"},
+      {"a directory another user owns",
+       [](const fs::path& state) {
+         fs::create_directories(state);
+         if (::chown(state.c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)) != 0)
+           GTEST_SKIP() << "cannot give a directory to another user here";
+       },
+       " Not kept: its directory is not private", "belongs to another user"},
+      {"the database a link to an empty file",
+       [](const fs::path& state) {
+         fs::create_directories(state);
+         std::ofstream(state.parent_path() / "elsewhere");
+         fs::create_symlink(state.parent_path() / "elsewhere", state / "table.db");
+       },
+       " This table will not be kept", "is a symbolic link"},
+      {"the database a dangling link",
+       [](const fs::path& state) {
+         fs::create_directories(state);
+         fs::create_symlink(state.parent_path() / "nowhere", state / "table.db");
+       },
+       " This table will not be kept", "is a symbolic link"},
+      {"the log a link",
+       [](const fs::path& state) {
+         fs::create_directories(state);
+         fs::create_symlink(state.parent_path() / "nowhere", state / "table.db-wal");
+       },
+       " This table will not be kept", "is a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    const fs::path state = dir.path() / "tavorn";
+    c.make(state);
+    if (::testing::Test::IsSkipped()) return;
+    const Opening o = open_and_save(state.string());
+    EXPECT_FALSE(o.keeping);
+    EXPECT_EQ(o.notices, std::vector<std::string>{c.notice});
+    ASSERT_EQ(o.messages.size(), 1u);
+    EXPECT_NE(o.messages[0].find(c.why), std::string::npos) << o.messages[0];
+    // Nothing was made through the links, nor beside them.
+    EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+    if (fs::exists(dir.path() / "elsewhere")) {
+      EXPECT_EQ(fs::file_size(dir.path() / "elsewhere"), 0u);
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "elsewhere-wal"));
+  }
+  // Where all is well, the files are this user's alone, whatever the umask lets others read.
+  ScratchDirectory dir;
+  const fs::path state = dir.path() / "tavorn";
+  const mode_t umask_before = ::umask(022);
+  keep_then_kill(state.string(), 2);
+  ::umask(umask_before);
+  for (const char* name : {"table.db", "table.db-wal", "table.db-shm", "lock"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs::exists(state / name));
+    EXPECT_EQ(fs::status(state / name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
+// A start that ends before the table is shown leaves nothing behind: no directory, no lock.
+TEST(KeptTableFaults, AStartGivenUpLeavesNothingBehind) {
+  ScratchDirectory dir;
+  const fs::path state = dir.path() / "a" / "b" / "tavorn";
+  TableKeeper keeper;
+  Facts facts;
+  std::optional<RandomState> random;
+  std::string refusal;
+  ASSERT_TRUE(keeper.open(state.string(), false, facts, random, refusal));
+  ASSERT_TRUE(fs::exists(state / "lock"));
+  keeper.abandon();
+  EXPECT_FALSE(fs::exists(dir.path() / "a"));
+  // Directories that were there before stay, and so does a lock another start made.
+  fs::create_directories(state);
+  std::ofstream(state / "lock");
+  TableKeeper second;
+  ASSERT_TRUE(second.open(state.string(), false, facts, random, refusal));
+  second.abandon();
+  EXPECT_TRUE(fs::exists(state / "lock"));
 }
 
 TEST(Tally, NamesThePlayersWhoPlayedTheBankAndTheTurns) {

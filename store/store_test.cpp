@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -370,6 +372,24 @@ const std::vector<DamageCase> kDamaged = {
                "INSERT INTO take_back (level, pos, kind) VALUES (0, 2, 4);"
                "INSERT INTO take_back (level, pos, kind, a, b) VALUES (0, 3, 5, 0, 1)");
      }},
+    {"kept_row_gone_beside_its_facts",
+     [](const std::string& p) { run_sql(p, "DELETE FROM kept"); }},
+    {"a_table_of_the_schema_gone", [](const std::string& p) { run_sql(p, "DROP TABLE turn"); }},
+    {"a_table_of_the_schema_changed",
+     [](const std::string& p) { run_sql(p, "ALTER TABLE turn ADD COLUMN note TEXT"); }},
+    {"two_cards_of_the_deck_swapped",
+     [](const std::string& p) {
+       // Still 52 cards, four of each rank: only the checksum tells.
+       run_sql(p,
+               "UPDATE fact SET b = 14 - b WHERE kind = 5 AND pos IN (SELECT pos FROM fact "
+               "WHERE kind = 5 AND b NOT IN (7) ORDER BY pos LIMIT 1);"
+               "UPDATE fact SET b = 14 - b WHERE kind = 5 AND pos = (SELECT max(pos) FROM fact "
+               "WHERE kind = 5 AND b = 14 - (SELECT b FROM fact WHERE kind = 5 ORDER BY pos "
+               "LIMIT 1))");
+     }},
+    {"the_seed_changed",
+     [](const std::string& p) { run_sql(p, "UPDATE kept SET seed = seed + 1"); }},
+    {"the_checksum_gone", [](const std::string& p) { run_sql(p, "DELETE FROM seal"); }},
     {"first_schema_off_balance",
      [](const std::string& p) {
        // A table kept before bet actions were kept gets nothing added before it is read whole.
@@ -431,6 +451,153 @@ TEST_P(DamagedTable, IsFoundUnusableAndNeverWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedTable, ::testing::ValuesIn(kDamaged),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A table saved `saves` times by a program that then ended as a kill would end it, without a
+// goodbye to the database: its log holds the saves since the database was made.
+void saved_then_killed(const std::string& path, int saves) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Store::Opened how = Store::Opened::failed;
+    std::string why;
+    std::unique_ptr<Store> store = Store::open(path, false, how, why);
+    if (!store) ::_exit(10);
+    Facts facts = fresh_table();
+    for (int i = 1; i <= saves; ++i) {
+      stake(facts, Bet{1 + i % 5, 1 + i % 13, 2, Copper::normal, Size::full, 0});
+      if (!store->save(facts, RandomState{7, static_cast<std::uint64_t>(i)}, nullptr, why))
+        ::_exit(11);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+void flip(const std::string& path, std::size_t at) {
+  std::string bytes = read_file(path);
+  ASSERT_LT(at, bytes.size());
+  bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
+  write_file(path, bytes);
+}
+
+// What the kept table's files can lose or have damaged around its log, and what a start must
+// make of each: the table saved last, or unusable with the files left exactly as they were.
+TEST(KeptLog, EachLossOrDamageIsFoundAndACutOffWriteIsNot) {
+  constexpr std::size_t kFrame = 24 + 4096;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& db)> damage;
+    bool usable;
+    const char* why;
+  };
+  const Case cases[] = {
+      {.what = "nothing lost", .damage = [](const std::string&) {}, .usable = true, .why = ""},
+      {.what = "the log without its database",
+       .damage = [](const std::string& db) { std::filesystem::remove(db); },
+       .usable = false,
+       .why = "without its database"},
+      {.what = "the database without its log",
+       .damage = [](const std::string& db) { std::filesystem::remove(db + "-wal"); },
+       .usable = false,
+       .why = "its log is missing"},
+      {.what = "an empty database beside its log",
+       .damage = [](const std::string& db) { write_file(db, ""); },
+       .usable = false,
+       .why = "without its database"},
+      {.what = "a frame of the first save damaged",
+       .damage = [](const std::string& db) { flip(db + "-wal", 32 + 24 + 700); },
+       .usable = false,
+       .why = "its log is damaged"},
+      {.what = "the log's header damaged",
+       .damage = [](const std::string& db) { flip(db + "-wal", 17); },
+       .usable = false,
+       .why = "its log is damaged"},
+      {.what = "the last save's write cut off in its last frame",
+       .damage =
+           [](const std::string& db) {
+             std::string log = read_file(db + "-wal");
+             write_file(db + "-wal", log.substr(0, log.size() - kFrame / 2));
+           },
+       .usable = true,
+       .why = ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    const std::string path = (dir.path() / "table.db").string();
+    saved_then_killed(path, 4);
+    ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
+    ASSERT_GT(std::filesystem::file_size(path + "-wal"), 32u);
+    c.damage(path);
+    const std::string db_before = read_file(path);
+    const std::string log_before = read_file(path + "-wal");
+    Store::Opened how = Store::Opened::failed;
+    std::string why;
+    std::unique_ptr<Store> store = Store::open(path, false, how, why);
+    Loaded loaded;
+    if (store) loaded = load_from(*store);
+    if (c.usable) {
+      ASSERT_TRUE(store) << why;
+      ASSERT_EQ(loaded.how, Store::Opened::ok) << loaded.why;
+      ASSERT_TRUE(loaded.has_table);
+      EXPECT_EQ(check_state(loaded.facts), "");
+      EXPECT_GE(loaded.random.draws, 3u);  // the cut-off save at most is lost
+      continue;
+    }
+    const Store::Opened got = store ? loaded.how : how;
+    const std::string reason = store ? loaded.why : why;
+    EXPECT_EQ(got, Store::Opened::unusable) << reason;
+    EXPECT_NE(reason.find(c.why), std::string::npos) << reason;
+    EXPECT_FALSE(loaded.has_table);
+    store.reset();
+    EXPECT_TRUE(read_file(path) == db_before) << "the database was written";
+    EXPECT_TRUE(read_file(path + "-wal") == log_before) << "the log was written";
+  }
+}
+
+// A flipped bit anywhere in the database's pages is either found (unusable, nothing written) or
+// changes nothing of the table: never a different game under the same words.
+TEST(KeptLog, AFlippedBitIsFoundOrChangesNothing) {
+  ScratchDirectory dir;
+  const std::string path = (dir.path() / "table.db").string();
+  Facts saved = fresh_table();
+  for (int p = 1; p <= kPlayers; ++p)
+    for (int r = 1; r <= 13; r += 3)
+      stake(saved, Bet{p, r, 2 * p + r, Copper::normal, Size::full, 0});
+  const RandomState random{1851, 77};
+  {
+    std::unique_ptr<Store> store = open_store(path);
+    ASSERT_TRUE(store);
+    std::string why;
+    ASSERT_TRUE(store->save(saved, random, nullptr, why)) << why;
+  }
+  const std::string good = read_file(path);
+  int found = 0, same = 0;
+  for (std::size_t at = 100; at < good.size(); at += 53) {
+    std::string bytes = good;
+    bytes[at] = static_cast<char>(bytes[at] ^ (1 << (at % 8)));
+    write_file(path, bytes);
+    Store::Opened how = Store::Opened::failed;
+    std::string why;
+    std::unique_ptr<Store> store = Store::open(path, false, how, why);
+    Loaded loaded;
+    if (store) loaded = load_from(*store);
+    if (store && loaded.how == Store::Opened::ok && loaded.has_table) {
+      ++same;
+      expect_same(loaded.facts, saved);
+      EXPECT_EQ(loaded.random, random) << "byte " << at;
+    } else {
+      ++found;
+      EXPECT_NE(store ? loaded.how : how, Store::Opened::ok) << "byte " << at;
+    }
+    store.reset();
+    EXPECT_TRUE(read_file(path) == bytes) << "byte " << at << " was written over";
+  }
+  EXPECT_GT(found, 0);
+  EXPECT_GT(same + found, 100);
+}
 
 // A save writes again only the bet actions kept that changed, and what is read back is always
 // what was saved last: as actions are kept, taken back and cleared by a Deal.

@@ -418,6 +418,47 @@ TEST(KeptTable, TheTallyAfterAQuitAndTheStatsSummary) {
                      std::to_string(std::min(bank, 0)) + "\n");
 }
 
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// --stats reads the table as it is and leaves no file a quit does not leave; a start that ends
+// before the table is shown (no terminal) makes no directory and no file.
+TEST(KeptTable, StatsAndAStartWithoutATerminalLeaveNoFiles) {
+  ScratchDir dir;
+  const fs::path state = dir.path() / "state";
+  int status = -1;
+  run_plain(state, "", status);  // standard input is no terminal
+  EXPECT_EQ(status, 1);
+  EXPECT_FALSE(fs::exists(state));
+  {
+    PtyProgram program(kBinary, dir.path().string(), environment(state));
+    to_main_menu(program);
+    ASSERT_TRUE(deal_a_turn(program)) << program.output();
+    quit(program);
+  }
+  const std::vector<std::string> after_quit = names_in(state / "tavorn");
+  EXPECT_EQ(after_quit, (std::vector<std::string>{"lock", "table.db"}));
+  const std::string kept = read_bytes(state / "tavorn" / "table.db");
+  const std::string out = run_plain(state, "--stats", status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("Turns dealt: 1\n"), std::string::npos) << out;
+  EXPECT_EQ(names_in(state / "tavorn"), after_quit);
+  EXPECT_TRUE(read_bytes(state / "tavorn" / "table.db") == kept);
+  // While a table is played, --stats answers at once with what is saved.
+  PtyProgram program(kBinary, dir.path().string(), environment(state));
+  ASSERT_TRUE(program.wait_for_text("resumed")) << program.output();
+  program.settle(100ms);
+  ASSERT_TRUE(deal_again(program)) << program.output();  // resumed on Deal, the item last used
+  const std::string playing = run_plain(state, "--stats", status);
+  EXPECT_NE(playing.find("Turns dealt: 2\n"), std::string::npos) << playing;
+  EXPECT_EQ(status, 0);
+  quit(program);
+}
+
 TEST(KeptTable, NoSaveReadsAndWritesNothing) {
   ScratchDir dir;
   const fs::path state = dir.path() / "state";
