@@ -11,9 +11,11 @@
 #include "betting/take_back.h"
 #include "deck/deal.h"
 #include "deck/deck.h"
+#include "deck/odds.h"
 #include "display/bet_grid.h"
 #include "display/cue_window.h"
 #include "display/money_views.h"
+#include "display/odds_window.h"
 #include "display/viewers.h"
 #include "menu/menu_aux.h"
 #include "menu/menu_hdr.h"
@@ -23,7 +25,16 @@ namespace tavorn {
 namespace {
 
 // What an item of the main menu does; a blank item does nothing.
-enum class MainAction : std::uint8_t { none, deal, bet, symbols, bet_grid, bet_amts, winnings };
+enum class MainAction : std::uint8_t {
+  none,
+  deal,
+  bet,
+  odds,
+  symbols,
+  bet_grid,
+  bet_amts,
+  winnings
+};
 
 struct MainItem {
   std::string_view text;
@@ -41,7 +52,7 @@ constexpr std::array<MainItem, 13> kMainMenu{{
     {"Player 4", MainAction::bet, 4, '4'},
     {"Player 5", MainAction::bet, 5, '5'},
     {"", MainAction::none, 0, 0},
-    {"", MainAction::none, 0, 0},
+    {"Odds", MainAction::odds, 0, 'o'},
     {"", MainAction::none, 0, 0},
     {"Symbols", MainAction::symbols, 0, 0},
     {"Bet Grid", MainAction::bet_grid, 0, 0},
@@ -76,6 +87,20 @@ constexpr bool seats_every_player() {
   return seated == kPlayers;
 }
 static_assert(seats_every_player(), "the main menu has an item for each player, in order");
+
+// The odds of the next turn as the odds window shows them.
+OddsShown odds_shown(const NextTurnOdds& odds) {
+  OddsShown shown{.turn = odds.turn, .turns = kTurnsPerDeal, .unseen = odds.unseen};
+  for (std::size_t i = 0; i < odds.ranks.size(); ++i) {
+    const RankOdds& r = odds.ranks[i];
+    shown.lines[i] = {.rank = r.rank,
+                      .unseen = r.unseen,
+                      .wins = r.wins.tenths_of_percent(),
+                      .loses = r.loses.tenths_of_percent(),
+                      .splits = r.splits.tenths_of_percent()};
+  }
+  return shown;
+}
 
 // `q` quits here as Esc does (after the question), as in most programs; elsewhere it is a bell.
 constexpr std::array<Key, 1> kMainLeaveKeys = {Key::character('q')};
@@ -195,6 +220,10 @@ bool act_on_main_choice(Table& table, int choice, Key key) {
       return true;
     case MainAction::bet:
       player_betting(table, item.player);
+      return true;
+    case MainAction::odds:
+      show_odds(table, odds_shown(next_turn_odds(table.facts)));
+      show_bets(table, BetView::grid);
       return true;
     case MainAction::symbols:
       show_symbols_file(table);

@@ -336,6 +336,7 @@ std::vector<std::function<void(ScriptedTerminal&)>> keystrokes(const std::string
       {"d", {[](ScriptedTerminal& k) { k.key('d'); }, [](ScriptedTerminal& k) { k.key('D'); }}},
       {"u", {[](ScriptedTerminal& k) { k.key('u'); }}},
       {"U", {[](ScriptedTerminal& k) { k.key('U'); }}},
+      {"o", {[](ScriptedTerminal& k) { k.key('o'); }, [](ScriptedTerminal& k) { k.key('O'); }}},
       {"Others",
        {[](ScriptedTerminal& k) { k.key('x'); }, [](ScriptedTerminal& k) { k.pgup(); },
         [](ScriptedTerminal& k) { k.pgdn(); }, [](ScriptedTerminal& k) { k.key('\t'); }}},

@@ -444,7 +444,7 @@ TEST_F(InputEndToEnd, ARandomBurstLeavesTheTableRunningAndPlayable) {
   }
 }
 
-// The quick keys typed on a real terminal: in the main menu 1 to 5 and d move the highlight, in
+// The quick keys typed on a real terminal: in the main menu 1 to 5, d and o move the highlight, in
 // the rank picker each rank's letter or number does; Enter picks where they moved to, and only a
 // key with no item of its own rings the bell.
 TEST_F(InputEndToEnd, QuickKeysMoveTheHighlightInTheMainMenuAndTheRankPicker) {
@@ -467,6 +467,17 @@ TEST_F(InputEndToEnd, QuickKeysMoveTheHighlightInTheMainMenuAndTheRankPicker) {
   ASSERT_TRUE(table.wait_for_bells(mark, 1)) << table.report();
   ASSERT_TRUE(table.settle()) << table.report();
   EXPECT_EQ(table.highlight(), "Player 2");
+
+  // o to Odds, and Enter shows them; Esc brings the main menu back on Odds.
+  table.pane().keys("o");
+  ASSERT_TRUE(table.wait_for_highlight("Odds")) << table.report();
+  table.pane().keys("Enter");
+  ASSERT_TRUE(table.pane().wait_for_text("Turn 1 of 25, 51 cards unseen")) << table.report();
+  table.pane().keys("Escape");
+  ASSERT_TRUE(table.wait_for_main_menu()) << table.report();
+  ASSERT_TRUE(table.wait_for_highlight("Odds")) << table.report();
+  table.pane().keys("2");
+  ASSERT_TRUE(table.wait_for_highlight("Player 2")) << table.report();
 
   // Player 2's Normal Bets: the rank picker, over the main menu in the same place.
   table.pane().keys("Enter");
