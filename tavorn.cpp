@@ -30,11 +30,12 @@ int main(int argc, char** argv) {
   // says so on standard error and leaves the terminal alone.
   tavorn::Facts facts;
   std::optional<tavorn::RandomState> kept_random;
-  std::optional<tavorn::TableKeeper> keeper;
+  // Without --no-save the keeper keeps the table where it is kept; with it, it keeps nothing but
+  // this run's turns for the history view.
+  tavorn::TableKeeper keeper;
   if (options.keep) {
     std::string refusal;
-    keeper.emplace();
-    if (!keeper->open(state_dir, options.fresh, facts, kept_random, refusal)) {
+    if (!keeper.open(state_dir, options.fresh, facts, kept_random, refusal)) {
       std::fprintf(stderr, "tavorn: %s\n", refusal.c_str());
       return 1;
     }
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
   auto terminal = tavorn::open_real_terminal(options.mouse, options.ascii, error);
   if (!terminal) {
     // No table was shown: none is kept, and nothing is left behind.
-    if (keeper) keeper->abandon();
+    if (options.keep) keeper.abandon();
     std::fprintf(stderr, "tavorn: %s\n", error.c_str());
     return 1;
   }
@@ -55,9 +56,9 @@ int main(int argc, char** argv) {
                                     : options.seed ? tavorn::MersenneSource(*options.seed)
                                                    : tavorn::MersenneSource();
     tavorn::Console console(*terminal);
-    tavorn::Table table{console, facts, random, keeper ? &*keeper : nullptr};
-    if (keeper) keeper->use_random(&random);
-    tavorn::run_table(table, keeper && keeper->resumed());
+    tavorn::Table table{console, facts, random, &keeper};
+    keeper.use_random(&random);
+    tavorn::run_table(table, keeper.resumed());
     quit = true;
   } catch (const tavorn::InputEnded&) {
     status = 1;  // the terminal went away
@@ -69,12 +70,12 @@ int main(int argc, char** argv) {
   // tally go to the shell's screen, after it.
   tavorn::close_real_terminal();
   if (!error.empty()) std::fprintf(stderr, "tavorn: %s\n", error.c_str());
-  if (keeper) {
-    keeper->table_ended();
-    for (const std::string& message : keeper->messages())
+  if (options.keep) {
+    keeper.table_ended();
+    for (const std::string& message : keeper.messages())
       std::fprintf(stderr, "tavorn: %s\n", message.c_str());
     if (quit) {
-      std::fputs(tavorn::tally_text(facts, keeper->turns_dealt()).c_str(), stdout);
+      std::fputs(tavorn::tally_text(facts, keeper.turns_dealt()).c_str(), stdout);
       std::fflush(stdout);
     }
   }

@@ -168,8 +168,12 @@ void TableKeeper::action_done(const Facts& facts) {
     const Dealer* dealer = facts.dealer.first();
     turn->bank = dealer != nullptr ? dealer->bank : 0;
     ++turns_;
+    run_turns_.push_back({turn->number, turn->winner, turn->loser, turn->bank - bank_});
   }
   main_pile_ = main_now;
+  // Only a turn moves the bank, so the bank at one action is the bank before the next turn.
+  const Dealer* dealer = facts.dealer.first();
+  bank_ = dealer != nullptr ? dealer->bank : 0;
   if (connect_at_first_save_) {
     connect_at_first_save_ = false;
     connect(true, false, nullptr, nullptr);
@@ -194,6 +198,20 @@ void TableKeeper::table_ended() {
   if (store_->record_session(why) || save_failed_) return;
   save_failed_ = true;
   messages_.push_back("the table could not be saved: " + why);
+}
+
+std::vector<KeptTurn> TableKeeper::kept_turns() {
+  if (store_ != nullptr && !save_failed_) {
+    std::string why;
+    if (std::optional<std::vector<TurnEntry>> entries = store_->turns(kHistoryTurns, why)) {
+      std::vector<KeptTurn> kept;
+      kept.reserve(entries->size());
+      for (const TurnEntry& e : *entries)
+        kept.push_back({e.turn.number, e.turn.winner, e.turn.loser, e.bank_change});
+      return kept;
+    }
+  }
+  return run_turns_;
 }
 
 std::string TableKeeper::take_notice() {

@@ -43,6 +43,11 @@ class TableKeeper : public Keeper {
   void table_ended();
   // The next notice for the status line, once each: "" when there is none.
   std::string take_notice() override;
+  // The kept table's newest turns (at most kHistoryTurns) from where it is kept while saves go
+  // through; else (nothing kept, or what is kept cannot be read or is behind) this run's turns.
+  std::vector<KeptTurn> kept_turns() override;
+  // The turns the history view reads from where the table is kept: a hundred deals.
+  static constexpr int kHistoryTurns = 2500;
   // What went wrong with keeping the table, in full, for standard error after the end.
   const std::vector<std::string>& messages() const { return messages_; }
 
@@ -68,6 +73,8 @@ class TableKeeper : public Keeper {
   bool resumed_ = false;
   bool save_failed_ = false;
   int turns_ = 0;
+  std::vector<KeptTurn> run_turns_;       // the turns dealt in this run, oldest first
+  Money bank_ = 0;                        // the dealer's bank at the last action: before a turn
   std::optional<std::size_t> main_pile_;  // cards left to deal at the last save
 };
 

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/kept_table.h"
 #include "app/run_table.h"
+#include "deck/turns_dealt.h"
 #include "tests/support/deck_test_support.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/test_support.h"
 
 namespace tavorn {
@@ -88,6 +91,107 @@ TEST(OddsView, FollowsTheDealToTheHock) {
     k.key('o').enter();
   });
   EXPECT_EQ(inside(*mid, 0), padded(" Turn 12 of 25, 29 cards unseen", 38));
+}
+
+// The turns the history window shows on its first page, as "winner loser bank" of each row.
+std::vector<std::string> history_turns_shown(const TestTable& t) {
+  std::vector<std::string> out;
+  for (int r = 0; r < 13; ++r) {
+    const std::string row = inside(t, r);
+    if (row.size() < 37 || row[4] < '0' || row[4] > '9') continue;
+    std::string bank = row.substr(22, 15);
+    bank.erase(0, bank.find_first_not_of(' '));
+    out.push_back(std::string(1, row[7]) + " " + row[15] + " " + bank);
+  }
+  return out;
+}
+
+std::string turn_shown(const TopCards& t, const std::string& bank) {
+  return std::string(1, testing::letter_of(t.winner)) + " " + testing::letter_of(t.loser) + " " +
+         bank;
+}
+
+TEST(HistoryView, WithNothingDealtItSaysSo) {
+  for (auto open : std::vector<std::function<void(ScriptedTerminal&)>>{
+           [](ScriptedTerminal& k) { k.down(7).enter(); },
+           [](ScriptedTerminal& k) { k.key('h').enter(); }}) {
+    auto t = run(open);
+    EXPECT_NE(t->row(0).find(" History of the Deals "), std::string::npos) << t->row(0);
+    EXPECT_EQ(inside(*t, 0), padded(" Nothing has been dealt yet.", 38));
+  }
+}
+
+// Player 1 stakes $2 on the 3, the 5 and the 8, then the table deals three turns (3 over 4, 5 over
+// 6, 7 over 8, every coin of the shuffle 0): each row of the history is a turn dealt, in order,
+// with what the bank won or lost on it. A table kept nowhere (--no-save) remembers this run's
+// turns; without any keeper only the cards are known.
+TEST(HistoryView, ShowsThisDealsTurnsInOrderWithTheBanksChanges) {
+  auto play = [](ScriptedTerminal& k) {
+    k.enter();  // Player 1's Bet Action menu; then Normal Bets on each rank
+    for (const char* rank : {"3", "5", "8"}) k.enter().text(rank).enter();
+    k.esc();
+  };
+  for (const bool keeper : {true, false}) {
+    SCOPED_TRACE(keeper ? "a keeper that keeps nothing" : "no keeper");
+    TestTable t;
+    TableKeeper memory;
+    if (keeper) t.table.keeper = &memory;
+    t.terminal.enter();
+    play(t.terminal);
+    t.terminal.key('d').enter().key('d').enter().key('d').enter().key('h').enter();
+    EXPECT_THROW(run_table(t.table), InputEnded);
+    const std::vector<TopCards> dealt = turns_of_this_deal(t.facts);
+    ASSERT_EQ(dealt.size(), 3u);
+    const std::vector<std::string> shown = history_turns_shown(t);
+    ASSERT_EQ(shown.size(), 3u);
+    if (keeper) {
+      EXPECT_EQ(shown,
+                (std::vector<std::string>{turn_shown(dealt[0], "-$2"), turn_shown(dealt[1], "-$2"),
+                                          turn_shown(dealt[2], "+$2")}));
+      EXPECT_EQ(t.facts.dealer.first()->bank, -2);
+    } else {
+      EXPECT_EQ(shown,
+                (std::vector<std::string>{turn_shown(dealt[0], "?"), turn_shown(dealt[1], "?"),
+                                          turn_shown(dealt[2], "?")}));
+    }
+    EXPECT_EQ(dealt, (std::vector<TopCards>{{3, 4}, {5, 6}, {7, 8}}));
+  }
+}
+
+// A kept table's history outlives the run: the table ended by a kill (the script running out),
+// resumed, shows the turns of the run before and goes on adding its own.
+TEST(HistoryView, AKeptTableShowsTheTurnsOfTheRunsBefore) {
+  ScratchDirectory dir;
+  const std::string state = (dir.path() / "state").string();
+  std::vector<TopCards> dealt;
+  {
+    TestTable t;
+    TableKeeper keeper;
+    std::optional<RandomState> random;
+    std::string refusal;
+    ASSERT_TRUE(keeper.open(state, false, t.facts, random, refusal));
+    t.table.keeper = &keeper;
+    t.terminal.enter().key('d').enter().key('d').enter();
+    EXPECT_THROW(run_table(t.table), InputEnded);
+    dealt = turns_of_this_deal(t.facts);
+  }
+  ASSERT_EQ(dealt.size(), 2u);
+  TestTable t;
+  TableKeeper keeper;
+  std::optional<RandomState> random;
+  std::string refusal;
+  ASSERT_TRUE(keeper.open(state, false, t.facts, random, refusal));
+  ASSERT_TRUE(keeper.resumed());
+  t.table.keeper = &keeper;
+  t.terminal.key('d').enter().key('h').enter();
+  EXPECT_THROW(run_table(t.table, true), InputEnded);
+  const std::vector<TopCards> now = turns_of_this_deal(t.facts);
+  ASSERT_EQ(now.size(), 3u);
+  EXPECT_EQ(std::vector<TopCards>(now.begin(), now.begin() + 2), dealt);
+  EXPECT_EQ(inside(t, 0), padded(" Deal 1, this deal: 3 turns", 38));
+  const std::vector<std::string> shown = history_turns_shown(t);
+  EXPECT_EQ(shown, (std::vector<std::string>{turn_shown(now[0], "$0"), turn_shown(now[1], "$0"),
+                                             turn_shown(now[2], "$0")}));
 }
 
 }  // namespace

@@ -7,13 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "app/deal_history.h"
 #include "betting/bet_menu.h"
 #include "betting/take_back.h"
 #include "deck/deal.h"
 #include "deck/deck.h"
 #include "deck/odds.h"
+#include "deck/turns_dealt.h"
 #include "display/bet_grid.h"
 #include "display/cue_window.h"
+#include "display/history_window.h"
 #include "display/money_views.h"
 #include "display/odds_window.h"
 #include "display/viewers.h"
@@ -30,6 +33,7 @@ enum class MainAction : std::uint8_t {
   deal,
   bet,
   odds,
+  history,
   symbols,
   bet_grid,
   bet_amts,
@@ -53,7 +57,7 @@ constexpr std::array<MainItem, 13> kMainMenu{{
     {"Player 5", MainAction::bet, 5, '5'},
     {"", MainAction::none, 0, 0},
     {"Odds", MainAction::odds, 0, 'o'},
-    {"", MainAction::none, 0, 0},
+    {"History", MainAction::history, 0, 'h'},
     {"Symbols", MainAction::symbols, 0, 0},
     {"Bet Grid", MainAction::bet_grid, 0, 0},
     {"Bet Amts", MainAction::bet_amts, 0, 0},
@@ -223,6 +227,12 @@ bool act_on_main_choice(Table& table, int choice, Key key) {
       return true;
     case MainAction::odds:
       show_odds(table, odds_shown(next_turn_odds(table.facts)));
+      show_bets(table, BetView::grid);
+      return true;
+    case MainAction::history:
+      show_history(table, deal_history(turns_of_this_deal(table.facts),
+                                       table.keeper != nullptr ? table.keeper->kept_turns()
+                                                               : std::vector<KeptTurn>{}));
       show_bets(table, BetView::grid);
       return true;
     case MainAction::symbols:

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "table/console.h"
 #include "table/facts.h"
+#include "table/kept_turn.h"
 #include "table/random_source.h"
 
 namespace tavorn {
@@ -55,6 +57,9 @@ class Keeper {
   // A notice for the status line of the next main menu (the table was resumed, cannot be kept),
   // each given once; "" when there is none.
   virtual std::string take_notice() { return ""; }
+  // The turns of the table as it keeps them, oldest first, this run's among them: those of earlier
+  // runs from where it is kept, or this run's alone when it is kept nowhere. Empty for none.
+  virtual std::vector<KeptTurn> kept_turns() { return {}; }
 };
 
 struct Table {

@@ -337,6 +337,7 @@ std::vector<std::function<void(ScriptedTerminal&)>> keystrokes(const std::string
       {"u", {[](ScriptedTerminal& k) { k.key('u'); }}},
       {"U", {[](ScriptedTerminal& k) { k.key('U'); }}},
       {"o", {[](ScriptedTerminal& k) { k.key('o'); }, [](ScriptedTerminal& k) { k.key('O'); }}},
+      {"h", {[](ScriptedTerminal& k) { k.key('h'); }, [](ScriptedTerminal& k) { k.key('H'); }}},
       {"Others",
        {[](ScriptedTerminal& k) { k.key('x'); }, [](ScriptedTerminal& k) { k.pgup(); },
         [](ScriptedTerminal& k) { k.pgdn(); }, [](ScriptedTerminal& k) { k.key('\t'); }}},

@@ -444,8 +444,8 @@ TEST_F(InputEndToEnd, ARandomBurstLeavesTheTableRunningAndPlayable) {
   }
 }
 
-// The quick keys typed on a real terminal: in the main menu 1 to 5, d and o move the highlight, in
-// the rank picker each rank's letter or number does; Enter picks where they moved to, and only a
+// The quick keys typed on a real terminal: in the main menu 1 to 5, d, o and h move the highlight,
+// in the rank picker each rank's letter or number does; Enter picks where they moved to, and only a
 // key with no item of its own rings the bell.
 TEST_F(InputEndToEnd, QuickKeysMoveTheHighlightInTheMainMenuAndTheRankPicker) {
   TableInPane table("LC_ALL=C.UTF-8");
@@ -476,6 +476,13 @@ TEST_F(InputEndToEnd, QuickKeysMoveTheHighlightInTheMainMenuAndTheRankPicker) {
   table.pane().keys("Escape");
   ASSERT_TRUE(table.wait_for_main_menu()) << table.report();
   ASSERT_TRUE(table.wait_for_highlight("Odds")) << table.report();
+  // h to History, which has nothing to show yet.
+  table.pane().keys("h");
+  ASSERT_TRUE(table.wait_for_highlight("History")) << table.report();
+  table.pane().keys("Enter");
+  ASSERT_TRUE(table.pane().wait_for_text("Nothing has been dealt yet.")) << table.report();
+  table.pane().keys("Escape");
+  ASSERT_TRUE(table.wait_for_main_menu()) << table.report();
   table.pane().keys("2");
   ASSERT_TRUE(table.wait_for_highlight("Player 2")) << table.report();
 
