@@ -14,14 +14,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/kept_table.h"
 #include "app/run_table.h"
+#include "betting/bet_action.h"
 #include "betting/settle.h"
+#include "betting/take_back.h"
 #include "deck/deal.h"
 #include "deck/deck.h"
 #include "display/bet_grid.h"
@@ -270,6 +275,67 @@ BENCHMARK(BM_SaveAction)
                         })
     ->Unit(benchmark::kMicrosecond);
 
+// One saved bet action with bet actions kept to take back: on a full layout with Arg() of them kept
+// since the Deal, a stake coppered and kept, then taken back, in turn: each a save of one.
+void BM_SaveActionKept(benchmark::State& state) {
+  struct Kept {
+    std::filesystem::path dir;
+    TableKeeper keeper;
+    Facts facts;
+    MersenneSource random{20261223};
+    explicit Kept(int kept_before) {
+      std::string pattern = (std::filesystem::temp_directory_path() / "tavorn-bench-XXXXXX");
+      if (::mkdtemp(pattern.data()) != nullptr) dir = pattern;
+      std::optional<RandomState> kept;
+      std::string refusal;
+      facts.dealer.add_front(Dealer{0});
+      for (int i = 0; i < 52; ++i) facts.card_deck.add_end(CardDeck{Pile::main, 1 + i % 13});
+      for (int r = 1; r <= kRanks; ++r) facts.card_cue.add_end(CardCue{r, 0, ""});
+      fill_layout(facts);
+      for (int i = 0; i < kept_before; ++i) copper_one();
+      keeper.open((dir / "tavorn").string(), true, facts, kept, refusal);
+      keeper.use_random(&random);
+      keeper.action_done(facts);
+    }
+    ~Kept() {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+    void copper_one() {
+      const Bet bet = *facts.bet.first();
+      do_bet_action_facts(bet.player,
+                          bet.copper == Copper::normal ? BetAction::against : BetAction::for_,
+                          bet.rank);
+    }
+    void do_bet_action_facts(int player, BetAction::Kind kind, int rank) {
+      BetFacts before = copy_bet_facts(facts);
+      apply_bet_action(facts, player, BetAction::on(kind, rank));
+      keep_for_take_back(facts, player, kind == BetAction::for_ ? Move::normal : Move::copper, rank,
+                         std::move(before));
+    }
+  };
+  // One table for each count, kept over the repetitions, so that each measures a single save.
+  static std::map<std::int64_t, std::unique_ptr<Kept>> tables;
+  std::unique_ptr<Kept>& kept = tables[state.range(0)];
+  if (!kept) kept = std::make_unique<Kept>(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    if (kept->facts.take_back.size() > static_cast<std::size_t>(state.range(0)))
+      take_back_last(kept->facts);
+    else
+      kept->copper_one();
+    kept->keeper.action_done(kept->facts);
+  }
+  if (!kept->keeper.keeping()) state.SkipWithError("the table could not be saved");
+}
+BENCHMARK(BM_SaveActionKept)
+    ->Arg(0)
+    ->Arg(20)
+    ->Arg(90)
+    ->Iterations(1)
+    ->Repetitions(101)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+
 // The terminfo description the writer's benchmarks write for; nothing, and the benchmark skipped,
 // where the machine has none.
 std::optional<TerminalCaps> xterm_caps(benchmark::State& state) {
@@ -364,8 +430,8 @@ BENCHMARK(BM_WriterDeal);
 // A help text of about 60 MB in a directory of its own, made once: lines of 72 characters.
 const std::string& large_help_path() {
   static const std::string path = [] {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tavorn-bench-help-" + std::to_string(::getpid()));
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("tavorn-bench-help-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string file = (dir / "TAVORN.HLP").string();
     std::FILE* f = std::fopen(file.c_str(), "wb");

@@ -81,19 +81,14 @@ std::vector<Row> rows_of(const Facts& facts) {
   return rows;
 }
 
-// The rows of each bet action kept for taking back, oldest first.
-std::vector<std::vector<Row>> take_back_rows(const Facts& facts) {
-  std::vector<std::vector<Row>> levels;
-  for (const TakeBack& t : facts.take_back) {
-    Facts before;
-    restore_bet_facts(before, t.before);
-    std::vector<Row> rows = {
-        Row{kTakeBackMove, {t.player, static_cast<int>(t.move), t.value}, {}},
-        Row{kTakeBackLedger, {t.before.ledger.taken_away, t.before.ledger.past_limit}, {}}};
-    for (Row& r : rows_of(before)) rows.push_back(std::move(r));
-    levels.push_back(std::move(rows));
-  }
-  return levels;
+std::vector<Row> take_back_level_rows(const TakeBack& t) {
+  Facts before;
+  restore_bet_facts(before, t.before);
+  std::vector<Row> rows = {
+      Row{kTakeBackMove, {t.player, static_cast<int>(t.move), t.value}, {}},
+      Row{kTakeBackLedger, {t.before.ledger.taken_away, t.before.ledger.past_limit}, {}}};
+  for (Row& r : rows_of(before)) rows.push_back(std::move(r));
+  return rows;
 }
 
 // Adds the fact a row holds at the end of its list; false when a field is out of its range, so

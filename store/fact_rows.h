@@ -34,8 +34,9 @@ std::vector<FactRow> rows_of(const Facts& facts);
 // that no value the table never makes reaches it.
 bool add_row(Facts& facts, const FactRow& r);
 
-// The rows of each bet action kept for taking back, oldest first.
-std::vector<std::vector<FactRow>> take_back_rows(const Facts& facts);
+// The rows of one bet action kept for taking back: the move, the money's books before it, then the
+// facts it could change as they stood before it.
+std::vector<FactRow> take_back_level_rows(const TakeBack& kept);
 
 // Reads the rows of one bet action kept for taking back into `kept`; false when they are not
 // rows such a one is written as, or a field is out of its range. check_take_back checks the rest.

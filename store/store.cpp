@@ -209,6 +209,28 @@ struct RowHash {
   }
 };
 
+// The checksum share of one row of `take_back`, as state_sum reads it: every column a whole number.
+std::uint64_t take_back_row_sum(std::size_t level, std::size_t pos, const FactRow& r) {
+  static constexpr char kName[] = "take_back";
+  RowHash h;
+  h.add(kName, sizeof kName);
+  const std::int64_t columns[] = {static_cast<std::int64_t>(level),
+                                  static_cast<std::int64_t>(pos),
+                                  r.kind,
+                                  r.v[0],
+                                  r.v[1],
+                                  r.v[2],
+                                  r.v[3],
+                                  r.v[4],
+                                  r.v[5]};
+  for (std::int64_t v : columns) {
+    const unsigned char type = SQLITE_INTEGER;
+    h.add(&type, 1);
+    h.add(&v, sizeof v);
+  }
+  return h.done();
+}
+
 // The history's compact forms: a stake's outcome in one byte, each player's winnings as the
 // player's number and the amount in the fewest bytes (zigzag, seven bits a byte).
 std::string pack_outcomes(const std::vector<GhostBet>& outcomes) {
@@ -540,7 +562,7 @@ Store::Opened Store::load(Facts& facts, RandomState& random, bool& has_table, st
     return unusable("its log is missing: the table saved last is in it");
   {
     std::string error;
-    const std::optional<std::uint64_t> sum = state_sum(error);
+    const std::optional<std::uint64_t> sum = state_sum(error, true);
     if (!sum) return unusable("cannot read it: " + error);
     Statement s(db_, "SELECT sum FROM seal WHERE id = 1");
     rc = s.step();
@@ -628,6 +650,13 @@ Store::Opened Store::load(Facts& facts, RandomState& random, bool& has_table, st
       loaded.take_back.push_back(std::move(t));
     }
   }
+  std::vector<std::uint64_t> take_back_sums;
+  for (std::size_t level = 0; level < take_back.size(); ++level) {
+    std::uint64_t sum = 0;
+    for (std::size_t pos = 0; pos < take_back[level].size(); ++pos)
+      sum += take_back_row_sum(level, pos, take_back[level][pos]);
+    take_back_sums.push_back(sum);
+  }
   // The table must be one that could have been played to here: whole by the same check a debug
   // build runs after every pass of the main loop, with its dealer and its deck, and so must each
   // table a take-back would bring back.
@@ -647,15 +676,22 @@ Store::Opened Store::load(Facts& facts, RandomState& random, bool& has_table, st
   summary_ = std::move(summary);
   new_table_ = false;
   last_saved_rows_ = std::move(rows);
-  last_saved_take_back_ = std::move(take_back);
+  last_saved_take_back_ = facts.take_back;
+  take_back_sums_ = std::move(take_back_sums);
   last_random_ = state;
   return Opened::ok;
 }
 
-std::optional<std::uint64_t> Store::state_sum(std::string& why) {
+std::optional<std::uint64_t> Store::state_sum(std::string& why, bool read_take_back) {
   std::uint64_t sum = 0;
   for (const SchemaPart& part : kSchema) {
     if (!part.state) continue;
+    // The bet actions kept can be many rows, each written once: their shares are kept as they
+    // are written, not read again at every save.
+    if (!read_take_back && std::strcmp(part.name, "take_back") == 0) {
+      for (std::uint64_t share : take_back_sums_) sum += share;
+      continue;
+    }
     const std::string sql = std::string("SELECT * FROM ") + part.name;
     Statement s(db_, sql.c_str());
     int rc;
@@ -741,8 +777,7 @@ bool Store::write_kept(std::string& why) {
 }
 
 bool Store::write_state(const Facts& facts, const RandomState& random, const std::vector<Row>& rows,
-                        const std::vector<std::vector<Row>>& take_back, const TurnRecord* turn,
-                        std::string& why) {
+                        std::size_t take_back_from, const TurnRecord* turn, std::string& why) {
   if (new_table_ || table_no_ == 0) {
     table_no_ = ++summary_.tables;
     summary_.sessions = summary_.turns = 0;
@@ -768,7 +803,7 @@ bool Store::write_state(const Facts& facts, const RandomState& random, const std
       }
     }
   }
-  if (!save_take_back(take_back, why)) return false;
+  if (!save_take_back(facts, take_back_from, why)) return false;
   random_ = random;
   ledger_ = facts.ledger;
   if (turn != nullptr) {
@@ -818,12 +853,14 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
     return false;
   }
   std::vector<Row> rows = rows_of(facts);
-  std::vector<std::vector<Row>> take_back = take_back_rows(facts);
+  const std::size_t take_back_from = first_take_back_changed(facts);
+  const bool take_back_saved =
+      take_back_from == facts.take_back.size() && take_back_from == last_saved_take_back_.size();
   // Nothing to write when nothing of the game changed since the last save or the load, not even
   // the session: a resumed table's first frame then waits for no disk, and a view closed writes
   // nothing. What the menus remember goes with the next save that writes.
   if (turn == nullptr && !new_table_ && last_random_ && *last_random_ == random &&
-      same_game(rows, last_saved_rows_) && take_back == last_saved_take_back_)
+      same_game(rows, last_saved_rows_) && take_back_saved)
     return true;
 
   const bool creating = db_ == nullptr;
@@ -837,9 +874,10 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
   const std::int64_t table_before = table_no_;
   const RandomState random_before = random_;
   const MoneyLedger ledger_before = ledger_;
+  const std::vector<std::uint64_t> take_back_sums_before = take_back_sums_;
   std::string error;
   bool ok = creating || exec(db_, "BEGIN IMMEDIATE", &error) == SQLITE_OK;
-  ok = ok && write_state(facts, random, rows, take_back, turn, error) && commit(error);
+  ok = ok && write_state(facts, random, rows, take_back_from, turn, error) && commit(error);
   if (!ok) {
     why = "cannot write it: " + error;
     if (creating) {
@@ -855,11 +893,15 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
     table_no_ = table_before;
     random_ = random_before;
     ledger_ = ledger_before;
+    take_back_sums_ = take_back_sums_before;
     return false;
   }
   new_table_ = false;
   last_saved_rows_ = std::move(rows);
-  last_saved_take_back_ = std::move(take_back);
+  last_saved_take_back_.resize(take_back_from);
+  last_saved_take_back_.insert(
+      last_saved_take_back_.end(),
+      facts.take_back.begin() + static_cast<std::ptrdiff_t>(take_back_from), facts.take_back.end());
   last_random_ = random;
   if (creating) {
     // The one sync: the log is taken on now, and the database's page that says so is synced with
@@ -903,27 +945,36 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
   return true;
 }
 
-bool Store::save_take_back(const std::vector<std::vector<FactRow>>& levels, std::string& why) {
-  // Only the levels from the first that differs from the saved ones are written again: a bet
-  // action adds one level, a take-back removes one, a Deal all of them. Before the first load or
-  // save the file's levels are not known (a fresh table over a kept one), and all of them go.
+std::size_t Store::first_take_back_changed(const Facts& facts) const {
+  // Before the first load or save the file's levels are not known (a fresh table over a kept
+  // one): all of them are written again.
+  if (!last_random_) return 0;
   std::size_t same = 0;
-  const bool known = last_random_.has_value();
-  while (known && same < levels.size() && same < last_saved_take_back_.size() &&
-         levels[same] == last_saved_take_back_[same])
+  while (same < facts.take_back.size() && same < last_saved_take_back_.size() &&
+         facts.take_back[same] == last_saved_take_back_[same])
     ++same;
-  if (known && same == levels.size() && same == last_saved_take_back_.size()) return true;
+  return same;
+}
+
+bool Store::save_take_back(const Facts& facts, std::size_t from, std::string& why) {
+  // Only the levels from the first that differs from the saved ones are written again: a bet
+  // action adds one level, a take-back removes one, a Deal all of them.
+  if (from == facts.take_back.size() && from == last_saved_take_back_.size() && last_random_)
+    return true;
   Statement drop(db_, "DELETE FROM take_back WHERE level >= ?");
-  if (!drop.bind(static_cast<std::int64_t>(same)).run()) {
+  if (!drop.bind(static_cast<std::int64_t>(from)).run()) {
     why = drop.why();
     return false;
   }
+  take_back_sums_.resize(std::min(from, take_back_sums_.size()));
   Statement add(db_,
                 "INSERT INTO take_back (level, pos, kind, a, b, c, d, e, f) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  for (std::size_t level = same; level < levels.size(); ++level) {
-    for (std::size_t pos = 0; pos < levels[level].size(); ++pos) {
-      const Row& r = levels[level][pos];
+  for (std::size_t level = from; level < facts.take_back.size(); ++level) {
+    const std::vector<Row> rows = take_back_level_rows(facts.take_back[level]);
+    std::uint64_t share = 0;
+    for (std::size_t pos = 0; pos < rows.size(); ++pos) {
+      const Row& r = rows[pos];
       add.again();
       add.bind(static_cast<std::int64_t>(level)).bind(static_cast<std::int64_t>(pos)).bind(r.kind);
       for (std::int64_t v : r.v) add.bind(v);
@@ -931,7 +982,9 @@ bool Store::save_take_back(const std::vector<std::vector<FactRow>>& levels, std:
         why = add.why();
         return false;
       }
+      share += take_back_row_sum(level, pos, r);
     }
+    take_back_sums_.push_back(share);
   }
   return true;
 }

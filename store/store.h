@@ -134,20 +134,23 @@ class Store {
   bool create(std::string& why);
   bool set_up(bool read_only, Opened& how, std::string& why);
   bool write_state(const Facts& facts, const RandomState& random, const std::vector<FactRow>& rows,
-                   const std::vector<std::vector<FactRow>>& take_back, const TurnRecord* turn,
-                   std::string& why);
+                   std::size_t take_back_from, const TurnRecord* turn, std::string& why);
   bool ensure_session(std::string& why);
-  bool save_take_back(const std::vector<std::vector<FactRow>>& levels, std::string& why);
+  std::size_t first_take_back_changed(const Facts& facts) const;
+  bool save_take_back(const Facts& facts, std::size_t from, std::string& why);
   bool write_kept(std::string& why);
   bool seal(std::string& why);
-  std::optional<std::uint64_t> state_sum(std::string& why);
+  // The checksum of the saved state; the bet actions kept count as this store knows them saved,
+  // unless `read_take_back`.
+  std::optional<std::uint64_t> state_sum(std::string& why, bool read_take_back = false);
   bool commit(std::string& why);
   void close();
 
   sqlite3* db_ = nullptr;
   std::string path_;
-  std::vector<FactRow> last_saved_rows_;                    // the table saved last, as its rows
-  std::vector<std::vector<FactRow>> last_saved_take_back_;  // its bet actions kept, as rows
+  std::vector<FactRow> last_saved_rows_;        // the table saved last, as its rows
+  std::vector<TakeBack> last_saved_take_back_;  // its bet actions kept
+  std::vector<std::uint64_t> take_back_sums_;   // each one's share of the checksum
   std::optional<RandomState> last_random_;
   RandomState random_;  // the random source's state as the kept row holds it
   MoneyLedger ledger_;  // the money's books as the kept row holds them

@@ -626,9 +626,24 @@ TEST(Store, TheBetActionsKeptComeBackAsSavedLast) {
     ASSERT_EQ(loaded.how, Store::Opened::ok) << loaded.why;
     expect_same(loaded.facts, saved);
   }
+  // A store that read them saves on from there, a bet action more and then one fewer: what it
+  // knows of those saved is what the file holds, checksum and all.
+  std::unique_ptr<Store> reader = open_store(path);
+  ASSERT_TRUE(reader);
+  ASSERT_EQ(load_from(*reader).how, Store::Opened::ok);
+  for (int n : {3, 1}) {
+    SCOPED_TRACE(n);
+    const Facts saved = kept(n);
+    std::string why;
+    ASSERT_TRUE(reader->save(saved, RandomState{1, 2}, nullptr, why)) << why;
+    std::unique_ptr<Store> again = open_store(path);
+    ASSERT_TRUE(again);
+    const Loaded loaded = load_from(*again);
+    ASSERT_EQ(loaded.how, Store::Opened::ok) << loaded.why;
+    expect_same(loaded.facts, saved);
+  }
 }
 
-// A table kept by the schema before bet actions were kept is read as it was and kept on.
 TEST(StateDirectory, ComesFromXdgStateHomeThenHome) {
   EXPECT_EQ(state_directory("/x/state", "/home/p"), "/x/state/tavorn");
   EXPECT_EQ(state_directory("", "/home/p"), "/home/p/.local/state/tavorn");
