@@ -295,15 +295,17 @@ bool is_link(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// The whole of a file, or nothing when it is not there; false when it is there but unreadable.
-bool read_whole(const std::string& path, std::optional<std::string>& bytes) {
+// The whole of a file, or its first `most` bytes, or nothing when it is not there; false when it
+// is there but unreadable.
+bool read_whole(const std::string& path, std::optional<std::string>& bytes,
+                std::size_t most = std::string::npos) {
   bytes.reset();
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;
   std::string all;
   char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  while (all.size() < most) {
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, most - all.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
@@ -386,7 +388,8 @@ std::unique_ptr<Store> Store::open(const std::string& path, bool read_only, Open
   for (const std::string& p : {path, log, path + "-shm"})
     if (is_link(p)) return refuse(Opened::failed, p + " is a symbolic link");
   std::optional<std::string> header;
-  if (!read_whole(path, header)) return refuse(Opened::failed, path + ": " + std::strerror(errno));
+  if (!read_whole(path, header, 100))
+    return refuse(Opened::failed, path + ": " + std::strerror(errno));
   std::optional<std::string> log_bytes;
   if (!read_whole(log, log_bytes)) return refuse(Opened::failed, log + ": " + std::strerror(errno));
   std::unique_ptr<Store> store(new Store(nullptr, path));
