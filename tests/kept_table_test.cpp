@@ -161,10 +161,11 @@ void to_main_menu(PtyProgram& program, const std::string& status = "F1=Help") {
 }
 
 // Whether the output from `mark` on shows a turn dealt: its winner, or a split. Only the changed
-// cells are sent, so a split over the soda's line comes without the S the two share.
+// cells are sent, so a split over the soda's line comes without the S the two share, and the
+// blank after "Winner:" may be moved over.
 auto dealt(std::size_t mark) {
   return [mark](const std::string& out) {
-    return out.find("Winner: ", mark) != std::string::npos ||
+    return out.find("Winner:", mark) != std::string::npos ||
            out.find("plit: ", mark) != std::string::npos;
   };
 }
