@@ -131,7 +131,8 @@ class Console {
   // button clicked.
   void view_text(std::string_view text);
   // The same for a file opened with open_text_file, read as far as the rows shown need: the first
-  // page after the first piece of the file, the rest as it is scrolled to (End reads to the end).
+  // page after the first piece of the file, the rest as it is scrolled to (End reads the last page
+  // back from the end, and the rows above it as they are scrolled to).
   // The screens are those view_text gives for the file's whole text.
   void view_text(const TextFile& file);
   // Where a view showing `page` of its `rows` rows from row `top` stands after the scan code

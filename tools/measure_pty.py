@@ -13,7 +13,10 @@ measured resumed, from a table kept in play before (to the main menu with its no
 table it also measures
 bets placed and Deals, and closing the two windows again once the table is in play. It prints medians (and the most) of each, and the ratios of the table's
 figures to each bare program's: start-up and memory as the median of the ratios of runs paired
-in turn.
+in turn. With --only links: Down held on a slow link whose line says 9600 or 38400 baud, a burst
+of keys typed at once and a storm of resizes; with --only viewer: a 60 MB and a 1 GB help, its
+first page and End, against less and G. The pty answers each question where the cursor stands,
+as a terminal does.
 
     tools/measure_pty.py --tavorn build-bench/tavorn --bare build-bench/bare_table
 
