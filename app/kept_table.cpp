@@ -29,7 +29,7 @@ std::string base_name(const std::string& path) {
 
 void TableKeeper::not_kept(const std::string& why, const char* notice) {
   store_.reset();
-  notices_.push_back(notice);
+  notices_.push_back(notice != nullptr ? notice : kNotKeptNotice);
   messages_.push_back("the table was not kept: " + why);
 }
 

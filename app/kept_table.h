@@ -56,7 +56,7 @@ class TableKeeper : public Keeper {
   void abandon();
 
  private:
-  void not_kept(const std::string& why, const char* notice = " This table will not be kept");
+  void not_kept(const std::string& why, const char* notice = nullptr);
   // Opens the database at path_, setting aside a file that is no usable table. With `facts`, a
   // table kept there is read into it and `random` unless `fresh`; `read_only`: nothing is ever
   // written.

@@ -1,6 +1,8 @@
-// Arbitrary bytes as the kept table's database: the table either resumes one that holds together
-// or sets the file aside untouched and starts afresh, and then plays a Deal and quits; never a
-// crash, never a broken state, never a write over what could not be read.
+// Arbitrary bytes as the kept table's database and its write-ahead log: the table either resumes
+// one that holds together or sets the files aside untouched and starts afresh, and then plays a
+// Deal and quits; never a crash, never a broken state, never a write over what could not be read.
+// The log begins at the first multiple of 512 bytes where a log's first four bytes stand (as a
+// database and its log laid end to end give it); an input without one is a database alone.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -55,8 +57,18 @@ void run(const std::uint8_t* data, std::size_t size) {
   std::error_code ignored;
   fs::remove_all(dir, ignored);
   fs::create_directories(dir);
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  std::size_t split = input.size();
+  for (std::size_t at = 512; at + 4 <= input.size(); at += 512) {
+    if (input.compare(at, 3, "\x37\x7f\x06") == 0 && (input[at + 3] & 0xfe) == '\x82') {
+      split = at;
+      break;
+    }
+  }
+  const std::string bytes = input.substr(0, split);
+  const std::string log = input.substr(split);
   std::ofstream(dir / "table.db", std::ios::binary) << bytes;
+  if (!log.empty()) std::ofstream(dir / "table.db-wal", std::ios::binary) << log;
 
   Facts facts;
   std::optional<RandomState> kept;
@@ -67,6 +79,8 @@ void run(const std::uint8_t* data, std::size_t size) {
   if (resumed && !check_state(facts).empty()) broken("resumed a broken table");
   if (fs::exists(dir / "table.bad1.db") && read_bytes(dir / "table.bad1.db") != bytes)
     broken("the file set aside is not the file that was read");
+  if (fs::exists(dir / "table.bad1.db-wal") && read_bytes(dir / "table.bad1.db-wal") != log)
+    broken("the log set aside is not the log that was read");
 
   // Resumed: a Deal from the main menu and quit. Fresh: the shuffle's Enter first.
   std::vector<PcKey> script;

@@ -530,11 +530,12 @@ Store::Opened Store::load(Facts& facts, RandomState& random, bool& has_table, st
     for (const SchemaPart& part : kSchema) want.emplace_back(part.name, part.sql);
     std::sort(want.begin(), want.end());
     if (found != want) {
-      for (const auto& [name, sql] : want) {
+      for (const auto& part : want) {
+        const std::string& name = part.first;
         const auto it = std::find_if(found.begin(), found.end(),
                                      [&](const auto& f) { return f.first == name; });
         if (it == found.end()) return unusable("its table " + name + " is missing");
-        if (it->second != sql) return unusable("its table " + name + " was changed");
+        if (it->second != part.second) return unusable("its table " + name + " was changed");
       }
       return unusable("it holds tables that are not tavorn's");
     }

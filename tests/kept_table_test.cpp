@@ -18,8 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/kept_table.h"
 #include "store/store.h"
 #include "tests/support/pty_program.h"
+#include "tests/support/table_states.h"
 #include "tests/support/tmux_pane.h"
 
 namespace tavorn {
@@ -458,6 +460,126 @@ TEST(KeptTable, StatsAndAStartWithoutATerminalLeaveNoFiles) {
   EXPECT_NE(playing.find("Turns dealt: 2\n"), std::string::npos) << playing;
   EXPECT_EQ(status, 0);
   quit(program);
+}
+
+// The files of a kept table as a copy taken at one moment finds them.
+struct Image {
+  std::optional<std::string> db, log;
+};
+
+Image take_image(const fs::path& tavorn_dir, bool log_first) {
+  Image image;
+  auto copy = [&](std::optional<std::string>& into, const fs::path& path) {
+    if (fs::exists(path)) into = read_bytes(path);
+  };
+  if (log_first) copy(image.log, tavorn_dir / "table.db-wal");
+  copy(image.db, tavorn_dir / "table.db");
+  if (!log_first) copy(image.log, tavorn_dir / "table.db-wal");
+  return image;
+}
+
+// What a start on an image makes of it.
+struct Started {
+  bool resumed = false;
+  bool set_aside = false;  // with the notice that names it
+  Facts facts;
+  std::optional<RandomState> random;
+};
+
+Started start_on(const Image& image) {
+  ScratchDir dir;
+  const fs::path state = dir.path() / "tavorn";
+  fs::create_directories(state);
+  fs::permissions(state, fs::perms::owner_all);
+  if (image.db) std::ofstream(state / "table.db", std::ios::binary) << *image.db;
+  if (image.log) std::ofstream(state / "table.db-wal", std::ios::binary) << *image.log;
+  Started s;
+  TableKeeper keeper;
+  std::string refusal;
+  EXPECT_TRUE(keeper.open(state.string(), false, s.facts, s.random, refusal)) << refusal;
+  s.resumed = keeper.resumed();
+  // A table that was set aside says so at the first save, the fresh table's.
+  if (!s.resumed) keeper.action_done(fresh_table());
+  for (std::string n = keeper.take_notice(); !n.empty(); n = keeper.take_notice())
+    s.set_aside = s.set_aside || n.find(" Unusable table moved to table.bad") == 0;
+  return s;
+}
+
+// A game as the images hold it: every fact that a Deal changes, and the random source.
+struct Game {
+  std::vector<Bet> bets;
+  std::vector<Winnings> winnings;
+  std::vector<Dealer> dealer;
+  std::vector<CardDeck> deck;
+  std::vector<CardCue> cues;
+  std::vector<TopCards> top;
+  std::optional<RandomState> random;
+  bool operator==(const Game&) const = default;
+};
+
+Game game_of(const Started& s) {
+  return {s.facts.bet.to_vector(),
+          s.facts.winnings.to_vector(),
+          s.facts.dealer.to_vector(),
+          s.facts.card_deck.to_vector(),
+          s.facts.card_cue.to_vector(),
+          s.facts.top_cards.to_vector(),
+          s.random};
+}
+
+// Copies of the files taken at random moments while a game plays, as a power cut, a backup or a
+// sync tool leaves them: a start on each copy resumes a table the game passed through, or sets
+// the copy aside with a notice; never a changed game in silence.
+TEST(KeptTable, CopiesTakenWhileItPlaysResumeATablePlayedOrAreSetAside) {
+  ScratchDir dir;
+  const fs::path state = dir.path() / "state";
+  const fs::path tavorn_dir = state / "tavorn";
+  PtyProgram program(kBinary, dir.path().string(), environment(state), 25, 80,
+                     PtyStart{.args = {"--seed=1851"}});
+  to_main_menu(program);
+  // Player 1 stakes on the Ace, and a Deal.
+  for (const char* key : {"\r", "\r", "\r", "\x1b"}) {
+    program.type(key);
+    program.settle(60ms);
+  }
+  ASSERT_TRUE(deal_a_turn(program)) << program.output();
+  const unsigned seed = static_cast<unsigned>(std::random_device{}());
+  SCOPED_TRACE("copy seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::vector<Game> played;
+  std::vector<Image> images;
+  {
+    const Started now = start_on(take_image(tavorn_dir, false));
+    ASSERT_TRUE(now.resumed);
+    played.push_back(game_of(now));
+  }
+  for (int deal = 0; deal < 30; ++deal) {
+    const std::size_t mark = program.output().size();
+    program.type("\r");
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
+    images.push_back(take_image(tavorn_dir, random() % 2 == 0));
+    ASSERT_TRUE(program.wait_for([mark](const std::string& out) { return out.size() > mark; }));
+    program.settle(60ms);
+    const Started settled = start_on(take_image(tavorn_dir, false));
+    ASSERT_TRUE(settled.resumed) << "after deal " << deal + 1;
+    played.push_back(game_of(settled));
+  }
+  quit(program);
+  int resumed = 0, set_aside = 0;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    SCOPED_TRACE("copy " + std::to_string(i));
+    const Started s = start_on(images[i]);
+    if (s.resumed) {
+      ++resumed;
+      EXPECT_EQ(check_state(s.facts), "");
+      EXPECT_NE(std::find(played.begin(), played.end(), game_of(s)), played.end())
+          << "a table the game never had";
+    } else {
+      ++set_aside;
+      EXPECT_TRUE(s.set_aside) << "a fresh table in place of the kept one, and not a word";
+    }
+  }
+  EXPECT_GT(resumed, 0);
 }
 
 TEST(KeptTable, NoSaveReadsAndWritesNothing) {
