@@ -24,10 +24,9 @@ using namespace std::chrono_literals;
 const std::string kBinary = TAVORN_BINARY;
 const std::string kQuestion = "\x1b[6n";
 const std::string kClear = "\x1b[H\x1b[2J";
-const std::string kDown = "\x1b[B";
 
-std::vector<std::string> environment() {
-  return {"TERM=xterm-256color", "LC_ALL=C", "PATH=/usr/bin:/bin"};
+std::vector<std::string> environment(const std::string& type = "xterm-256color") {
+  return {"TERM=" + type, "LC_ALL=C", "PATH=/usr/bin:/bin"};
 }
 
 std::size_t count(const std::string& out, const std::string& what, std::size_t from) {
@@ -51,6 +50,8 @@ struct Answering {
   std::optional<std::chrono::milliseconds> delay;  // from the question to the answer; none: never
   std::chrono::milliseconds split;                 // from the answer's first piece to its second
   std::size_t least, most;                         // questions asked from the first Down on
+  const char* type = "xterm-256color";             // the terminal's type
+  const char* down = "\x1b[B";                     // and its Down key
 };
 
 const Answering kAnswerings[] = {
@@ -63,8 +64,20 @@ const Answering kAnswerings[] = {
     // A link slow to carry the frames: each frame that follows another closely asks again, and
     // the answer's pieces come further apart than the rest of a key's.
     {.name = "late_in_pieces", .gap = 10ms, .delay = 30ms, .split = 40ms, .least = 2, .most = 25},
+    // Answers that come only after the frames stopped waiting for them are still no keys, and
+    // each lets the next frame close behind another ask again.
+    {.name = "after_the_limit", .gap = 10ms, .delay = 400ms, .split = 0ms, .least = 1, .most = 25},
     // A frame alone asks nothing: what each move sends is only the move.
     {.name = "keys_far_apart", .gap = 150ms, .delay = 0ms, .split = 0ms, .least = 0, .most = 0},
+    // A VT52 cannot be asked: its frames never wait.
+    {.name = "vt52",
+     .gap = 10ms,
+     .delay = {},
+     .split = 0ms,
+     .least = 0,
+     .most = 0,
+     .type = "vt52",
+     .down = "\033B"},
 };
 
 class Pacing : public ::testing::TestWithParam<Answering> {};
@@ -77,7 +90,7 @@ TEST_P(Pacing, FramesCloseTogetherWaitForTheTerminalsAnswerAndNoAnswerIsAKey) {
   const Answering& c = GetParam();
   {
     ScratchDir dir;
-    PtyProgram program(kBinary, dir.path().string(), environment());
+    PtyProgram program(kBinary, dir.path().string(), environment(c.type));
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.to_main_menu()) << program.output();
     const std::size_t mark = program.output().size();
@@ -101,9 +114,9 @@ TEST_P(Pacing, FramesCloseTogetherWaitForTheTerminalsAnswerAndNoAnswerIsAKey) {
     };
     for (int k = 0; k < 25; ++k) {
       if (pieces % 2) {
-        typed_meanwhile += kDown;
+        typed_meanwhile += c.down;
       } else {
-        program.type(kDown);
+        program.type(c.down);
       }
       program.wait_for(answer, c.gap);
     }
