@@ -214,6 +214,21 @@ class TableInPane {
     return false;
   }
 
+  // Sends `keys` and waits for the table's answer to them (or to input still on its way before
+  // them): a change of the screen, or any byte written, such as the bell; false when none comes
+  // within `bound`.
+  bool answer_to(const std::string& keys, std::chrono::seconds bound = 60s) {
+    const std::size_t size = output_size();
+    const std::string screen = look();
+    pane_.keys(keys);
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (output_size() == size && look() == screen && !ended()) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
+
   bool wait_for_bells(std::size_t mark, int bells, std::chrono::seconds bound = 5s) const {
     const auto until = std::chrono::steady_clock::now() + bound;
     while (bells_since(mark) < bells) {
@@ -390,18 +405,30 @@ std::string random_burst(std::uint32_t seed, std::size_t size, const std::string
 }
 
 // From wherever a burst left the table back to the main menu, as a player would: answer a quit
-// question no, a prompt with Enter, and leave anything else with Esc.
+// question no, a prompt with Enter, and leave anything else with Esc, each time waiting for the
+// table's answer. The main menu counts only once the table has answered a key sent after the
+// burst there: Esc brings the quit question, and n takes it away. Every key is read after all of
+// the burst, so that answer shows the burst is over; a main menu seen before it may be one the
+// burst is only passing through.
 bool back_to_main_menu(TableInPane& table) {
+  bool asked_from_main_menu = false;
   for (int step = 0; step < 40; ++step) {
-    if (!table.settle() || table.ended()) return false;
-    if (table.at_main_menu()) return true;
+    if (!table.settle(60s) || table.ended()) return false;
     const std::string screen = table.pane().screen();
     if (screen.find(kQuitQuestion) != std::string::npos) {
-      table.pane().keys("n");
-    } else if (screen.find("press Enter") != std::string::npos) {
-      table.pane().keys("Enter");
+      if (!table.answer_to("n")) return false;
+      if (asked_from_main_menu) {
+        asked_from_main_menu = false;
+        if (table.wait_for_main_menu() && table.settle(60s) && table.at_main_menu()) return true;
+      }
+    } else if (table.at_main_menu()) {
+      asked_from_main_menu = true;
+      if (!table.answer_to("Escape")) return false;
+      if (!table.pane().wait_for_text(kQuitQuestion)) asked_from_main_menu = false;
     } else {
-      table.pane().keys("Escape");
+      asked_from_main_menu = false;
+      if (!table.answer_to(screen.find("press Enter") != std::string::npos ? "Enter" : "Escape"))
+        return false;
     }
   }
   return false;
@@ -432,9 +459,12 @@ TEST_F(InputEndToEnd, ARandomBurstLeavesTheTableRunningAndPlayable) {
     ASSERT_NO_FATAL_FAILURE(table.start());
     const std::size_t mark = table.output_size();
     table.pane().paste(random_burst(b.seed, b.size, *b.left_out));
+    // The burst reached the table: most of its bytes are keys no menu has a use for, and the
+    // first of them rings the bell. Only once it has are the table's reads and frames waited
+    // out: before, a quiet table may be one the burst has not reached yet.
+    table.wait_for_bells(mark, 1, 180s);
     ASSERT_TRUE(table.settle(180s)) << table.report();
     ASSERT_FALSE(table.ended()) << table.report();
-    // The burst reached the table: most of its bytes are keys no menu has a use for.
     EXPECT_GT(table.bells_since(mark), 0);
     ASSERT_TRUE(back_to_main_menu(table)) << table.report();
     // Home puts the highlight on Deal, wherever the burst left it.
