@@ -73,62 +73,32 @@ std::optional<TerminalCaps> read_terminfo(const char* type, bool* no_screen) {
     return std::nullopt;
   }
   TerminalCaps caps;
-  auto plain = [](const char* name) { return without_padding(string_cap(name).c_str()); };
-  caps.clear = plain("clear");
-  caps.sgr0 = plain("sgr0");
-  caps.bold = plain("bold");
-  caps.rev = plain("rev");
-  caps.smacs = plain("smacs");
-  caps.rmacs = plain("rmacs");
-  caps.enacs = plain("enacs");
-  caps.civis = plain("civis");
-  caps.cnorm = plain("cnorm");
-  caps.cr = plain("cr");
-  caps.cub1 = plain("cub1");
-  caps.cuf1 = plain("cuf1");
-  caps.cuu1 = plain("cuu1");
-  caps.ri = plain("ri");
-  caps.sc = plain("sc");
-  caps.rc = plain("rc");
-  caps.cud1 = plain("cud1");
-  caps.ht = plain("ht");
-  caps.cbt = plain("cbt");
-  caps.bel = plain("bel");
-  caps.smcup = plain("smcup");
-  caps.rmcup = plain("rmcup");
-  caps.smkx = plain("smkx");
-  caps.rmkx = plain("rmkx");
-  caps.smso = plain("smso");
+  enum Reading { plain, as_given, numbered, count, is_set, flag };
+  auto read_string = [](const char* name, Reading reading) {
+    std::string s = string_cap(name);
+    if (reading == plain) return without_padding(s.c_str());
+    if (reading == numbered && !expandable_with_numbers(s)) s.clear();
+    return s;
+  };
+  auto read_number = [](const char* name, Reading reading) {
+    if (reading == flag) return tigetflag(name) > 0 ? 1 : 0;
+    const int n = tigetnum(name);
+    return reading == is_set ? (n > 0 ? 1 : 0) : std::max(0, n);
+  };
+#define TAVORN_READ_STRING(field, name, reading) caps.field = read_string(name, reading);
+  TAVORN_STRING_CAPABILITIES(TAVORN_READ_STRING)
+#undef TAVORN_READ_STRING
+#define TAVORN_READ_NUMBER(type, field, name, reading) \
+  caps.field = static_cast<type>(read_number(name, reading));
+  TAVORN_NUMBER_CAPABILITIES(TAVORN_READ_NUMBER)
+#undef TAVORN_READ_NUMBER
   // Standout stands in for reverse video where an entry has only that.
   if (caps.rev.empty()) caps.rev = caps.smso;
-  caps.kmous = string_cap("kmous");
-  caps.u7 = plain("u7");
+  if (caps.setaf.empty() || caps.setab.empty()) caps.colours = 0;
   for (const TerminfoKey& key : terminfo_keys()) {
     std::string bytes = string_cap(key.name);
     if (!bytes.empty()) caps.keys.push_back(KeySequence{std::move(bytes), key.key});
   }
-  caps.cup = string_cap("cup");
-  caps.hpa = string_cap("hpa");
-  caps.vpa = string_cap("vpa");
-  caps.cub = string_cap("cub");
-  caps.cuf = string_cap("cuf");
-  caps.cuu = string_cap("cuu");
-  caps.cud = string_cap("cud");
-  caps.setaf = string_cap("setaf");
-  caps.setab = string_cap("setab");
-  caps.xm = string_cap("XM");
-  for (std::string* cap : {&caps.cup, &caps.hpa, &caps.vpa, &caps.cub, &caps.cuf, &caps.cuu,
-                           &caps.cud, &caps.setaf, &caps.setab, &caps.xm}) {
-    if (!expandable_with_numbers(*cap)) cap->clear();
-  }
-  caps.be = string_cap("BE");
-  caps.bd = string_cap("BD");
-  caps.acsc = string_cap("acsc");
-  caps.colours = caps.setaf.empty() || caps.setab.empty() ? 0 : std::max(0, tigetnum("colors"));
-  caps.tab_width = std::max(0, tigetnum("it"));
-  caps.auto_margins = tigetflag("am") > 0;
-  caps.newline_glitch = tigetflag("xenl") > 0;
-  caps.acs_not_in_utf8 = tigetnum("U8") > 0;
   del_curterm(cur_term);
   return caps;
 }
