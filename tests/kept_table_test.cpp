@@ -606,6 +606,25 @@ TEST(KeptTable, NoSaveReadsAndWritesNothing) {
   EXPECT_EQ(names_after, names_before);
 }
 
+// With --no-save nothing is kept, yet History shows the turns this run has dealt.
+TEST(KeptTable, NoSaveHistoryShowsThisRunsTurns) {
+  ScratchDir dir;
+  PtyProgram program(kBinary, dir.path().string(), environment(dir.path() / "state"), 25, 80,
+                     PtyStart{.args = {"--no-save"}});
+  to_main_menu(program);
+  ASSERT_TRUE(deal_a_turn(program)) << program.output();
+  ASSERT_TRUE(deal_again(program)) << program.output();
+  const std::size_t mark = program.output().size();
+  program.type("h");
+  program.settle(100ms);
+  program.type("\r");
+  EXPECT_TRUE(program.wait_for_text("this deal: 2 turns", mark)) << program.output().substr(mark);
+  program.type("\x1b");
+  program.settle(100ms);
+  EXPECT_EQ(quit(program), "");
+  EXPECT_FALSE(fs::exists(dir.path() / "state" / "tavorn" / "table.db"));
+}
+
 }  // namespace
 }  // namespace tavorn
 
