@@ -356,7 +356,7 @@ void Store::close() {
   // the log is kept, checkpointed or not, for the database keeps saying it needs one.
   if (log_needed_ && wal_ && !read_only_) {
     std::string why;
-    const bool said = exec(db_, "BEGIN IMMEDIATE") == SQLITE_OK &&
+    const bool said = sync_made(why) && exec(db_, "BEGIN IMMEDIATE") == SQLITE_OK &&
                       exec(db_, "UPDATE kept SET log_needed = 0") == SQLITE_OK && seal(why) &&
                       commit(why);
     if (!said) {
@@ -738,6 +738,18 @@ bool Store::seal(std::string& why) {
   return false;
 }
 
+bool Store::sync_made(std::string& why) {
+  if (!unsynced_) return true;
+  const int file = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int dir = ::open(directory_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool synced = file >= 0 && dir >= 0 && ::fdatasync(file) == 0 && ::fsync(dir) == 0;
+  if (!synced) why = "cannot write it: " + path_ + ": " + std::strerror(errno);
+  if (file >= 0) ::close(file);
+  if (dir >= 0) ::close(dir);
+  unsynced_ = !synced;
+  return synced;
+}
+
 bool Store::commit(std::string& why) {
   if (exec(db_, "COMMIT", &why) != SQLITE_OK) return false;
   wrote_ = true;
@@ -869,6 +881,7 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
 
   const bool creating = db_ == nullptr;
   if (creating && !create(why)) return false;
+  if (!creating && !sync_made(why)) return false;
   // A new database is kept with its log from its first save on: it says so from the start.
   if (creating) wal_ = true;
   // All or nothing: where the transaction fails, the saved table is the one before, and so is
@@ -908,11 +921,10 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
       facts.take_back.begin() + static_cast<std::ptrdiff_t>(take_back_from), facts.take_back.end());
   last_random_ = random;
   if (creating) {
-    // The one sync: the log is taken on now, and the database's page that says so is synced with
-    // all the rest; then the directory that holds the new files.
-    std::string mode;
-    if (exec(db_, "PRAGMA synchronous=FULL", &error) == SQLITE_OK)
-      mode = pragma_answer(db_, "PRAGMA journal_mode=WAL", error);
+    // The log is taken on now. Nothing is synced before the table is shown: a new table holds
+    // nothing a player did, and its one sync of the database and one of the directory come
+    // before the first save that does (sync_made()).
+    std::string mode = pragma_answer(db_, "PRAGMA journal_mode=WAL", error);
     if (mode != "wal") {
       // A file system that cannot share memory between programs: a rollback journal, as safe.
       pragma_answer(db_, "PRAGMA journal_mode=DELETE", error);
@@ -925,11 +937,7 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
       int rc;
       query_int(db_, "SELECT count(*) FROM seal", rc, ignored);
     }
-    const int dir = ::open(directory_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      ::fsync(dir);
-      ::close(dir);
-    }
+    unsynced_ = true;
     log_in_database_ = wal_;
     Opened how = Opened::ok;
     std::string setup_why;
@@ -998,8 +1006,8 @@ bool Store::record_session(std::string& why) {
   if (session_ != 0 || read_only_ || !last_random_ || db_ == nullptr) return true;
   const Summary before = summary_;
   std::string error;
-  if (exec(db_, "BEGIN IMMEDIATE", &error) == SQLITE_OK && ensure_session(error) &&
-      write_kept(error) && seal(error) && commit(error))
+  if (sync_made(error) && exec(db_, "BEGIN IMMEDIATE", &error) == SQLITE_OK &&
+      ensure_session(error) && write_kept(error) && seal(error) && commit(error))
     return true;
   why = "cannot write it: " + error;
   exec(db_, "ROLLBACK");

@@ -144,6 +144,8 @@ class Store {
   // unless `read_take_back`.
   std::optional<std::uint64_t> state_sum(std::string& why, bool read_take_back = false);
   bool commit(std::string& why);
+  // Syncs a database made without a sync, and its directory; false, with `why`, when it cannot.
+  bool sync_made(std::string& why);
   void close();
 
   sqlite3* db_ = nullptr;
@@ -162,6 +164,7 @@ class Store {
   bool log_in_database_ = false;  // the database itself says that its log is needed
   bool wrote_ = false;            // this run committed something
   bool log_needed_ = false;       // the kept row says the log is needed
+  bool unsynced_ = false;         // made, and not yet synced
   std::int64_t table_no_ = 0;     // 0: not yet known
   std::int64_t session_ = 0;      // 0: no session row written yet
   std::string started_;           // when this run opened the store, as SQLite's datetime() gives it
