@@ -606,6 +606,42 @@ TEST(KeptTable, NoSaveReadsAndWritesNothing) {
   EXPECT_EQ(names_after, names_before);
 }
 
+// History reads what the table keeps: two turns dealt, the program killed, and the next start
+// shows them, and the turn it deals after them.
+TEST(KeptTable, HistoryShowsTheTurnsDealtBeforeAKill) {
+  ScratchDir dir;
+  const fs::path state = dir.path() / "state";
+  {
+    PtyProgram program(kBinary, dir.path().string(), environment(state));
+    to_main_menu(program);
+    ASSERT_TRUE(deal_a_turn(program)) << program.output();
+    ASSERT_TRUE(deal_again(program)) << program.output();
+    ASSERT_TRUE(program.signal(SIGKILL));
+    program.finish();
+  }
+  PtyProgram program(kBinary, dir.path().string(), environment(state));
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.wait_for_text("The table was resumed")) << program.output();
+  program.settle(100ms);
+  ASSERT_TRUE(deal_again(program)) << program.output();  // resumed on Deal, the item last used
+  const std::size_t mark = program.output().size();
+  program.type("h");
+  program.settle(100ms);
+  program.type("\r");
+  ASSERT_TRUE(program.wait_for_text("this deal: 3 turns", mark)) << program.output().substr(mark);
+  program.settle(100ms);
+  // Each turn's bank change is known, the two of the killed run's from the kept history: $0 three
+  // times (no stake was down), and no "?" of a turn without a record.
+  const std::string shown = program.output().substr(mark);
+  std::size_t even = 0;
+  for (std::size_t at = shown.find("$0"); at != std::string::npos; at = shown.find("$0", at + 1))
+    ++even;
+  EXPECT_EQ(even, 3u) << shown;
+  program.type("\x1b");
+  program.settle(100ms);
+  quit(program);
+}
+
 // With --no-save nothing is kept, yet History shows the turns this run has dealt.
 TEST(KeptTable, NoSaveHistoryShowsThisRunsTurns) {
   ScratchDir dir;
