@@ -288,7 +288,9 @@ class FileRows {
           base_ = *line;
           marks_.assign(1, Mark{base_, 0});
           counted_ = 0;
-          while (!complete_) count_piece(kNoEnd);
+          // As far as the end the file had: one that grows as fast as it is read never keeps
+          // End waiting.
+          while (!complete_) count_piece(end);
           while (base_ > 0 && counted_ < 2 * page) {
             line = line_start_before(base_, kMostReadBack);
             if (!line) {
