@@ -15,6 +15,7 @@
 #include "table/printable.h"
 #include "terminal/cell_style.h"
 #include "terminal/screen_writer.h"
+#include "terminal/table_place.h"
 #include "terminal/terminal_hold.h"
 
 namespace tavorn {
@@ -151,7 +152,7 @@ class RealTerminal : public Terminal {
         // Reports from a mouse the table did not ask for (another program left it on) are not
         // clicks on the table.
         if (input->mouse && !mouse_) continue;
-        std::optional<PcKey> key = table_key(*input, writer_.top(), writer_.left());
+        std::optional<PcKey> key = table_key(*input, place_.top, place_.left);
         if (!key) continue;
         // A key ends the wait for the size to hold: what it does is drawn at once.
         resizing_until_ = 0;
@@ -165,7 +166,7 @@ class RealTerminal : public Terminal {
         }
         if (key->ch == 0 && key->scan == pc::kPaste) paste_ = decoder_.take_paste();
         // The notice stands where the table would: nothing on it to act on.
-        if (ScreenWriter::too_small(rows_, cols_)) {
+        if (!table_place(rows_, cols_)) {
           bell();
           continue;
         }
@@ -255,6 +256,13 @@ class RealTerminal : public Terminal {
 
   enum class Wait { none, drain, key };
 
+  // The writer has drawn at the terminal's size: the table stands in its place there, unless the
+  // notice stands in for it (then the place it was last drawn at stays, as mouse reports are not
+  // acted on under the notice).
+  void drawn_at_size() {
+    if (const std::optional<TablePlace> place = table_place(rows_, cols_)) place_ = *place;
+  }
+
   // Sends the screen kept by show(), if any, and all else that waits, in one write. A frame that
   // follows the one before closely, on a link that may not have carried that one yet, asks the
   // terminal where its cursor is: the frames after it wait for the answer (hold_wait()).
@@ -262,6 +270,7 @@ class RealTerminal : public Terminal {
     if (has_next_) {
       const long now = now_ns();
       pending_ += writer_.frame(next_, next_row_, next_col_, rows_, cols_);
+      drawn_at_size();
       has_next_ = false;
       // Drawn whole where the writer forgot what the terminal shows: nothing more is owed.
       whole_owed_ = false;
@@ -281,7 +290,9 @@ class RealTerminal : public Terminal {
   // a return or Ctrl-L (the last one again when the table has drawn none since), and the bell.
   void draw() {
     if (whole_owed_ && !has_next_) {
+      const std::size_t before = pending_.size();
       pending_ += writer_.redraw(rows_, cols_);
+      if (pending_.size() > before) drawn_at_size();
       whole_owed_ = false;
       resizing_until_ = 0;
     }
@@ -298,8 +309,8 @@ class RealTerminal : public Terminal {
     const long since = now - last_frame_at_;
     if (since >= kCloseFramesNs) return false;
     if (since >= 2 * link_ns_ && now - asked_at_ < kAskAgainNs) return false;
-    if (ScreenWriter::too_small(rows_, cols_)) return false;
-    const int row = writer_.top() + std::clamp(next_row_, 0, kTableRows - 1);
+    if (!table_place(rows_, cols_)) return false;
+    const int row = place_.top + std::clamp(next_row_, 0, kTableRows - 1);
     return row != 0 && !(probing_ && row == kProbeRow) &&
            !(line_probing_ && row == kLineProbeRow) && !(tab_probing_ && row == kTabProbeRow) &&
            !(restore_probing_ && (row == kRestoreProbeRow || row == kRestoreProbeRow + 1));
@@ -458,6 +469,8 @@ class RealTerminal : public Terminal {
   }
 
   ScreenWriter writer_;
+  // Where the table was last drawn: where the writer draws and mouse reports are read from.
+  TablePlace place_;
   InputDecoder decoder_;
   std::string bel_;
   std::string enacs_;

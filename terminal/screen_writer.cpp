@@ -139,12 +139,13 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
   cursor_row_ = std::clamp(cursor_row, 0, kTableRows - 1);
   cursor_col_ = std::clamp(cursor_col, 0, kTableCols - 1);
   has_frame_ = true;
-  const bool whole = too_small(rows, cols) || !drawn_ || rows != rows_ || cols != cols_;
+  const bool fits = table_place(rows, cols).has_value();
+  const bool whole = !fits || !drawn_ || rows != rows_ || cols != cols_;
   if (whole) {
     for (int r = 0; r < kTableRows; ++r) {
       std::copy_n(screen[r].begin(), kTableCols, table_[r].begin());
     }
-    if (too_small(rows, cols) && notice_ && rows == rows_ && cols == cols_) return {};
+    if (!fits && notice_ && rows == rows_ && cols == cols_) return {};
     return draw(rows, cols);
   }
   // The changed cells as runs of one colour along a row, top to bottom and left to right; most
@@ -604,7 +605,7 @@ void ScreenWriter::set_state(const State& s) {
 
 std::string ScreenWriter::redraw(int rows, int cols) {
   forget();
-  if (!has_frame_ && !too_small(rows, cols)) return {};
+  if (!has_frame_ && table_place(rows, cols)) return {};
   return draw(rows, cols);
 }
 
@@ -620,13 +621,14 @@ std::string ScreenWriter::draw(int rows, int cols) {
   drawn_ = false;
   // A terminal of another size may have moved the place it saved: a whole frame trusts none.
   saved_.reset();
-  if (too_small(rows, cols)) {
+  if (!table_place(rows, cols)) {
     draw_notice(out, rows, cols);
     return out;
   }
   notice_ = false;
-  top_ = (rows - kTableRows) / 2;
-  left_ = (cols - kTableCols) / 2;
+  const TablePlace place = *table_place(rows, cols);
+  top_ = place.top;
+  left_ = place.left;
   start_whole(out);
   for (int r = 0; r < kTableRows; ++r) {
     for (int c = 0; c < kTableCols; ++c) {

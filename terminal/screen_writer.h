@@ -6,8 +6,8 @@
 // only the attributes that differ, takes the runs of changed cells in the order that costs least
 // as it weighs them, and reaches each run by the shortest way there (relative moves, tabs, a
 // carriage return, an absolute move, the unchanged cells in between sent again, or back to the
-// place the frame saved). The table stands centred in the terminal; below 40 x 16 a notice takes
-// its place.
+// place the frame saved). The table stands where table_place() puts it; below 40 x 16 a notice
+// takes its place.
 #pragma once
 
 #include <array>
@@ -19,6 +19,7 @@
 
 #include "table/terminal.h"
 #include "terminal/cell_style.h"
+#include "terminal/table_place.h"
 #include "terminal/terminal_caps.h"
 
 namespace tavorn {
@@ -75,12 +76,6 @@ class ScreenWriter {
   // video, standout or bold (a VT52), a run of cells in reverse video has > before it and < after
   // it, in the cells beside it (a menu's frame), so that the highlighted item can be seen.
   bool marks_highlight() const { return marks_highlight_; }
-
-  // Whether a terminal of rows x cols is too small for the table.
-  static bool too_small(int rows, int cols) { return rows < kTableRows || cols < kTableCols; }
-  // Where the table stands on the terminal it was last drawn on.
-  int top() const { return top_; }
-  int left() const { return left_; }
 
  private:
   struct Cursor {

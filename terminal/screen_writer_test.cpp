@@ -547,7 +547,7 @@ TEST_P(ScreenWriterOnAModel, WhatItSendsBuildsUpEachFrameOnTheTerminal) {
     }
     bytes += writer.frame(s, cursor_row, cursor_col, rows, cols);
     terminal.feed(bytes);
-    if (ScreenWriter::too_small(rows, cols)) continue;
+    if (!table_place(rows, cols)) continue;
     const int top = (rows - kTableRows) / 2, left = (cols - kTableCols) / 2;
     for (int r = 0; r < kTableRows; ++r) {
       for (int c = 0; c < kTableCols; ++c) {
