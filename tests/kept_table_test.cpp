@@ -839,6 +839,16 @@ TEST(KeptTable, TakeBacksGoOnAcrossAQuitAndAKill) {
     EXPECT_TRUE(kept.facts.take_back.empty());
     EXPECT_EQ(check_state(kept.facts), "");
 
+    // In a player's Bet Action menu, u takes back that player's last: Player 3 puts $2 on the
+    // Nine and takes it back there.
+    pane.keys("3 Enter Home Enter 9 Enter");
+    ASSERT_TRUE(pane.settled());
+    ASSERT_EQ(read_kept(state).facts.bet.size(), 1u);
+    ASSERT_TRUE(pane.step("u", " Took back Player 3's $2 on 9")) << pane.pane().screen();
+    ASSERT_TRUE(pane.step("u", " Player 3 has nothing to take back")) << pane.pane().screen();
+    EXPECT_TRUE(read_kept(state).facts.bet.empty());
+    ASSERT_TRUE(pane.step("Escape")) << pane.pane().screen();
+
     std::ofstream(dir.path() / "stop") << "";
     pane.pane().keys("Escape");
     pane.pane().keys("y");
