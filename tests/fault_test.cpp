@@ -384,7 +384,11 @@ TEST_F(FaultInTmux, AStormOfResizesLeavesTheTableAsItWas) {
   pane.keys("Enter");
   ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
   pane.keys("Down");  // Player 2, so that the highlight is not where a fresh table has it
-  std::this_thread::sleep_for(300ms);
+  // The cursor stands on the highlighted item: Player 2's row, one column into the menu.
+  const Place place = table_place(80, 25);
+  ASSERT_TRUE(pane.wait_for([&](const std::vector<std::string>&) {
+    return pane.cursor() == std::make_pair(place.top + 3, place.left + 1);
+  })) << pane.screen();
   const std::vector<std::string> before = pane.lines();
   const std::vector<std::string> table = table_rows(before, table_place(80, 25));
   ASSERT_TRUE(shows_only(before, table, table_place(80, 25))) << pane.screen();
@@ -424,14 +428,19 @@ TEST_F(FaultInTmux, CtrlZWithNoShellToResumeTheTableKeepsTheTable) {
   ASSERT_TRUE(pane.wait_for_text("Done shuffling")) << pane.screen();
   pane.keys("Enter");
   ASSERT_TRUE(pane.wait_for_text("F1=Help")) << pane.screen();
-  std::this_thread::sleep_for(300ms);
+  // The main menu drawn whole: the cursor on Player 1, its highlighted item.
+  const Place place = table_place(80, 25);
+  ASSERT_TRUE(pane.wait_for([&](const std::vector<std::string>&) {
+    return pane.cursor() == std::make_pair(place.top + 2, place.left + 1);
+  })) << pane.screen();
   const std::vector<std::string> before = pane.lines();
   pane.record_output("output");
   pane.keys("C-z");
   ASSERT_TRUE(pane.wait_for([&](const std::vector<std::string>&) {
     return pane.file("output").find('\a') != std::string::npos;
   })) << pane.screen();
-  std::this_thread::sleep_for(300ms);
+  // The bell goes out in the same write as whatever the key changed: the screen as it is now is
+  // the table's whole answer.
   EXPECT_EQ(pane.lines(), before) << pane.screen();
   EXPECT_EQ(pane.format("#{alternate_on}"), "1");
   const std::string output = pane.file("output");
