@@ -81,6 +81,17 @@ constexpr std::array<QuickKey, count_quick_keys()> main_quick_keys() {
 }
 constexpr auto kMainQuickKeys = main_quick_keys();
 
+// No two items share a quick key, and none is `q`, which quits.
+constexpr bool quick_keys_distinct() {
+  for (std::size_t i = 0; i < kMainQuickKeys.size(); ++i) {
+    if (kMainQuickKeys[i].ch == 'q') return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (kMainQuickKeys[i].ch == kMainQuickKeys[j].ch) return false;
+  }
+  return true;
+}
+static_assert(quick_keys_distinct(), "each quick key of the main menu moves to one item");
+
 // The player items name the players 1 to kPlayers, in order.
 constexpr bool seats_every_player() {
   int seated = 0;
@@ -106,7 +117,8 @@ OddsShown odds_shown(const NextTurnOdds& odds) {
   return shown;
 }
 
-// `q` quits here as Esc does (after the question), as in most programs; elsewhere it is a bell.
+// `q` quits here as Esc does (after the question), as in most programs; elsewhere it is a bell,
+// or the Queen's quick key in the rank picker.
 constexpr std::array<Key, 1> kMainLeaveKeys = {Key::character('q')};
 
 // In a debug build, every pass of the main loop checks the whole state, so that every run by hand

@@ -1,5 +1,6 @@
 #include "display/history_window.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "display/row_pager.h"
