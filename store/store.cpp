@@ -868,6 +868,10 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
     why = "it is open for reading only";
     return false;
   }
+  if (!no_journal_.empty()) {
+    why = no_journal_;
+    return false;
+  }
   std::vector<Row> rows = rows_of(facts);
   const std::size_t take_back_from = first_take_back_changed(facts);
   const bool take_back_saved =
@@ -927,8 +931,13 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
     std::string mode = pragma_answer(db_, "PRAGMA journal_mode=WAL", error);
     if (mode != "wal") {
       // A file system that cannot share memory between programs: a rollback journal, as safe.
-      pragma_answer(db_, "PRAGMA journal_mode=DELETE", error);
-      notice_ = "the table is kept without its log (" + error + ")";
+      // Without one either, no later save could be whole: none is tried.
+      const std::string reason = error;
+      if (pragma_answer(db_, "PRAGMA journal_mode=DELETE", error) == "delete") {
+        notice_ = "the table is kept with a rollback journal, not a log (" + reason + ")";
+      } else {
+        no_journal_ = "it cannot be kept with a journal (" + error + ")";
+      }
       wal_ = false;
     } else {
       wal_ = true;
@@ -950,9 +959,11 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
         sqlite3_column_int(checkpoint.get(), 1) == sqlite3_column_int(checkpoint.get(), 2))
       log_in_database_ = true;
   } else if (!wal_) {
-    // A database whose switch to the log was cut off: it takes the log now.
+    // A database whose switch to the log was cut off: it takes the log now, and says so in
+    // itself at the next save.
     std::string mode = pragma_answer(db_, "PRAGMA journal_mode=WAL", error);
     wal_ = mode == "wal";
+    log_in_database_ = false;
   }
   return true;
 }

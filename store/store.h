@@ -169,6 +169,7 @@ class Store {
   std::int64_t session_ = 0;      // 0: no session row written yet
   std::string started_;           // when this run opened the store, as SQLite's datetime() gives it
   std::string notice_;
+  std::string no_journal_;  // why no save can be whole, when none can
 };
 
 }  // namespace tavorn
