@@ -53,6 +53,8 @@ constexpr long kSizeHeldNs = 50'000'000;
 constexpr long kMostResizingNs = 1'000'000'000;
 
 bool open_now = false;
+class RealTerminal;
+RealTerminal* open_terminal = nullptr;  // the terminal open now, if any
 
 // Writes all of `bytes`, over partial writes and interrupted calls, and waits for room when
 // another program left the terminal non-blocking. False when the terminal is gone.
@@ -123,8 +125,29 @@ class RealTerminal : public Terminal {
     pending_ =
         enter_ + opening.probe + opening.line_probe + opening.tab_probe + opening.restore_probe;
     read_size();
+    open_terminal = this;
   }
-  ~RealTerminal() override { close_real_terminal(); }
+  ~RealTerminal() override {
+    close_real_terminal();
+    if (open_terminal == this) open_terminal = nullptr;
+  }
+
+  // Takes the answer to a question a frame asked that is still on its way, waiting for it as long
+  // as a frame would: let go of, the terminal would hand it to whatever reads it next (a shell
+  // would take it as typed text). Keys that come meanwhile are dropped with it.
+  void take_answer_in_flight() {
+    try {
+      while (asked_) {
+        const long left = asked_at_ + kAnswerLimitNs - now_ns();
+        if (left <= 0) break;
+        read_input(Wait::drain, left);
+        while (std::optional<TerminalInput> input = decoder_.next())
+          if (input->cursor) measured(*input->cursor);
+      }
+    } catch (const InputEnded&) {
+      // The terminal is gone: nothing more will come.
+    }
+  }
 
   // A frame is kept, not sent, until the table waits for a key that has not come yet: keys
   // already typed are taken first, and only the newest screen is drawn.
@@ -714,6 +737,7 @@ std::unique_ptr<Terminal> open_real_terminal(bool mouse, bool ascii, std::string
 }
 
 void close_real_terminal() {
+  if (open_terminal != nullptr) open_terminal->take_answer_in_flight();
   release_terminal();
   open_now = false;
 }

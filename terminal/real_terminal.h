@@ -42,8 +42,9 @@ std::string line_width_probe(const TerminalCaps& caps);
 // where only once); empty where the terminal cannot save the cursor or be asked.
 std::string restore_probe(const TerminalCaps& caps);
 
-// Gives the terminal back as it was found, with a cleared screen. Safe to call more than once and
-// when none is open.
+// Gives the terminal back as it was found, with a cleared screen, once the answer to a question
+// still on its way has come (a short while at most), so that it never reaches what reads the
+// terminal next. Safe to call more than once and when none is open.
 void close_real_terminal();
 
 // Whether the locale the environment names (LC_ALL, else LC_CTYPE, else LANG: the first that is

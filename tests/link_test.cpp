@@ -142,6 +142,35 @@ TEST_P(Pacing, FramesCloseTogetherWaitForTheTerminalsAnswerAndNoAnswerIsAKey) {
 INSTANTIATE_TEST_SUITE_P(Answers, Pacing, ::testing::ValuesIn(kAnswerings),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Quitting just after a frame asked where the cursor is: the table takes the answer before it
+// lets the terminal go, or the terminal would hand it to the shell, which takes it as typed text
+// (the pseudo-terminal, given back its settings, echoes it).
+TEST(Pacing, AnAnswerOnItsWayAtTheEndIsTakenBeforeTheTerminalIsGivenBack) {
+  ScratchDir dir;
+  PtyProgram program(kBinary, dir.path().string(), environment());
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.to_main_menu()) << program.output();
+  const std::size_t mark = program.output().size();
+  const auto asked = [&](const std::string& out) { return count(out, kQuestion, mark) > 0; };
+  for (int k = 0; k < 10 && !asked(program.output()); ++k) {
+    program.type("\x1b[B");
+    program.wait_for(asked, 10ms);
+  }
+  ASSERT_TRUE(asked(program.output())) << program.output().substr(mark);
+  const auto question = std::chrono::steady_clock::now();
+  program.type("\x1b");
+  ASSERT_TRUE(program.wait_for_text("quit?", mark)) << program.output().substr(mark);
+  program.type("y");
+  std::this_thread::sleep_until(question + 100ms);
+  program.type("\x1b[12;21R");
+  const std::optional<int> status = program.finish();
+  ASSERT_TRUE(status) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  program.settle(100ms);
+  EXPECT_EQ(program.output().find("12;21R", mark), std::string::npos)
+      << program.output().substr(mark);
+}
+
 // Two hundred resizes as fast as they come, through sizes the table fits and one it does not:
 // the table is drawn whole a few times at most, the last time at the last size, centred there;
 // a resize to a size too small and back still shows the notice and then the table.
