@@ -10,12 +10,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/pane_grid.h"
 #include "tests/support/tmux_pane.h"
 
 namespace tavorn {
@@ -35,113 +36,39 @@ constexpr int kMenuWidth = 8;
 const std::string kMainMenuStatus = " F1=Help  Arrows/Enter=Pick  Esc=Exit";
 const std::string kQuitQuestion = " Do you want to quit? (y,n):";
 
-// One cell of the pane: its glyph (one UTF-8 character) and its attributes, as a text that is
-// equal for two cells exactly when they are drawn alike.
-struct PaneCell {
-  std::string glyph;
-  std::string look;
-};
-
-// Applies one SGR sequence's parameters to the attributes in force.
-void apply_sgr(const std::string& params, std::string& fg, std::string& bg, std::uint32_t& flags) {
-  std::vector<std::string> fields(1);
-  for (char c : params) {
-    if (c == ';' || c == ':') {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const int n = fields[i].empty() ? 0 : std::stoi(fields[i]);
-    if (n == 0) {
-      fg.clear();
-      bg.clear();
-      flags = 0;
-    } else if (n >= 1 && n <= 9) {
-      flags |= 1u << n;
-    } else if (n == 22) {
-      flags &= ~((1u << 1) | (1u << 2));
-    } else if (n >= 23 && n <= 29) {
-      flags &= ~(1u << (n - 20));
-    } else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) {
-      fg = fields[i];
-    } else if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) {
-      bg = fields[i];
-    } else if (n == 39) {
-      fg.clear();
-    } else if (n == 49) {
-      bg.clear();
-    } else if (n == 38 || n == 48) {
-      // 5;N for one of 256 colours, 2;R;G;B for a true colour.
-      const std::size_t count = i + 1 < fields.size() && fields[i + 1] == "2" ? 4 : 2;
-      std::string colour;
-      for (std::size_t k = 1; k <= count && i + k < fields.size(); ++k)
-        colour += fields[i + k] + ".";
-      (n == 38 ? fg : bg) = colour;
-      i += count;
-    }
-  }
-}
-
-// The pane's rows as cells, from a capture with attributes (capture-pane -e), where the
-// attributes in force run on from one row to the next.
-std::vector<std::vector<PaneCell>> pane_cells(const std::string& captured) {
-  std::vector<std::vector<PaneCell>> rows(1);
-  std::string fg, bg;
-  std::uint32_t flags = 0;
-  for (std::size_t at = 0; at < captured.size();) {
-    const unsigned char c = static_cast<unsigned char>(captured[at]);
-    if (c == '\n') {
-      rows.emplace_back();
-      ++at;
-    } else if (c == 0x1b && at + 1 < captured.size() && captured[at + 1] == '[') {
-      std::size_t end = at + 2;
-      while (end < captured.size() && !(captured[end] >= 0x40 && captured[end] <= 0x7e)) ++end;
-      if (end < captured.size() && captured[end] == 'm')
-        apply_sgr(captured.substr(at + 2, end - at - 2), fg, bg, flags);
-      at = end + 1;
-    } else if (c == 0x1b) {
-      // A character set designation (ESC ( 0) has three bytes; other escapes two.
-      const bool designation =
-          at + 1 < captured.size() && (captured[at + 1] == '(' || captured[at + 1] == ')');
-      at += designation ? 3 : 2;
-    } else if (c < 0x20) {
-      ++at;  // shifts between character sets (SO, SI) take no cell
-    } else {
-      std::size_t length = 1;
-      while (at + length < captured.size() &&
-             (static_cast<unsigned char>(captured[at + length]) & 0xC0) == 0x80)
-        ++length;
-      rows.back().push_back(
-          {captured.substr(at, length), fg + "/" + bg + "/" + std::to_string(flags)});
-      at += length;
-    }
-  }
-  return rows;
-}
-
 // The item of the main menu that carries the highlight bar: the one named item whose first letter
 // is drawn unlike those of every other named item. Empty when no single item stands out (a blank
 // item highlighted, or no main menu on the screen).
 std::string highlighted_item(const std::string& captured) {
-  const auto rows = pane_cells(captured);
-  std::map<std::string, std::vector<std::string>> items_by_look;
-  for (int r = kTop + 1; r <= kTop + kMenuItems && r < static_cast<int>(rows.size()); ++r) {
+  const PaneGrid rows = parse_pane_capture(captured, kTop + kMenuItems + 1, kLeft + kMenuWidth + 1);
+  // The first letter of each named item, and its text.
+  std::vector<std::pair<PaneCell, std::string>> items;
+  for (int r = kTop + 1; r <= kTop + kMenuItems; ++r) {
     const auto& row = rows[static_cast<std::size_t>(r)];
-    std::string text, look;
-    for (int c = kLeft + 1; c <= kLeft + kMenuWidth && c < static_cast<int>(row.size()); ++c) {
+    std::string text;
+    std::optional<PaneCell> first;
+    for (int c = kLeft + 1; c <= kLeft + kMenuWidth; ++c) {
       const PaneCell& cell = row[static_cast<std::size_t>(c)];
-      text += cell.glyph;
-      if (look.empty() && cell.glyph != " ") look = cell.look;
+      text += utf8(cell.ch);
+      if (!first && !cell.blank()) first = cell;
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
-    if (!text.empty()) items_by_look[look].push_back(text);
+    if (first) items.emplace_back(*first, text);
   }
-  if (items_by_look.size() != 2) return "";
-  for (const auto& [look, items] : items_by_look)
-    if (items.size() == 1) return items.front();
-  return "";
+  std::vector<std::string> alone;
+  int looks = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    int alike = 0;
+    bool seen_before = false;
+    for (std::size_t j = 0; j < items.size(); ++j) {
+      if (!items[i].first.drawn_like(items[j].first)) continue;
+      ++alike;
+      seen_before = seen_before || j < i;
+    }
+    if (!seen_before) ++looks;
+    if (alike == 1) alone.push_back(items[i].second);
+  }
+  return looks == 2 && alone.size() == 1 ? alone.front() : "";
 }
 
 // Bells the program rang in `output`: BEL bytes that do not end an operating system command
@@ -535,11 +462,11 @@ TEST_F(InputEndToEnd, QuickKeysMoveTheHighlightInTheMainMenuAndTheRankPicker) {
   EXPECT_EQ(table.bells_since(mark), 1) << table.report();
   // The stake went on the Queen: Player 2's row of the grid shows a symbol in the Queen's column
   // (the grid's inside starts at column 11, a rank r at 2r - 1 in it) and nowhere else.
-  const auto cells = pane_cells(table.look());
+  const PaneGrid cells = parse_pane_capture(table.look(), 25, 80);
   const auto& row = cells[static_cast<std::size_t>(kTop + 1 + 2)];
   for (int rank = 1; rank <= 13; ++rank) {
-    const std::string& glyph = row[static_cast<std::size_t>(kLeft + 11 + 2 * rank - 1)].glyph;
-    EXPECT_EQ(glyph != " ", rank == 12) << "rank " << rank << ": '" << glyph << "'";
+    const PaneCell& cell = row[static_cast<std::size_t>(kLeft + 11 + 2 * rank - 1)];
+    EXPECT_EQ(!cell.blank(), rank == 12) << "rank " << rank << ": '" << utf8(cell.ch) << "'";
   }
   ASSERT_NO_FATAL_FAILURE(table.play_on_and_quit("Player 2", "Player 3"));
 }
