@@ -18,14 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/built_program.h"
 #include "tests/support/tmux_pane.h"
 
 namespace tavorn {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kBinary = TAVORN_BINARY;
 
 // Line `row` of the pane is `text` drawn from column `col` on, blanks before it.
 bool line_is(const std::vector<std::string>& lines, int row, int col, const std::string& text) {

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/built_program.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tmux_pane.h"
@@ -29,13 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kBinary = TAVORN_BINARY;
-
 // A scratch directory, removed at the end.
-std::vector<std::string> table_environment() {
-  return {"TERM=xterm-256color", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
-}
-
 bool same_settings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
@@ -78,13 +73,8 @@ void expect_given_back(const PtyProgram& program) {
 
 // Quits from the main menu with Esc and y, seeing the question in the output from `from` on; the
 // table must end with 0 and leave the terminal's settings as they were.
-void quit_from_main_menu(PtyProgram& program, std::size_t from) {
-  program.type("\x1b");
-  ASSERT_TRUE(program.wait_for_text("quit?", from)) << program.output().substr(from);
-  program.type("y");
-  const std::optional<int> status = program.finish();
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+void quit_and_give_back(PtyProgram& program, std::size_t from) {
+  ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(program, from));
   EXPECT_TRUE(same_settings(program.settings_before(), program.settings_after()));
 }
 
@@ -117,7 +107,7 @@ TEST(FaultSignals, EndingSignalsGiveTheTerminalBackWhateverTheTableIsDoing) {
     ScratchDir dir;
     PtyStart start;
     start.orphaned = c.moment == Moment::stop_refused;
-    PtyProgram program(kBinary, dir.path().string(), table_environment(), 25, 80, start);
+    PtyProgram program(kBinary, dir.path().string(), environment(), 25, 80, start);
     to_main_menu(program);
     if (c.moment == Moment::too_small) {
       const std::size_t mark = program.output().size();
@@ -167,7 +157,7 @@ TEST(FaultSignals, ACrashGivesTheTerminalBackBeforeItGoesOn) {
   for (int sig : {SIGSEGV, SIGABRT, SIGBUS}) {
     SCOPED_TRACE(sig);
     ScratchDir dir;
-    PtyProgram program(kBinary, dir.path().string(), table_environment());
+    PtyProgram program(kBinary, dir.path().string(), environment());
     to_main_menu(program);
     ASSERT_TRUE(program.signal(sig));
     const std::optional<int> status = program.finish();
@@ -184,7 +174,7 @@ TEST(FaultSignals, ACrashGivesTheTerminalBackBeforeItGoesOn) {
 
 TEST(FaultSignals, StoppedTheTerminalIsGivenBackAndContinuedTheTableIsDrawnAgain) {
   ScratchDir dir;
-  PtyProgram program(kBinary, dir.path().string(), table_environment());
+  PtyProgram program(kBinary, dir.path().string(), environment());
   to_main_menu(program);
   const std::optional<termios> playing = program.settings();
   ASSERT_TRUE(playing);
@@ -214,7 +204,7 @@ TEST(FaultSignals, StoppedTheTerminalIsGivenBackAndContinuedTheTableIsDrawnAgain
   EXPECT_TRUE(same_settings(*again, *playing));
 
   // And it still plays: Esc, then y, quits cleanly.
-  quit_from_main_menu(program, at_continue);
+  quit_and_give_back(program, at_continue);
   EXPECT_TRUE(undone(program.output(), kEnterAlternate, kLeaveAlternate));
 }
 
@@ -222,7 +212,7 @@ TEST(FaultSignals, StoppedTheTerminalIsGivenBackAndContinuedTheTableIsDrawnAgain
 // settings back while the job is stopped: the return takes the terminal again all the same.
 TEST(FaultSignals, AfterAStopItCouldNotCatchTheReturnTakesTheTerminalAgain) {
   ScratchDir dir;
-  PtyProgram program(kBinary, dir.path().string(), table_environment());
+  PtyProgram program(kBinary, dir.path().string(), environment());
   to_main_menu(program);
   const std::optional<termios> playing = program.settings();
   ASSERT_TRUE(playing);
@@ -241,12 +231,12 @@ TEST(FaultSignals, AfterAStopItCouldNotCatchTheReturnTakesTheTerminalAgain) {
   EXPECT_TRUE(same_settings(*again, *playing));
 
   // A key acts at once, with no Enter after it.
-  quit_from_main_menu(program, at_continue);
+  quit_and_give_back(program, at_continue);
 }
 
 TEST(FaultSignals, ASecondSignalWaitsWhileTheFirstGivesTheTerminalBackOverAStalledLink) {
   ScratchDir dir;
-  PtyProgram program(kBinary, dir.path().string(), table_environment());
+  PtyProgram program(kBinary, dir.path().string(), environment());
   to_main_menu(program);
   if (program.blocked_in() < 0) GTEST_SKIP() << "no /proc/PID/syscall here";
   ASSERT_TRUE(program.stall()) << "the program never blocked in a write";
@@ -266,7 +256,7 @@ TEST(FaultSignals, OtherEndingSignalsEndTheProgramWhileItWritesToATerminalThatRe
   for (int sig : {SIGPIPE, SIGUSR1, SIGALRM}) {
     SCOPED_TRACE(sigabbrev_np(sig));
     ScratchDir dir;
-    PtyProgram program(kBinary, dir.path().string(), table_environment());
+    PtyProgram program(kBinary, dir.path().string(), environment());
     to_main_menu(program);
     if (program.blocked_in() < 0) GTEST_SKIP() << "no /proc/PID/syscall here";
     ASSERT_TRUE(program.stall()) << "the program never blocked in a write";
@@ -285,10 +275,9 @@ TEST(FaultSignals, AWriteToATerminalThatWentAwayEndsTheTableAsAHangUp) {
   PtyStart start;
   start.hang_ups_ignored = true;
   // Both starts keep the table in the same place.
-  std::vector<std::string> environment = table_environment();
-  environment.push_back("XDG_STATE_HOME=" + (dir.path() / "state").string());
+  const std::vector<std::string> kept_in_dir = environment({.state = dir.path() / "state"});
   {
-    PtyProgram program(kBinary, dir.path().string(), environment, 25, 80, start);
+    PtyProgram program(kBinary, dir.path().string(), kept_in_dir, 25, 80, start);
     to_main_menu(program);
     if (program.blocked_in() < 0) GTEST_SKIP() << "no /proc/PID/syscall here";
     ASSERT_TRUE(program.stall()) << "the program never blocked in a write";
@@ -298,7 +287,7 @@ TEST(FaultSignals, AWriteToATerminalThatWentAwayEndsTheTableAsAHangUp) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGHUP) << *status;
   }
   // The table is kept: the next start resumes it.
-  PtyProgram again(kBinary, dir.path().string(), environment);
+  PtyProgram again(kBinary, dir.path().string(), kept_in_dir);
   ASSERT_TRUE(again.started());
   ASSERT_TRUE(again.wait_for_text("resumed")) << again.output();
 }
@@ -308,7 +297,7 @@ class OtherEndingSignals : public ::testing::TestWithParam<int> {};
 TEST_P(OtherEndingSignals, GiveTheTerminalBackFirstAndStillEndTheProgram) {
   const int sig = GetParam();
   ScratchDir dir;
-  PtyProgram program(kBinary, dir.path().string(), table_environment());
+  PtyProgram program(kBinary, dir.path().string(), environment());
   to_main_menu(program);
   ASSERT_TRUE(program.signal(sig));
   const std::optional<int> status = program.finish();
@@ -413,11 +402,8 @@ TEST_F(FaultInTmux, AStormOfResizesLeavesTheTableAsItWas) {
   EXPECT_EQ(pane.format("#{cursor_flag}"), "1");
 
   // The keyboard still works: Up to Player 1, Esc, y.
-  pane.keys("Up Escape");
-  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
-  pane.keys("y");
-  ASSERT_TRUE(pane.wait_for_text("-- ended --")) << pane.screen();
-  EXPECT_EQ(pane.exit_status(), 0);
+  pane.keys("Up");
+  ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(pane));
 }
 
 // Started as the pane's own command, the table leads its process group with no shell to continue
@@ -450,11 +436,7 @@ TEST_F(FaultInTmux, CtrlZWithNoShellToResumeTheTableKeepsTheTable) {
   pane.keys("Up Enter");
   ASSERT_TRUE(pane.wait_for_turn()) << pane.screen();
   EXPECT_EQ(pane.screen().find("^["), std::string::npos) << pane.screen();
-  pane.keys("Escape");
-  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
-  pane.keys("y");
-  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
-  EXPECT_EQ(pane.exit_status(), 0);
+  ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(pane));
   EXPECT_TRUE(pane.terminal_settings_restored());
 }
 
@@ -539,11 +521,7 @@ TEST_F(FaultInTmux, AHugeHelpFileUnderAMemoryLimitIsShownAndTheGameGoesOn) {
   // The game goes on: a deal, then the quit.
   pane.keys("Up Enter");
   ASSERT_TRUE(pane.wait_for_turn()) << pane.screen();
-  pane.keys("Escape");
-  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
-  pane.keys("y");
-  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
-  EXPECT_EQ(pane.exit_status(), 0);
+  ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(pane));
 }
 
 TEST_F(FaultInTmux, HostileTextFilesGiveAMessageOrAViewAndNeverGarbage) {
@@ -632,11 +610,7 @@ TEST_F(FaultInTmux, HostileTextFilesGiveAMessageOrAViewAndNeverGarbage) {
              l[static_cast<std::size_t>(at.top)].find("FARO TABLE") != std::string::npos;
     })) << pane.screen();
     EXPECT_TRUE(shows_only(pane.lines(), table_rows(pane.lines(), at), at)) << pane.screen();
-    pane.keys("Escape");
-    ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
-    pane.keys("y");
-    ASSERT_TRUE(pane.wait_for_text("-- ended --")) << pane.screen();
-    EXPECT_EQ(pane.exit_status(), 0);
+    ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(pane));
   }
 }
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/built_program.h"
 #include "tests/support/pane_grid.h"
 #include "tests/support/tmux_pane.h"
 
@@ -24,8 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-const std::string kBinary = TAVORN_BINARY;
 
 // In an 80 x 25 window the 40 x 16 table stands at row 4, column 20; the main menu's items are
 // on the rows below its top edge, one column in.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/built_program.h"
 #include "tests/support/tmux_pane.h"
 #include "tests/support/usage_places.h"
 
@@ -29,11 +30,7 @@ void starts_shows_help_and_quits(const fs::path& dir, const std::string& command
   ASSERT_TRUE(pane.wait_for_text(help_line)) << pane.screen();
   pane.keys("Escape");
   ASSERT_TRUE(pane.wait_for_text("Arrows/Enter=Pick")) << pane.screen();
-  pane.keys("Escape");
-  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
-  pane.type("y");
-  ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
-  EXPECT_EQ(pane.exit_status(), 0);
+  ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(pane));
 }
 
 TEST(InstalledCopy, HelpNamesThePlacesBesideTheCopyAndTheCopyFindsItsTextThere) {
@@ -43,7 +40,7 @@ TEST(InstalledCopy, HelpNamesThePlacesBesideTheCopyAndTheCopyFindsItsTextThere) 
   fs::create_directories(prefix / "bin");
   fs::create_directories(prefix / "share" / "tavorn");
   fs::create_directories(dir.path() / "elsewhere");
-  fs::copy_file(TAVORN_BINARY, copy);
+  fs::copy_file(kBinary, copy);
   std::ofstream(prefix / "share" / "tavorn" / "TAVORN.HLP") << "The help of the copy\n";
 
   int status = -1;

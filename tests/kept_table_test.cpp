@@ -20,6 +20,7 @@
 
 #include "app/kept_table.h"
 #include "store/store.h"
+#include "tests/support/built_program.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/table_states.h"
 #include "tests/support/tmux_pane.h"
@@ -30,13 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kBinary = TAVORN_BINARY;
 const std::string kPrompt = " F1=Help  Arrows/Enter=Pick  Esc=Exit";
-
-std::vector<std::string> environment(const fs::path& state) {
-  return {"TERM=xterm-256color", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin",
-          "XDG_STATE_HOME=" + state.string()};
-}
 
 std::string read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -216,12 +211,12 @@ std::string quit(PtyProgram& program, int want_status = 0) {
 TEST(KeptTable, ASecondProgramOnTheSameTableIsTurnedAwayBeforeTheTerminal) {
   ScratchDir dir;
   const fs::path state = dir.path() / "state";
-  PtyProgram first(kBinary, dir.path().string(), environment(state));
+  PtyProgram first(kBinary, dir.path().string(), environment({.state = state}));
   to_main_menu(first);
 
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"--new"}, {"--seed=3"}}) {
-    PtyProgram second(kBinary, dir.path().string(), environment(state), 25, 80,
+    PtyProgram second(kBinary, dir.path().string(), environment({.state = state}), 25, 80,
                       PtyStart{.args = args});
     ASSERT_TRUE(second.started());
     const std::optional<int> status = second.finish();
@@ -253,7 +248,7 @@ TEST(KeptTable, EndingSignalsKeepTheTable) {
     ScratchDir dir;
     const fs::path state = dir.path() / "state";
     {
-      PtyProgram program(kBinary, dir.path().string(), environment(state));
+      PtyProgram program(kBinary, dir.path().string(), environment({.state = state}));
       to_main_menu(program);
       ASSERT_TRUE(deal_a_turn(program)) << program.output();
       ASSERT_TRUE(program.signal(sig));
@@ -265,7 +260,7 @@ TEST(KeptTable, EndingSignalsKeepTheTable) {
     ASSERT_TRUE(kept.has_table) << kept.why;
     ASSERT_TRUE(kept.history);
     EXPECT_EQ(kept.history->turns, 1);
-    PtyProgram again(kBinary, dir.path().string(), environment(state));
+    PtyProgram again(kBinary, dir.path().string(), environment({.state = state}));
     ASSERT_TRUE(again.started());
     EXPECT_TRUE(again.wait_for_text("The table was resumed")) << again.output();
     again.settle(100ms);
@@ -289,7 +284,7 @@ TEST(KeptTable, APlaceThatCannotBeWrittenPlaysAndSaysSoOnce) {
     ScratchDir dir;
     std::ofstream(dir.path() / "plain") << "not a directory\n";
     const fs::path state = c.state[0] == '/' ? fs::path(c.state) : dir.path() / c.state;
-    PtyProgram program(kBinary, dir.path().string(), environment(state));
+    PtyProgram program(kBinary, dir.path().string(), environment({.state = state}));
     to_main_menu(program, " This table will not be kept");
     // The next pass has the prompt, and the notice never comes back.
     const std::size_t mark = program.output().size();
@@ -313,7 +308,7 @@ TEST(KeptTable, ALimitOnFileSizesIsAFullDiskNotAnEnd) {
   const std::string notice = "Saving failed";  // " Saving failed: the table is not kept"
   int deals = 0;
   {
-    PtyProgram program(kBinary, dir.path().string(), environment(state), 25, 80,
+    PtyProgram program(kBinary, dir.path().string(), environment({.state = state}), 25, 80,
                        PtyStart{.args = {}, .file_size_limit = 150000});
     to_main_menu(program);
     while (deals < 60 && program.output().find(notice) == std::string::npos) {
@@ -335,7 +330,7 @@ TEST(KeptTable, ALimitOnFileSizesIsAFullDiskNotAnEnd) {
   ASSERT_TRUE(kept.has_table) << kept.why;
   ASSERT_TRUE(kept.history);
   EXPECT_EQ(kept.history->turns, deals - 1);  // every turn up to the one whose save failed
-  PtyProgram again(kBinary, dir.path().string(), environment(state));
+  PtyProgram again(kBinary, dir.path().string(), environment({.state = state}));
   ASSERT_TRUE(again.started());
   EXPECT_TRUE(again.wait_for_text("resumed")) << again.output();
   again.settle(100ms);
@@ -350,7 +345,7 @@ TEST(KeptTable, AFileThatIsNoTableIsSetAsideAndNamed) {
   std::ofstream(state / "tavorn" / "table.db", std::ios::binary) << garbage;
   std::ofstream(state / "tavorn" / "table.bad1.db", std::ios::binary) << "set aside before";
 
-  PtyProgram program(kBinary, dir.path().string(), environment(state));
+  PtyProgram program(kBinary, dir.path().string(), environment({.state = state}));
   to_main_menu(program, " Unusable table moved to table.bad2.db");
   const std::string after = quit(program);
   EXPECT_NE(after.find("it was set aside as " + (state / "tavorn" / "table.bad2.db").string()),
@@ -380,7 +375,7 @@ TEST(KeptTable, TheTallyAfterAQuitAndTheStatsSummary) {
   EXPECT_EQ(status, 0);
 
   for (int session = 0; session < 2; ++session) {
-    PtyProgram program(kBinary, dir.path().string(), environment(state));
+    PtyProgram program(kBinary, dir.path().string(), environment({.state = state}));
     ASSERT_TRUE(program.started());
     if (session == 0) {
       to_main_menu(program);
@@ -438,7 +433,7 @@ TEST(KeptTable, StatsAndAStartWithoutATerminalLeaveNoFiles) {
   EXPECT_EQ(status, 1);
   EXPECT_FALSE(fs::exists(state));
   {
-    PtyProgram program(kBinary, dir.path().string(), environment(state));
+    PtyProgram program(kBinary, dir.path().string(), environment({.state = state}));
     to_main_menu(program);
     ASSERT_TRUE(deal_a_turn(program)) << program.output();
     quit(program);
@@ -452,7 +447,7 @@ TEST(KeptTable, StatsAndAStartWithoutATerminalLeaveNoFiles) {
   EXPECT_EQ(names_in(state / "tavorn"), after_quit);
   EXPECT_TRUE(read_bytes(state / "tavorn" / "table.db") == kept);
   // While a table is played, --stats answers at once with what is saved.
-  PtyProgram program(kBinary, dir.path().string(), environment(state));
+  PtyProgram program(kBinary, dir.path().string(), environment({.state = state}));
   ASSERT_TRUE(program.wait_for_text("resumed")) << program.output();
   program.settle(100ms);
   ASSERT_TRUE(deal_again(program)) << program.output();  // resumed on Deal, the item last used
@@ -534,7 +529,7 @@ TEST(KeptTable, CopiesTakenWhileItPlaysResumeATablePlayedOrAreSetAside) {
   ScratchDir dir;
   const fs::path state = dir.path() / "state";
   const fs::path tavorn_dir = state / "tavorn";
-  PtyProgram program(kBinary, dir.path().string(), environment(state), 25, 80,
+  PtyProgram program(kBinary, dir.path().string(), environment({.state = state}), 25, 80,
                      PtyStart{.args = {"--seed=1851"}});
   to_main_menu(program);
   // Player 1 stakes on the Ace, and a Deal.
@@ -587,7 +582,7 @@ TEST(KeptTable, NoSaveReadsAndWritesNothing) {
   const fs::path state = dir.path() / "state";
   // A kept table that --no-save must neither resume nor touch.
   {
-    PtyProgram program(kBinary, dir.path().string(), environment(state));
+    PtyProgram program(kBinary, dir.path().string(), environment({.state = state}));
     to_main_menu(program);
     quit(program);
   }
@@ -596,7 +591,7 @@ TEST(KeptTable, NoSaveReadsAndWritesNothing) {
   std::vector<std::string> names_before;
   for (const auto& e : fs::directory_iterator(state / "tavorn")) names_before.push_back(e.path());
 
-  PtyProgram program(kBinary, dir.path().string(), environment(state), 25, 80,
+  PtyProgram program(kBinary, dir.path().string(), environment({.state = state}), 25, 80,
                      PtyStart{.args = {"--no-save"}});
   to_main_menu(program);         // a welcome and a shuffle: nothing was resumed
   EXPECT_EQ(quit(program), "");  // and no tally
@@ -612,14 +607,14 @@ TEST(KeptTable, HistoryShowsTheTurnsDealtBeforeAKill) {
   ScratchDir dir;
   const fs::path state = dir.path() / "state";
   {
-    PtyProgram program(kBinary, dir.path().string(), environment(state));
+    PtyProgram program(kBinary, dir.path().string(), environment({.state = state}));
     to_main_menu(program);
     ASSERT_TRUE(deal_a_turn(program)) << program.output();
     ASSERT_TRUE(deal_again(program)) << program.output();
     ASSERT_TRUE(program.signal(SIGKILL));
     program.finish();
   }
-  PtyProgram program(kBinary, dir.path().string(), environment(state));
+  PtyProgram program(kBinary, dir.path().string(), environment({.state = state}));
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.wait_for_text("The table was resumed")) << program.output();
   program.settle(100ms);
@@ -645,8 +640,8 @@ TEST(KeptTable, HistoryShowsTheTurnsDealtBeforeAKill) {
 // With --no-save nothing is kept, yet History shows the turns this run has dealt.
 TEST(KeptTable, NoSaveHistoryShowsThisRunsTurns) {
   ScratchDir dir;
-  PtyProgram program(kBinary, dir.path().string(), environment(dir.path() / "state"), 25, 80,
-                     PtyStart{.args = {"--no-save"}});
+  PtyProgram program(kBinary, dir.path().string(), environment({.state = dir.path() / "state"}), 25,
+                     80, PtyStart{.args = {"--no-save"}});
   to_main_menu(program);
   ASSERT_TRUE(deal_a_turn(program)) << program.output();
   ASSERT_TRUE(deal_again(program)) << program.output();

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/built_program.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/tmux_pane.h"
 
@@ -21,13 +22,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kBinary = TAVORN_BINARY;
 const std::string kQuestion = "\x1b[6n";
 const std::string kClear = "\x1b[H\x1b[2J";
-
-std::vector<std::string> environment(const std::string& type = "xterm-256color") {
-  return {"TERM=" + type, "LC_ALL=C", "PATH=/usr/bin:/bin"};
-}
 
 std::size_t count(const std::string& out, const std::string& what, std::size_t from) {
   std::size_t n = 0;
@@ -90,7 +86,7 @@ TEST_P(Pacing, FramesCloseTogetherWaitForTheTerminalsAnswerAndNoAnswerIsAKey) {
   const Answering& c = GetParam();
   {
     ScratchDir dir;
-    PtyProgram program(kBinary, dir.path().string(), environment(c.type));
+    PtyProgram program(kBinary, dir.path().string(), environment({.type = c.type, .locale = "C"}));
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.to_main_menu()) << program.output();
     const std::size_t mark = program.output().size();
@@ -130,12 +126,7 @@ TEST_P(Pacing, FramesCloseTogetherWaitForTheTerminalsAnswerAndNoAnswerIsAKey) {
         << program.output().substr(mark);
     program.wait_for(answer, 200ms);
     EXPECT_EQ(program.output().find('\a', mark), std::string::npos) << "a bell";
-    program.type("\x1b");
-    ASSERT_TRUE(program.wait_for_text("quit?", mark)) << program.output().substr(mark);
-    program.type("y");
-    const std::optional<int> status = program.finish();
-    ASSERT_TRUE(status) << "the program did not end";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(program, mark));
   }
 }
 
@@ -176,7 +167,7 @@ TEST(Pacing, AnAnswerOnItsWayAtTheEndIsTakenBeforeTheTerminalIsGivenBack) {
 // a resize to a size too small and back still shows the notice and then the table.
 TEST(Resizes, AStormIsDrawnWholeOnceTheSizeHolds) {
   ScratchDir dir;
-  PtyProgram program(kBinary, dir.path().string(), environment());
+  PtyProgram program(kBinary, dir.path().string(), environment({.locale = "C"}));
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.to_main_menu()) << program.output();
   std::size_t mark = program.output().size();
@@ -205,12 +196,7 @@ TEST(Resizes, AStormIsDrawnWholeOnceTheSizeHolds) {
   mark = program.output().size();
   program.resize(25, 80);
   ASSERT_TRUE(program.wait_for_text("F1=Help", mark)) << program.output().substr(mark);
-  program.type("\x1b");
-  ASSERT_TRUE(program.wait_for_text("quit?", mark)) << program.output().substr(mark);
-  program.type("y");
-  const std::optional<int> status = program.finish();
-  ASSERT_TRUE(status) << "the program did not end";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(program, mark));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "terminal/cp437.h"
+#include "tests/support/built_program.h"
 #include "tests/support/model_terminal.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/tmux_pane.h"
@@ -22,7 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kBinary = TAVORN_BINARY;
 constexpr int kRows = 25, kCols = 80;
 
 // The table on a pseudo-terminal and the model terminal on its other end.

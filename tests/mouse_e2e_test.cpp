@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/built_program.h"
 #include "tests/support/tmux_pane.h"
 
 namespace tavorn {
@@ -60,8 +61,7 @@ class MouseEndToEnd : public ::testing::Test {
   }
   bool start(const Pane& pane) {
     place_ = pane;
-    pane_ = std::make_unique<TmuxPane>(dir_.path(), pane.width, pane.height,
-                                       shell_quoted(TAVORN_BINARY));
+    pane_ = std::make_unique<TmuxPane>(dir_.path(), pane.width, pane.height, shell_quoted(kBinary));
     if (!pane_->wait_for_text(" Done shuffling -- press Enter")) return false;
     click(8, 20);
     return main_menu_waits();
@@ -181,7 +181,7 @@ TEST_F(MouseEndToEnd, ARightClickAsksTheQuitQuestionAndAnswersItNo) {
 TEST_F(MouseEndToEnd, TheWheelScrollsTheHelpAndARightClickLeavesIt) {
   ASSERT_TRUE(start(kStandard)) << pane_->screen();
   const std::vector<std::string> help =
-      split_lines(read_file(fs::path(TAVORN_BINARY).parent_path() / "TAVORN.HLP"));
+      split_lines(read_file(fs::path(kBinary).parent_path() / "TAVORN.HLP"));
   ASSERT_GT(help.size(), 20u);
   pane_->keys("F1");
   ASSERT_TRUE(pane_->wait_for_text(" Faro Help File ")) << pane_->screen();

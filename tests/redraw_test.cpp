@@ -15,14 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/built_program.h"
 #include "tests/support/tmux_pane.h"
 
 namespace tavorn {
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string kBinary = TAVORN_BINARY;
 
 // A state of the table and the tmux keys that reach it from the first main menu.
 struct State {

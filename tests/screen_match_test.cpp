@@ -22,6 +22,7 @@
 #include "table/table.h"
 #include "terminal/cell_style.h"
 #include "terminal/cp437.h"
+#include "tests/support/built_program.h"
 #include "tests/support/pane_grid.h"
 #include "tests/support/scripted_terminal.h"
 #include "tests/support/tmux_pane.h"
@@ -30,8 +31,6 @@ namespace tavorn {
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string kBinary = TAVORN_BINARY;
 
 // One way of running the program: the terminal type it is told, its locale and any other
 // setting of its environment, whether tmux keeps an alternate screen for it, and the colours

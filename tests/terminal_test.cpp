@@ -20,6 +20,7 @@
 
 #include "terminal/real_terminal.h"
 #include "terminal/terminal_caps.h"
+#include "tests/support/built_program.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/tmux_pane.h"
 
@@ -29,7 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kBinary = TAVORN_BINARY;
 const std::string kMouseOn = "\x1b[?1000h";
 const std::string kMouseOff = "\x1b[?1000l";
 
@@ -44,13 +44,6 @@ bool undone(const std::string& out, const std::string& on, const std::string& of
   if (on.empty() || last_on == std::string::npos) return true;
   const std::size_t last_off = out.rfind(off);
   return last_off != std::string::npos && last_off > last_on;
-}
-
-std::vector<std::string> environment(const std::string& type, const std::string& locale,
-                                     const std::string& terminfo = "") {
-  std::vector<std::string> env = {"TERM=" + type, "LC_ALL=" + locale, "PATH=/usr/bin:/bin"};
-  if (!terminfo.empty()) env.push_back("TERMINFO=" + terminfo);
-  return env;
 }
 
 // What a terminal the table has let go of shows and is: its settings as before, off the table's
@@ -94,27 +87,31 @@ TEST_P(TerminalTypes, PlayedAndQuitTheTerminalIsLeftAsFound) {
   for (const char* locale : {"C.UTF-8", "C"}) {
     SCOPED_TRACE(locale);
     ScratchDir dir;
-    PtyProgram program(kBinary, dir.path().string(), environment(GetParam(), locale));
+    PtyProgram program(kBinary, dir.path().string(),
+                       environment({.type = GetParam(), .locale = locale}));
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
     program.settle(100ms);
-    // Enter leaves the welcome; Down and Up move the highlight; Esc asks to quit.
-    for (const char* key : {"\r", "\x1b[B", "\x1b[A", "\x1b"}) {
+    // Enter leaves the welcome; Down and Up move the highlight; Esc asks to quit. Each key once
+    // the table has answered the one before.
+    const std::size_t welcome = program.output().size();
+    program.type("\r");
+    ASSERT_TRUE(program.wait_for_text("F1=Help", welcome)) << program.output();
+    for (const char* key : {"\x1b[B", "\x1b[A"}) {
+      const std::size_t mark = program.output().size();
       program.type(key);
+      ASSERT_TRUE(program.wait_for([&](const std::string& out) { return out.size() > mark; }))
+          << program.output();
       program.settle(100ms);
     }
-    ASSERT_NE(program.output().find("quit?"), std::string::npos) << program.output();
-    program.type("y");
-    const std::optional<int> status = program.finish();
-    ASSERT_TRUE(status) << "the program did not end";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(program));
     expect_left_as_found(program, *caps, GetParam(), "quit?");
   }
 }
 
 TEST_P(TerminalTypes, EndedBySigtermTheTerminalIsLeftAsFound) {
   ScratchDir dir;
-  PtyProgram program(kBinary, dir.path().string(), environment(GetParam(), "C.UTF-8"));
+  PtyProgram program(kBinary, dir.path().string(), environment({.type = GetParam()}));
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
   program.settle(100ms);
@@ -171,7 +168,8 @@ TEST_F(MadeUpTypes, ATypeThatCannotDrawTheTableIsRefusedBeforeAnythingIsSent) {
       {"quotecup", "the terminal type 'quotecup' cannot draw the table"}};
   for (auto [type, message] : cases) {
     SCOPED_TRACE(type);
-    PtyProgram program(kBinary, dir.path().string(), environment(type, "C.UTF-8", terminfo()));
+    PtyProgram program(kBinary, dir.path().string(),
+                       environment({.type = type, .terminfo = terminfo()}));
     const std::optional<int> status = program.finish();
     ASSERT_TRUE(status) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
@@ -198,7 +196,7 @@ TEST_F(MadeUpTypes, LongRestoreStringsAreSentWhole) {
     SCOPED_TRACE(by_signal ? "SIGTERM" : "quit");
     // Without a kept table, nothing comes after the terminal is given back.
     PtyProgram program(kBinary, dir.path().string(),
-                       environment("longrestore", "C.UTF-8", terminfo()), 25, 80,
+                       environment({.type = "longrestore", .terminfo = terminfo()}), 25, 80,
                        PtyStart{.args = {"--no-save"}});
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
@@ -206,10 +204,11 @@ TEST_F(MadeUpTypes, LongRestoreStringsAreSentWhole) {
     if (by_signal) {
       ASSERT_TRUE(program.signal(SIGTERM));
     } else {
-      for (const char* key : {"\r", "\x1b"}) {
-        program.type(key);
-        program.settle(100ms);
-      }
+      const std::size_t welcome = program.output().size();
+      program.type("\r");
+      ASSERT_TRUE(program.wait_for_text("F1=Help", welcome)) << program.output();
+      program.type("\x1b");
+      ASSERT_TRUE(program.wait_for_text("quit?", welcome)) << program.output();
       program.type("y");
     }
     const std::optional<int> status = program.finish();
@@ -282,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(InTmux, CleanScreen, ::testing::Values("linux", "vt100"
 
 TEST(RawSettings, KeysComeAsTheyAreTypedAndCtrlZStillSuspends) {
   ScratchDir dir;
-  PtyProgram program(kBinary, dir.path().string(), environment("xterm-256color", "C.UTF-8"));
+  PtyProgram program(kBinary, dir.path().string(), environment());
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
   const std::optional<termios> playing = program.settings();
@@ -485,7 +484,7 @@ TEST_F(MouseInTmux, ASuspensionTurnsReportingOffAndTheReturnOnAgain) {
 
 TEST(TooSmall, KeysRingTheBellAndAreNotActedOnUntilTheTableFitsAgain) {
   ScratchDir dir;
-  PtyProgram program(kBinary, dir.path().string(), environment("xterm-256color", "C.UTF-8"));
+  PtyProgram program(kBinary, dir.path().string(), environment());
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.to_main_menu()) << program.output();
 
@@ -508,12 +507,7 @@ TEST(TooSmall, KeysRingTheBellAndAreNotActedOnUntilTheTableFitsAgain) {
   ASSERT_TRUE(program.wait_for_text("F1=Help", mark)) << program.output().substr(mark);
   program.settle(100ms);
   EXPECT_EQ(program.output().find("Bet Action", mark), std::string::npos);
-  program.type("\x1b");
-  ASSERT_TRUE(program.wait_for_text("quit?", mark)) << program.output().substr(mark);
-  program.type("y");
-  const std::optional<int> status = program.finish();
-  ASSERT_TRUE(status) << "the program did not end";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(program, mark));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "terminal/terminal_caps.h"
+#include "tests/support/built_program.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/tmux_pane.h"
 
@@ -20,14 +21,6 @@ namespace tavorn {
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string kBinary = TAVORN_BINARY;
-
-std::vector<std::string> environment(const std::string& type, const std::string& locale,
-                                     const ScratchDir& dir) {
-  return {"TERM=" + type, "LC_ALL=" + locale, "PATH=/usr/bin:/bin",
-          "XDG_STATE_HOME=" + (dir.path() / "state").string()};
-}
 
 // The string terminfo gives a key on a terminal type.
 std::string key_string(const TerminalCaps& caps, std::uint8_t scan) {
@@ -50,7 +43,8 @@ TEST_P(OwnKeys, FunctionKeyAndArrowsAsTheTerminalSendsThem) {
   for (const std::string* key : {&f1, &up, &down, &left, &right}) ASSERT_FALSE(key->empty());
 
   ScratchDir dir;
-  PtyProgram program(kBinary, dir.path().string(), environment(GetParam(), "C.UTF-8", dir));
+  PtyProgram program(kBinary, dir.path().string(),
+                     environment({.type = GetParam(), .state = dir.path() / "state"}));
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.to_main_menu()) << program.output();
 
@@ -103,7 +97,7 @@ TEST(NoMouse, ReportsThatComeAnywayActOnNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.deals ? "mouse" : "--no-mouse");
     ScratchDir dir;
-    PtyProgram program(kBinary, dir.path().string(), environment("xterm-256color", "C.UTF-8", dir),
+    PtyProgram program(kBinary, dir.path().string(), environment({.state = dir.path() / "state"}),
                        25, 80, PtyStart{.args = c.args});
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.to_main_menu()) << program.output();
@@ -120,12 +114,7 @@ TEST(NoMouse, ReportsThatComeAnywayActOnNothing) {
         c.deals)
         << after;
     EXPECT_EQ(after.find('\a'), std::string::npos) << after;
-    program.type("\x1b");
-    ASSERT_TRUE(program.wait_for_text("quit?", mark)) << program.output().substr(mark);
-    program.type("y");
-    const std::optional<int> status = program.finish();
-    ASSERT_TRUE(status) << "the program did not end";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(program, mark));
   }
 }
 
@@ -183,7 +172,7 @@ TEST(WidthProbe, AnsweredNarrowWideLateInPiecesOrNever) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    PtyProgram program(kBinary, dir.path().string(), environment("xterm-256color", "C.UTF-8", dir));
+    PtyProgram program(kBinary, dir.path().string(), environment({.state = dir.path() / "state"}));
     start_to_main_menu(program, c.at_start);
     const std::size_t mark = program.output().size();
     for (const std::string& piece : c.in_menu) {
@@ -207,12 +196,7 @@ TEST(WidthProbe, AnsweredNarrowWideLateInPiecesOrNever) {
       EXPECT_EQ(last, first) << "drawn again";
       EXPECT_GT(high_bytes(out, first), 0u);  // the frames in Unicode
     }
-    program.type("\x1b");
-    ASSERT_TRUE(program.wait_for_text("quit?", mark)) << program.output().substr(mark);
-    program.type("y");
-    const std::optional<int> status = program.finish();
-    ASSERT_TRUE(status) << "the program did not end";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(program, mark));
   }
 }
 
@@ -232,7 +216,8 @@ TEST(TabProbe, TabsWhereTheStopsAreWhereTheDescriptionSays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    PtyProgram program(kBinary, dir.path().string(), environment("xterm-256color", "C", dir));
+    PtyProgram program(kBinary, dir.path().string(),
+                       environment({.locale = "C", .state = dir.path() / "state"}));
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.wait_for_text("\x1b[3;1H\t\x1b[6n")) << program.output();
     program.type(c.answer);
@@ -287,7 +272,8 @@ TEST(RestoreProbe, BackTwiceToOneSaveOnlyWhereTheTerminalSaysItGoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    PtyProgram program(kBinary, dir.path().string(), environment("xterm-256color", "C", dir));
+    PtyProgram program(kBinary, dir.path().string(),
+                       environment({.locale = "C", .state = dir.path() / "state"}));
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(
         program.wait_for_text("\x1b"
@@ -327,8 +313,9 @@ TEST(WidthProbe, NotAskedOutsideUtf8OrWithAscii) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + (c.args.empty() ? "" : " --ascii"));
     ScratchDir dir;
-    PtyProgram program(kBinary, dir.path().string(), environment("xterm-256color", c.locale, dir),
-                       25, 80, PtyStart{.args = c.args});
+    PtyProgram program(kBinary, dir.path().string(),
+                       environment({.locale = c.locale, .state = dir.path() / "state"}), 25, 80,
+                       PtyStart{.args = c.args});
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
     program.settle(100ms);
@@ -449,7 +436,8 @@ bool vt52_shows(const std::string& bytes, const std::string& text) {
 // it, in the main menu, the Bet Action menu and the rank picker, and move with it.
 TEST(Vt52, TheHighlightIsMarkedBesideTheItem) {
   ScratchDir dir;
-  PtyProgram program(kBinary, dir.path().string(), environment("vt52", "C", dir));
+  PtyProgram program(kBinary, dir.path().string(),
+                     environment({.type = "vt52", .locale = "C", .state = dir.path() / "state"}));
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
   program.settle(100ms);
