@@ -158,21 +158,6 @@ int exec(sqlite3* db, const char* sql, std::string* why = nullptr) {
   return rc;
 }
 
-// The single integer the query gives, or nothing; SQLite's result in `rc`.
-std::optional<std::int64_t> query_int(sqlite3* db, const char* sql, int& rc, std::string& why) {
-  Statement s(db, sql);
-  std::optional<std::int64_t> value;
-  rc = s.step();
-  if (rc == SQLITE_ROW && sqlite3_column_type(s.get(), 0) == SQLITE_INTEGER)
-    value = sqlite3_column_int64(s.get(), 0);
-  if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
-    rc = SQLITE_OK;
-  } else {
-    why = s.why();
-  }
-  return value;
-}
-
 // The text a pragma that sets a mode answers with ("wal", "off"), or "" when it failed.
 std::string pragma_answer(sqlite3* db, const char* sql, std::string& why) {
   Statement s(db, sql);
@@ -474,6 +459,11 @@ bool Store::create(std::string& why) {
     return false;
   }
   ::close(fd);
+  // The log's file is there before the database first says it needs one, however the program
+  // ends in between; an empty log holds nothing and is taken as such.
+  const int log = ::open((path_ + "-wal").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                         S_IRUSR | S_IWUSR);
+  if (log >= 0) ::close(log);
   const int rc = sqlite3_open_v2(
       uri_of(path_).c_str(), &db_,
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_URI,
@@ -941,10 +931,6 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
       wal_ = false;
     } else {
       wal_ = true;
-      // The log is made now, empty, so that the directory's sync takes it in too.
-      std::string ignored;
-      int rc;
-      query_int(db_, "SELECT count(*) FROM seal", rc, ignored);
     }
     unsynced_ = true;
     log_in_database_ = wal_;
