@@ -116,8 +116,7 @@ class TmuxPane {
     script << "cd " << shell_quoted(dir_.string()) << "\n"
            << "export TERM=xterm-256color LC_ALL=C.UTF-8\n"
            // Each pane keeps any table in a directory of its own, never in a home.
-           << "export XDG_STATE_HOME=" << shell_quoted((dir_ / ("state-" + name_)).string())
-           << "\n"
+           << "export XDG_STATE_HOME=" << shell_quoted((dir_ / ("state-" + name_)).string()) << "\n"
            << "unset NO_COLOR\n"
            << "stty -g > before\n"
            << commands << "\n"
@@ -178,26 +177,10 @@ class TmuxPane {
   }
   // Bytes as they are, whatever they hold, as a paste reaches the program: no bracketing, and no
   // key names or line ends translated.
-  void paste(const std::string& bytes) const {
-    const std::filesystem::path file = dir_ / "paste.bin";
-    {
-      std::ofstream out(file, std::ios::binary);
-      out << bytes;
-    }
-    shell(tmux_ + " load-buffer -b paste " + shell_quoted(file.string()) +
-          " \\; paste-buffer -d -r -b paste -t t >/dev/null 2>&1");
-  }
+  void paste(const std::string& bytes) const { paste_buffer(bytes, "-r"); }
   // The same as a terminal pastes where the program asked for bracketed paste: between the
   // markers ESC [ 200 ~ and ESC [ 201 ~ (tmux adds them only then).
-  void paste_bracketed(const std::string& bytes) const {
-    const std::filesystem::path file = dir_ / "paste.bin";
-    {
-      std::ofstream out(file, std::ios::binary);
-      out << bytes;
-    }
-    shell(tmux_ + " load-buffer -b paste " + shell_quoted(file.string()) +
-          " \\; paste-buffer -d -r -p -b paste -t t >/dev/null 2>&1");
-  }
+  void paste_bracketed(const std::string& bytes) const { paste_buffer(bytes, "-r -p"); }
   // From now on every byte the program writes is appended to the file `name` as it is sent,
   // escape sequences and bells included; the bytes written before are not.
   void record_output(const std::string& name) const {
@@ -262,6 +245,18 @@ class TmuxPane {
   }
 
  private:
+  // Loads `bytes` into a buffer of tmux's and pastes it into the pane with paste-buffer's
+  // `options`; the buffer goes once pasted.
+  void paste_buffer(const std::string& bytes, const std::string& options) const {
+    const std::filesystem::path file = dir_ / "paste.bin";
+    {
+      std::ofstream out(file, std::ios::binary);
+      out << bytes;
+    }
+    shell(tmux_ + " load-buffer -b paste " + shell_quoted(file.string()) + " \\; paste-buffer -d " +
+          options + " -b paste -t t >/dev/null 2>&1");
+  }
+
   std::filesystem::path dir_;
   std::string name_;
   std::string tmux_;
