@@ -20,8 +20,8 @@
 #include "display/money_views.h"
 #include "display/odds_window.h"
 #include "display/viewers.h"
-#include "menu/menu_aux.h"
-#include "menu/menu_hdr.h"
+#include "menu/menu.h"
+#include "menu/menu_windows.h"
 
 namespace tavorn {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "menu/menu_dom.h"
+#include "menu/key.h"
 #include "table/table.h"
 
 namespace tavorn {

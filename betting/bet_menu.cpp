@@ -11,9 +11,9 @@
 #include "betting/units.h"
 #include "display/bet_grid.h"
 #include "display/money_views.h"
-#include "menu/menu_aux.h"
-#include "menu/menu_dom.h"
-#include "menu/menu_hdr.h"
+#include "menu/key.h"
+#include "menu/menu.h"
+#include "menu/menu_windows.h"
 
 namespace tavorn {
 

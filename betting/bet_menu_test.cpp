@@ -8,7 +8,7 @@
 
 #include "betting/units.h"
 #include "display/bet_grid.h"
-#include "menu/menu_aux.h"
+#include "menu/menu_windows.h"
 #include "tests/support/stakes.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_windows.h"

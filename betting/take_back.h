@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "menu/menu_dom.h"
+#include "menu/key.h"
 #include "table/facts.h"
 #include "table/table.h"
 

@@ -8,9 +8,9 @@
 
 #include "betting/take_back.h"
 #include "display/bet_symbol.h"
-#include "menu/menu_aux.h"
-#include "menu/menu_dom.h"
-#include "menu/menu_hdr.h"
+#include "menu/key.h"
+#include "menu/menu.h"
+#include "menu/menu_windows.h"
 
 namespace tavorn {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_common.h"
-#include "menu/menu_dom.h"
+#include "menu/key.h"
 #include "terminal/input_decoder.h"
 #include "terminal/key_translate.h"
 

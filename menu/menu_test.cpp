@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "menu/menu_aux.h"
-#include "menu/menu_dom.h"
-#include "menu/menu_hdr.h"
+#include "menu/key.h"
+#include "menu/menu.h"
+#include "menu/menu_windows.h"
 #include "tests/support/test_support.h"
 
 namespace tavorn {

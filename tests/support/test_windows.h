@@ -1,7 +1,7 @@
 // The table as the main loop has it, for screen tests of the table's views.
 #pragma once
 
-#include "menu/menu_aux.h"
+#include "menu/menu_windows.h"
 #include "table/console.h"
 #include "table/facts.h"
 #include "table/table.h"

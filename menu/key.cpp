@@ -1,4 +1,4 @@
-#include "menu/menu_dom.h"
+#include "menu/key.h"
 
 #include "table/console.h"
 #include "table/terminal.h"

@@ -1,8 +1,8 @@
-#include "menu/menu_hdr.h"
+#include "menu/menu.h"
 
 #include <algorithm>
 
-#include "menu/menu_aux.h"
+#include "menu/menu_windows.h"
 
 namespace tavorn {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "menu/menu_dom.h"
+#include "menu/key.h"
 #include "table/table.h"
 
 namespace tavorn {

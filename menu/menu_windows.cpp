@@ -1,4 +1,4 @@
-#include "menu/menu_aux.h"
+#include "menu/menu_windows.h"
 
 namespace tavorn {
 
