@@ -452,6 +452,41 @@ TEST_P(DamagedTable, IsFoundUnusableAndNeverWritten) {
 INSTANTIATE_TEST_SUITE_P(Files, DamagedTable, ::testing::ValuesIn(kDamaged),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A view changes nothing of the game (a highlight moved, a menu opened and closed): its save
+// writes nothing; what the menus remember goes with the next save that writes.
+TEST(Store, ASaveThatChangesOnlyWhatTheMenusRememberWritesNothing) {
+  ScratchDirectory dir;
+  const std::string path = (dir.path() / "table.db").string();
+  const RandomState random{1851, 52};
+  Facts facts = fresh_table();
+  std::unique_ptr<Store> store = open_store(path);
+  ASSERT_TRUE(store);
+  std::string why;
+  ASSERT_TRUE(store->save(facts, random, nullptr, why)) << why;
+  facts.menu_choice.add_front(MenuChoice{MenuName::bet, 3});
+  ASSERT_TRUE(store->save(facts, random, nullptr, why)) << why;  // a stake placed, say
+  const auto files = [&] { return read_file(path) + "|" + read_file(path + "-wal"); };
+  const std::string before = files();
+
+  Facts viewed = facts;
+  viewed.menu_choice.clear();
+  viewed.menu_choice.add_front(MenuChoice{MenuName::main, 12});
+  viewed.menu_window.add_front(MenuWindow{100});
+  ASSERT_TRUE(store->save(viewed, random, nullptr, why)) << why;
+  EXPECT_TRUE(files() == before) << "a view was written";
+
+  // The next change of the game takes the menus' choices with it.
+  stake(viewed, Bet{2, 7, 4, Copper::normal, Size::full, 0});
+  ASSERT_TRUE(store->save(viewed, random, nullptr, why)) << why;
+  EXPECT_FALSE(files() == before);
+  store.reset();
+  store = open_store(path);
+  ASSERT_TRUE(store);
+  const Loaded loaded = load_from(*store);
+  ASSERT_TRUE(loaded.has_table) << loaded.why;
+  expect_same(loaded.facts, viewed);
+}
+
 // A table saved `saves` times by a program that then ended as a kill would end it, without a
 // goodbye to the database: its log holds the saves since the database was made.
 void saved_then_killed(const std::string& path, int saves) {
