@@ -15,7 +15,7 @@ namespace tavorn {
 
 // The exit keys of the main menu and the Bet Action menu: Left and Right pick as Enter does, and
 // `u` (or `U`) ends the menu to take back.
-inline constexpr std::array<Key, 4> kTakeBackExits{Key::of(Key::lft), Key::of(Key::rgt),
+inline constexpr std::array<Key, 4> kTakeBackExits{Key::of(Key::left), Key::of(Key::right),
                                                    Key::character('u'), Key::character('U')};
 
 // Whether the key that ended a menu asks to take back.

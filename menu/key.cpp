@@ -15,7 +15,7 @@ Key decode_key(int n, int scan, MouseEvent mouse) {
   if (n != 0) {
     switch (n) {
       case pc::kCtrlC:
-        return Key::of(Key::brk);
+        return Key::of(Key::ctrlc);
       case pc::kBackspace:
         return Key::of(Key::bs);
       case pc::kTab:
@@ -42,9 +42,9 @@ Key decode_key(int n, int scan, MouseEvent mouse) {
     case pc::kPgUp:
       return Key::of(Key::pgup);
     case pc::kLeft:
-      return Key::of(Key::lft);
+      return Key::of(Key::left);
     case pc::kRight:
-      return Key::of(Key::rgt);
+      return Key::of(Key::right);
     case pc::kEnd:
       return Key::of(Key::end);
     case pc::kDown:
@@ -56,9 +56,9 @@ Key decode_key(int n, int scan, MouseEvent mouse) {
     case pc::kDel:
       return Key::of(Key::del);
     case pc::kCtrlLeft:
-      return Key::of(Key::ctrllft);
+      return Key::of(Key::ctrlleft);
     case pc::kCtrlRight:
-      return Key::of(Key::ctrlrgt);
+      return Key::of(Key::ctrlright);
     case pc::kCtrlEnd:
       return Key::of(Key::end);  // Ctrl-End gives the same value as End
     case pc::kCtrlPgDn:
@@ -72,7 +72,7 @@ Key decode_key(int n, int scan, MouseEvent mouse) {
     case pc::kMouse:
       return Key::of_mouse(mouse);
     default:
-      return Key::of(Key::otherspec);
+      return Key::of(Key::other);
   }
 }
 

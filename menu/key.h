@@ -11,12 +11,12 @@ class Console;
 
 struct Key {
   // In the order of their numbering, 1 to 28, then `mouse`: a click or a turn of the wheel.
-  // `brk` is Ctrl-C (the word break is taken).
+  // `other` is any other key that carries no character.
   enum Kind : std::uint8_t {
     null = 1,
     cr,
     esc,
-    brk,
+    ctrlc,
     tab,
     btab,
     del,
@@ -28,19 +28,19 @@ struct Key {
     pgdn,
     up,
     down,
-    lft,
-    rgt,
+    left,
+    right,
     ctrlup,
     ctrldown,
-    ctrllft,
-    ctrlrgt,
+    ctrlleft,
+    ctrlright,
     ctrlpgup,
     ctrlpgdn,
     ctrlbs,
     chr,
     fkey,
     altfkey,
-    otherspec,
+    other,
     mouse
   };
   Kind kind = null;

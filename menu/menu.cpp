@@ -108,7 +108,7 @@ LoopEnd menu_loop(Console& console, int p, MenuPlace place, MenuKeys keys) {
     }
     // The keys people know from elsewhere: Ctrl-C leaves as Esc does, and `?` asks for help as F1
     // does; the caller's own leave keys are Esc too.
-    if (k.kind == Key::brk || key_in_list(k, keys.leaves)) k = Key::of(Key::esc);
+    if (k.kind == Key::ctrlc || key_in_list(k, keys.leaves)) k = Key::of(Key::esc);
     if (same_key(k, Key::character('?'))) k = Key::function(1);
     if (k.kind == Key::esc) return {-1, k};
     if (same_key(k, Key::function(1))) return {p, k};

@@ -28,7 +28,7 @@ struct QuickKey {
 };
 
 // The exit keys of every menu of the table: Left and Right end a menu as Enter does.
-inline constexpr std::array<Key, 2> kLeftRightExits{Key::of(Key::lft), Key::of(Key::rgt)};
+inline constexpr std::array<Key, 2> kLeftRightExits{Key::of(Key::left), Key::of(Key::right)};
 
 // Opens a menu window at (row, col) with the items and runs it until Enter, Esc, F1 or one of
 // exit_keys. Ctrl-C and the keys of leave_keys leave it as Esc does (the key given is esc), and `?`

@@ -20,27 +20,27 @@ struct DecodeCase {
 
 TEST(DecodeKey, BothTables) {
   const DecodeCase cases[] = {
-      {3, 0, Key::of(Key::brk)},         {8, 0, Key::of(Key::bs)},
+      {3, 0, Key::of(Key::ctrlc)},       {8, 0, Key::of(Key::bs)},
       {9, 0, Key::of(Key::tab)},         {13, 0, Key::of(Key::cr)},
       {27, 0, Key::of(Key::esc)},        {127, 0, Key::of(Key::ctrlbs)},
       {'a', 0, Key::character('a')},     {'A', 0, Key::character('A')},
       {1, 0, Key::character(1)},         {255, 0, Key::character(255)},
       {0, 15, Key::of(Key::btab)},       {0, 71, Key::of(Key::home)},
       {0, 72, Key::of(Key::up)},         {0, 73, Key::of(Key::pgup)},
-      {0, 75, Key::of(Key::lft)},        {0, 77, Key::of(Key::rgt)},
+      {0, 75, Key::of(Key::left)},       {0, 77, Key::of(Key::right)},
       {0, 79, Key::of(Key::end)},        {0, 80, Key::of(Key::down)},
       {0, 81, Key::of(Key::pgdn)},       {0, 82, Key::of(Key::ins)},
-      {0, 83, Key::of(Key::del)},        {0, 115, Key::of(Key::ctrllft)},
-      {0, 116, Key::of(Key::ctrlrgt)},   {0, 117, Key::of(Key::end)},
+      {0, 83, Key::of(Key::del)},        {0, 115, Key::of(Key::ctrlleft)},
+      {0, 116, Key::of(Key::ctrlright)}, {0, 117, Key::of(Key::end)},
       {0, 118, Key::of(Key::ctrlpgdn)},  {0, 132, Key::of(Key::ctrlpgup)},
       {0, 141, Key::of(Key::ctrlup)},    {0, 145, Key::of(Key::ctrldown)},
       {0, 59, Key::function(1)},         {0, 68, Key::function(10)},
       {0, 104, Key::alt_function(1)},    {0, 113, Key::alt_function(10)},
-      {0, 84, Key::of(Key::otherspec)},   // Shift-F1
-      {0, 103, Key::of(Key::otherspec)},  // Ctrl-F10
-      {0, 119, Key::of(Key::otherspec)},  // Ctrl-Home
-      {0, 133, Key::of(Key::otherspec)},  // F11
-      {0, 0, Key::of(Key::otherspec)},   {0, 255, Key::of(Key::otherspec)},
+      {0, 84, Key::of(Key::other)},   // Shift-F1
+      {0, 103, Key::of(Key::other)},  // Ctrl-F10
+      {0, 119, Key::of(Key::other)},  // Ctrl-Home
+      {0, 133, Key::of(Key::other)},  // F11
+      {0, 0, Key::of(Key::other)},       {0, 255, Key::of(Key::other)},
   };
   for (const DecodeCase& c : cases) {
     Key got = decode_key(c.n, c.scan);
@@ -68,7 +68,7 @@ TEST(SameKey, ComparesArgumentsOnlyWhereThereAreSome) {
   EXPECT_FALSE(same_key(Key::function(1), Key::function(2)));
   EXPECT_TRUE(same_key(Key::character('a'), Key::character('a')));
   EXPECT_FALSE(same_key(Key::character('a'), Key::character('A')));
-  EXPECT_FALSE(same_key(Key::of(Key::lft), Key::of(Key::rgt)));
+  EXPECT_FALSE(same_key(Key::of(Key::left), Key::of(Key::right)));
   EXPECT_FALSE(same_key(Key::function(1), Key::alt_function(1)));
   EXPECT_TRUE(same_key(Key::of(Key::up), Key::of(Key::up)));
   EXPECT_TRUE(same_key(Key::of_mouse({MouseEvent::Button::left, 1, 1}),
@@ -213,8 +213,8 @@ TEST_F(MenuTest, MovesWrapAndEndKeys) {
       {"home and end", {"end", "home", "down", "cr"}, 2, Key::cr, 0},
       {"pgup rings", {"pgup", "down", "cr"}, 2, Key::cr, 1},
       {"a letter rings", {"a", "tab", "cr"}, 1, Key::cr, 2},
-      {"left ends", {"down", "down", "left"}, 3, Key::lft, 0},
-      {"right ends", {"right"}, 1, Key::rgt, 0},
+      {"left ends", {"down", "down", "left"}, 3, Key::left, 0},
+      {"right ends", {"right"}, 1, Key::right, 0},
       {"f1 ends", {"down", "f1"}, 2, Key::fkey, 0},
       {"esc gives 0", {"down", "esc"}, 0, Key::esc, 0},
   };
