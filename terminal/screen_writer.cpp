@@ -63,20 +63,6 @@ bool blank(std::uint8_t ch) {
   return ch == ' ' || ch == 0x00 || ch == 0xFF;
 }
 
-std::string repeated(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
-// The shortest of the ways given; a way that is not there is nothing.
-void keep_shorter(std::optional<std::string>& best, std::optional<std::string> way) {
-  if (way && (!best || way->size() < best->size())) best = std::move(way);
-}
-
-// Cells sent again rather than jumped over, at most: more are never shorter than a move.
-constexpr int kMostResent = 8;
-
 // The most runs of changed cells whose shortest order a frame searches for: the search weighs
 // every subset of them (2^10 x 10 x 10 steps).
 constexpr int kMostSearched = 10;
@@ -91,6 +77,7 @@ constexpr int kFar = 1 << 20;
 
 ScreenWriter::ScreenWriter(const TerminalCaps& caps, bool utf8, ColourMode colours)
     : caps_(caps),
+      planner_(caps),
       colours_(colours),
       marks_highlight_(colours == ColourMode::none && caps.rev.empty() && caps.bold.empty()),
       styles_(caps) {
@@ -148,6 +135,33 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
     if (!fits && notice_ && rows == rows_ && cols == cols_) return {};
     return draw(rows, cols);
   }
+  find_runs(screen);
+  if (runs_.empty()) {
+    std::string out;
+    move_to(out, top_ + cursor_row_, left_ + cursor_col_, true);
+    show_cursor(out, true);
+    return out;
+  }
+  // Orders of the runs are tried, each with and without the cursor's place saved first for the
+  // way back, and the shortest kept; the first tried wins a tie. On a terminal not known to go
+  // back to a place more than once, each is tried with the saved place spent by a way back there
+  // before the last move and, where a place can be saved, with it saved again there: which costs
+  // less depends on how often the frame goes back.
+  const bool can_save = !caps_.sc.empty() && !caps_.rc.empty() && cursor_.has_value();
+  const State before = state();
+  Tried best{std::string(), before, false};
+  rearm_ = false;
+  try_orders(screen, can_save, before, best);
+  if (!restores_many_ && (can_save || saved_)) {
+    rearm_ = true;
+    try_orders(screen, can_save, before, best);
+    rearm_ = false;
+  }
+  set_state(best.after);
+  return std::move(best.out);
+}
+
+void ScreenWriter::find_runs(const Screen& screen) {
   // The changed cells as runs of one colour along a row, top to bottom and left to right; most
   // keys change a row or two, and a row that is as drawn is passed over whole.
   runs_.clear();
@@ -165,87 +179,69 @@ std::string ScreenWriter::frame(const Screen& given, int cursor_row, int cursor_
       c = end - 1;
     }
   }
+}
+
+void ScreenWriter::consider(const Screen& screen, bool save, const State& before, Tried& best) {
+  set_state(before);
+  std::string tried;
+  send_runs(screen, save, tried);
+  if (!best.any || tried.size() < best.out.size()) {
+    best.out = std::move(tried);
+    best.after = state();
+    best.any = true;
+  }
+}
+
+void ScreenWriter::try_orders(const Screen& screen, bool can_save, const State& before,
+                              Tried& best) {
   const int n = static_cast<int>(runs_.size());
-  std::string out;
-  if (n == 0) {
-    move_to(out, top_ + cursor_row_, left_ + cursor_col_, true);
-    show_cursor(out, true);
-    return out;
-  }
-  // Orders of the runs are tried, each with and without the cursor's place saved first for the
-  // way back, and the shortest kept; the first tried wins a tie. On a terminal not known to go
-  // back to a place more than once, each is tried with the saved place spent by a way back there
-  // before the last move and, where a place can be saved, with it saved again there: which costs
-  // less depends on how often the frame goes back.
-  const bool can_save = !caps_.sc.empty() && !caps_.rc.empty() && cursor_.has_value();
-  const State before = state();
-  State best_after = before;
-  bool first = true;
-  auto consider = [&](bool save) {
-    set_state(before);
-    std::string tried;
-    send_runs(screen, save, tried);
-    if (first || tried.size() < out.size()) {
-      out = std::move(tried);
-      best_after = state();
-      first = false;
-    }
-  };
   auto consider_both = [&] {
-    consider(false);
-    if (can_save) consider(true);
+    consider(screen, false, before, best);
+    if (can_save) consider(screen, true, before, best);
   };
-  auto try_orders = [&] {
-    // Row by row, top to bottom.
-    order_.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) order_[static_cast<std::size_t>(i)] = i;
+  // Row by row, top to bottom.
+  order_.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) order_[static_cast<std::size_t>(i)] = i;
+  consider_both();
+  if (n > kMostSorted) {
+    order_by_colour();
     consider_both();
-    if (n > kMostSorted) {
-      // Colour by colour, the colour the terminal has first: each colour set once, with more
-      // moves; a frame whose rows alternate colours (a window's frame and text) is shorter so.
-      std::vector<CellStyle> colours;
-      if (style_) colours.push_back(*style_);
-      for (const Run& run : runs_) {
-        if (std::find(colours.begin(), colours.end(), run.colour) == colours.end())
-          colours.push_back(run.colour);
-      }
-      order_.clear();
-      for (const CellStyle& colour : colours) {
-        for (int i = 0; i < n; ++i) {
-          if (runs_[static_cast<std::size_t>(i)].colour == colour) order_.push_back(i);
-        }
-      }
-      consider_both();
-    }
-    // And the order a search finds by what each step from one run to the next costs: among few
-    // runs the cheapest of all, among more the nearest run each time.
-    // Each is weighed from the terminal as the frame finds it.
-    if (n >= 2 && n <= kMostSorted) {
-      set_state(before);
-      weigh_cells(screen);
-      if (n <= kMostSearched) {
-        for (const bool save : {false, true}) {
-          if (save && !can_save) continue;
-          set_state(before);
-          search_order(save);
-          consider(save);
-        }
-      } else {
-        set_state(before);
-        colour_order();
-        consider_both();
-      }
-    }
-  };
-  rearm_ = false;
-  try_orders();
-  if (!restores_many_ && (can_save || saved_)) {
-    rearm_ = true;
-    try_orders();
-    rearm_ = false;
   }
-  set_state(best_after);
-  return out;
+  // And the order a search finds by what each step from one run to the next costs: among few
+  // runs the cheapest of all, among more the nearest run each time.
+  // Each is weighed from the terminal as the frame finds it.
+  if (n < 2 || n > kMostSorted) return;
+  set_state(before);
+  weigh_cells(screen);
+  if (n <= kMostSearched) {
+    for (const bool save : {false, true}) {
+      if (save && !can_save) continue;
+      set_state(before);
+      search_order(save);
+      consider(screen, save, before, best);
+    }
+  } else {
+    set_state(before);
+    colour_order();
+    consider_both();
+  }
+}
+
+void ScreenWriter::order_by_colour() {
+  // Each colour set once, with more moves; a frame whose rows alternate colours (a window's
+  // frame and text) is shorter so.
+  std::vector<CellStyle> colours;
+  if (style_) colours.push_back(*style_);
+  for (const Run& run : runs_) {
+    if (std::find(colours.begin(), colours.end(), run.colour) == colours.end())
+      colours.push_back(run.colour);
+  }
+  order_.clear();
+  for (const CellStyle& colour : colours) {
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+      if (runs_[i].colour == colour) order_.push_back(static_cast<int>(i));
+    }
+  }
 }
 
 void ScreenWriter::send_runs(const Screen& screen, bool save, std::string& out) {
@@ -266,121 +262,49 @@ void ScreenWriter::send_runs(const Screen& screen, bool save, std::string& out) 
   show_cursor(out, true);
 }
 
-const std::string& ScreenWriter::up_a_row() const {
-  // cuu1, or the reverse index where it is shorter (it scrolls only at the top row, which a move
-  // up never starts from).
-  return !caps_.ri.empty() && (caps_.cuu1.empty() || caps_.ri.size() < caps_.cuu1.size())
-             ? caps_.ri
-             : caps_.cuu1;
-}
-
-int ScreenWriter::vertical_cost(int dr, int row) const {
-  return dr > 0 ? axis_cost(dr, caps_.cud1, caps_.cud, caps_.vpa, row)
-                : axis_cost(-dr, up_a_row(), caps_.cuu, caps_.vpa, row);
-}
-
-int ScreenWriter::horizontal_cost(int from_col, int to_col) const {
-  const int dc = to_col - from_col;
-  return dc > 0 ? axis_cost(dc, caps_.cuf1, caps_.cuf, caps_.hpa, to_col)
-                : axis_cost(-dc, caps_.cub1, caps_.cub, caps_.hpa, to_col);
-}
-
-template <class Offer>
-void ScreenWriter::ways_across(int from_col, int col, Offer offer) const {
-  // Along the row from where the cursor stands, or from the first column after a carriage
-  // return: by steps, by the cells in between sent again, and by tabs. Tabs reach the tab stops
-  // the terminal starts with, every tab_width columns: forward to the last stop before the
-  // column (ht), back to the first stop after it or the last before it (cbt); the rest by steps
-  // or by the cells from the stop sent again.
-  const int width = tabs_ ? caps_.tab_width : 0;
-  auto offer_way = [&](const Across& way) {
-    offer(way, (way.cr ? static_cast<int>(caps_.cr.size()) : 0) +
-                   (way.tab ? static_cast<int>(way.tab->size()) * way.tabs : 0));
-  };
-  auto across = [&](int start, bool cr) {
-    offer_way(Across{cr, nullptr, 0, start, false});
-    if (col > start) offer_way(Across{cr, nullptr, 0, start, true});
-    if (width <= 0) return;
-    if (!caps_.ht.empty() && col / width > start / width) {
-      const int stop = col / width * width;
-      const int tabs = col / width - start / width;
-      offer_way(Across{cr, &caps_.ht, tabs, stop, false});
-      if (col > stop) offer_way(Across{cr, &caps_.ht, tabs, stop, true});
+// The search's price of cells sent again: their colours and glyph bytes as weigh_cells found
+// them, from the pen's colour.
+struct ScreenWriter::CellsAsWeighed final : CellsAgain {
+  CellsAsWeighed(const ScreenWriter& writer, int colour) : w(writer), pen_colour(colour) {}
+  std::optional<Cost> price(int row, int from, int to) const override {
+    if (from < w.left_) return std::nullopt;
+    // The cells go out in their own colours: what a resend costs and the colour it leaves.
+    Cost cost{0, pen_colour};
+    for (int c = from; c < to; ++c) {
+      const auto at = static_cast<std::size_t>((row - w.top_) * kTableCols + c - w.left_);
+      cost.bytes += w.colour_change(cost.colour, w.cell_colour_[at]) + w.glyph_bytes_[at];
+      cost.colour = w.cell_colour_[at];
     }
-    if (!caps_.cbt.empty() && col < start) {
-      // cbt from start lands on the stops below it, the first at (start - 1) / width.
-      const int first_back = (start - 1) / width;
-      for (const int stop : {(col + width - 1) / width, col / width}) {
-        if (stop > first_back) continue;
-        offer_way(Across{cr, &caps_.cbt, first_back - stop + 1, stop * width, false});
-        if (col > stop * width)
-          offer_way(Across{cr, &caps_.cbt, first_back - stop + 1, stop * width, true});
-      }
-    }
-  };
-  across(from_col, false);
-  if (!caps_.cr.empty()) across(0, true);
-}
-
-int ScreenWriter::axis_cost(int delta, const std::string& one, const std::string& counted,
-                            const std::string& absolute, int to) const {
-  if (delta == 0) return 0;
-  int best = kFar;
-  if (!one.empty()) best = static_cast<int>(one.size()) * delta;
-  if (!counted.empty()) best = std::min(best, expanded_size(counted, delta));
-  if (!absolute.empty()) best = std::min(best, expanded_size(absolute, to));
-  return best;
-}
-
-int ScreenWriter::move_cost(const Pen& pen, int row, int col, int& colour, bool last,
-                            bool by_saved) const {
-  if (pen.cursor && pen.cursor->row == row && pen.cursor->col == col) return 0;
-  int best = expanded_size(caps_.cup, row, col);
-  if (by_saved && saved_ && saved_->style == pen.style && saved_->acs == pen.acs) {
-    // Back to the place saved (and saved again, but for the last move), and on from there.
-    const Pen back{saved_->cursor, pen.style, pen.acs};
-    int via = -1;
-    const int on = move_cost(back, row, col, via, false, false);
-    const int back_cost =
-        static_cast<int>(caps_.rc.size() + (again_after(last) ? caps_.sc.size() : 0));
-    if (back_cost + on < best) {
-      colour = via;
-      return back_cost + on;
-    }
+    return cost;
   }
-  if (!pen.cursor) return best;
-  const Cursor from = *pen.cursor;
-  const int vertical = vertical_cost(row - from.row, row);
-  if (vertical >= kFar) return best;
-  bool resent = false;
-  ways_across(from.col, col, [&](const Across& way, int lead) {
-    const int moves = vertical + lead;
-    if (way.resend) {
-      if (col - way.from > kMostResent || way.from < left_) return;
-      // The cells go out in their own colours: what a resend costs and the colour it leaves.
-      int cost = moves;
-      int now = pen_colour(pen);
-      for (int c = way.from; c < col; ++c) {
-        const auto at = static_cast<std::size_t>((row - top_) * kTableCols + c - left_);
-        cost += colour_change(now, cell_colour_[at]) + glyph_bytes_[at];
-        now = cell_colour_[at];
-      }
-      // As in move_to, sending the cells again wins a tie.
-      if (cost < best || (cost == best && !resent)) {
-        best = cost;
-        colour = now;
-        resent = true;
-      }
-      return;
-    }
-    const int cost = moves + horizontal_cost(way.from, col);
-    if (cost < best) {
-      best = cost;
-      colour = -1;
-      resent = false;
-    }
-  });
-  return best;
+  const ScreenWriter& w;
+  int pen_colour;
+};
+
+// The price of cells sent again as move_to sends them.
+struct ScreenWriter::CellsAsSent final : CellsAgain {
+  explicit CellsAsSent(const ScreenWriter& writer) : w(writer) {}
+  std::optional<Cost> price(int row, int from, int to) const override {
+    const std::optional<int> bytes = w.resend_cost(row, from, to);
+    if (!bytes) return std::nullopt;
+    return Cost{*bytes, -1};
+  }
+  const ScreenWriter& w;
+};
+
+std::optional<MovePlanner::Back> ScreenWriter::way_back(const std::optional<CellStyle>& style,
+                                                        const std::optional<bool>& acs,
+                                                        bool last) const {
+  if (!saved_ || saved_->style != style || saved_->acs != acs) return std::nullopt;
+  return MovePlanner::Back{saved_->cursor, again_after(last)};
+}
+
+int ScreenWriter::move_cost(const Pen& pen, int row, int col, int& colour, bool last) const {
+  const std::optional<MovePlanner::Back> back = way_back(pen.style, pen.acs, last);
+  const MovePlan plan = planner_.plan(pen.cursor, Cursor{row, col}, back ? &*back : nullptr,
+                                      CellsAsWeighed(*this, pen_colour(pen)));
+  if (plan.resend_from >= 0) colour = plan.resent_colour;
+  return plan.bytes;
 }
 
 int ScreenWriter::colour_index(const CellStyle& colour) {
@@ -470,7 +394,7 @@ int ScreenWriter::finish_cost(const Pen& pen) const {
   return move_cost(pen, top_ + cursor_row_, left_ + cursor_col_, colour, true);
 }
 
-void ScreenWriter::search_order(bool save) {
+void ScreenWriter::weigh_steps(bool save) {
   // What each step costs: from where the frame starts to a run and through it, from the end of
   // one run to another and through it, and from the end of a run to the cursor's place.
   const auto n = runs_.size();
@@ -492,6 +416,11 @@ void ScreenWriter::search_order(bool save) {
     }
   }
   saved_ = saved_before;
+}
+
+void ScreenWriter::search_order(bool save) {
+  weigh_steps(save);
+  const auto n = runs_.size();
   // Every subset of the runs with the run it ends on: the cheapest way through them.
   constexpr int kNone = std::numeric_limits<int>::max();
   const std::size_t subsets = std::size_t{1} << n;
@@ -612,16 +541,14 @@ std::string ScreenWriter::redraw(int rows, int cols) {
 std::string ScreenWriter::draw(int rows, int cols) {
   std::string out;
   // Moves on a terminal of another size are for other places: the old ones are dropped.
-  if (rows != rows_ || cols != cols_) {
-    expansions_.clear();
-    table_move_sizes_.fill(0);
-  }
+  const bool resized = rows != rows_ || cols != cols_;
   rows_ = rows;
   cols_ = cols;
   drawn_ = false;
   // A terminal of another size may have moved the place it saved: a whole frame trusts none.
   saved_.reset();
   if (!table_place(rows, cols)) {
+    if (resized) planner_.resized(TablePlace{top_, left_});
     draw_notice(out, rows, cols);
     return out;
   }
@@ -629,6 +556,7 @@ std::string ScreenWriter::draw(int rows, int cols) {
   const TablePlace place = *table_place(rows, cols);
   top_ = place.top;
   left_ = place.left;
+  if (resized) planner_.resized(place);
   start_whole(out);
   for (int r = 0; r < kTableRows; ++r) {
     for (int c = 0; c < kTableCols; ++c) {
@@ -643,6 +571,7 @@ std::string ScreenWriter::draw(int rows, int cols) {
 
 void ScreenWriter::draw_notice(std::string& out, int rows, int cols) {
   start_whole(out);
+  notice_ = true;
   const char* lines[] = {"Window too small.", "Please make it", "at least 40 x 16."};
   const int first = std::max(0, (rows - 3) / 2);
   for (int i = 0; i < 3 && first + i < rows; ++i) {
@@ -661,7 +590,6 @@ void ScreenWriter::draw_notice(std::string& out, int rows, int cols) {
     if (col + n >= cols) cursor_.reset();
   }
   show_cursor(out, false);
-  notice_ = true;
 }
 
 void ScreenWriter::start_whole(std::string& out) {
@@ -689,92 +617,30 @@ void ScreenWriter::put_cell(std::string& out, int row, int col, const Cell& cell
 }
 
 void ScreenWriter::move_to(std::string& out, int row, int col, bool last) {
-  if (cursor_ && cursor_->row == row && cursor_->col == col) return;
-  Way best{expand(caps_.cup, row, col), -1, 0};
-  best.cost = static_cast<int>(best.moves.size());
-  if (cursor_) relative_ways(*cursor_, row, col, best);
   // Back to where the frame saved the cursor, while rc brings back what is set now, and on from
   // there where that is shorter. One restore for each save, unless the terminal is known to go
   // back more often: some (zutty) go back only the first time after a save, so there the way
   // back spends the place, or, before the last move, saves it again where the frame is tried so.
-  if (saved_ && saved_->style == style_ && saved_->acs == acs_) {
-    const bool again = again_after(last);
-    const int rc = static_cast<int>(caps_.rc.size() + (again ? caps_.sc.size() : 0));
-    Way on{std::string(), -1, 0};
-    if (saved_->cursor.row != row || saved_->cursor.col != col) {
-      on = Way{expand(caps_.cup, row, col), -1, 0};
-      on.cost = static_cast<int>(on.moves.size());
-      relative_ways(saved_->cursor, row, col, on);
-    }
-    if (rc + on.cost < best.cost) {
-      out += caps_.rc;
-      if (again) {
-        out += caps_.sc;
-      } else if (!restores_many_) {
-        saved_.reset();
-      }
-      best = std::move(on);
-    }
-  }
-  out += best.moves;
-  if (best.resend_from >= 0) {
+  const std::optional<MovePlanner::Back> back = way_back(style_, acs_, last);
+  const Cursor to{row, col};
+  const MovePlan plan = planner_.plan(cursor_, to, back ? &*back : nullptr, CellsAsSent(*this));
+  planner_.write(plan, to, out);
+  if (plan.back && !plan.again && !restores_many_) saved_.reset();
+  if (plan.resend_from >= 0) {
     // The cells in between go out again, and with them the attributes they need.
-    for (int c = best.resend_from; c < col; ++c) {
+    for (int c = plan.resend_from; c < col; ++c) {
       const Cell& cell = table_[row - top_][c - left_];
       glyph(out, cell.ch, style_, acs_, style_of_[cell.attr]);
     }
   }
-  cursor_ = Cursor{row, col};
-}
-
-void ScreenWriter::relative_ways(Cursor from, int row, int col, Way& best) const {
-  // The cheapest way along one axis: single steps, a counted step, or an absolute position.
-  auto axis = [this](int delta, const std::string& one, const std::string& counted,
-                     const std::string& absolute, int to) -> std::optional<std::string> {
-    if (delta == 0) return std::string();
-    std::optional<std::string> way;
-    if (!one.empty()) way = repeated(one, delta);
-    if (!counted.empty()) keep_shorter(way, expand(counted, delta));
-    if (!absolute.empty()) keep_shorter(way, expand(absolute, to));
-    return way;
-  };
-  const int dr = row - from.row;
-  const std::string& up_one = up_a_row();
-  const int vertical = vertical_cost(dr, row);
-  if (vertical >= kFar) return;
-  std::optional<Across> chosen;
-  ways_across(from.col, col, [&](const Across& way, int lead) {
-    int cost = vertical + lead;
-    if (way.resend) {
-      const std::optional<int> again = resend_cost(row, way.from, col);
-      if (!again) return;
-      cost += *again;
-    } else {
-      cost += horizontal_cost(way.from, col);
-    }
-    // Sending the cells again wins a tie: it leaves nothing to go wrong on the way.
-    if (cost < best.cost || (cost == best.cost && way.resend && best.resend_from < 0)) {
-      best.cost = cost;
-      best.resend_from = way.resend ? way.from : -1;
-      chosen = way;
-    }
-  });
-  if (!chosen) return;
-  // The way chosen, written out.
-  std::string moves = *(dr > 0 ? axis(dr, caps_.cud1, caps_.cud, caps_.vpa, row)
-                               : axis(-dr, up_one, caps_.cuu, caps_.vpa, row));
-  if (chosen->cr) moves += caps_.cr;
-  if (chosen->tab) moves += repeated(*chosen->tab, chosen->tabs);
-  if (!chosen->resend) {
-    const int dc = col - chosen->from;
-    moves += *(dc > 0 ? axis(dc, caps_.cuf1, caps_.cuf, caps_.hpa, col)
-                      : axis(-dc, caps_.cub1, caps_.cub, caps_.hpa, col));
-  }
-  best.moves = std::move(moves);
+  cursor_ = to;
 }
 
 std::optional<int> ScreenWriter::resend_cost(int row, int from_col, int to_col) const {
-  if (to_col <= from_col || to_col - from_col > kMostResent || from_col < left_) return {};
+  // Only the table's cells as drawn, never those of the notice.
+  if (notice_ || row < top_ || row >= top_ + kTableRows || to_col <= from_col || from_col < left_) {
+    return std::nullopt;
+  }
   std::optional<CellStyle> style = style_;
   std::optional<bool> acs = acs_;
   std::string& out = resent_;
@@ -811,51 +677,6 @@ void ScreenWriter::glyph(std::string& out, std::uint8_t ch, std::optional<CellSt
     acs = false;
   }
   out += g.ascii;
-}
-
-int ScreenWriter::expanded_size(const std::string& capability, int p1, int p2) const {
-  // The sizes of the moves weighed most, kept as numbers: the searches weigh them many times.
-  std::uint8_t* kept = nullptr;
-  if (&capability == &caps_.cup) {
-    const int r = p1 - top_, c = p2 - left_;
-    if (r >= 0 && r < kTableRows && c >= 0 && c < kTableCols)
-      kept = &table_move_sizes_[static_cast<std::size_t>(r * kTableCols + c)];
-  } else if (p2 == 0 && p1 >= 0 && p1 < kCountedMoves) {
-    const auto at = static_cast<std::size_t>(p1);
-    if (&capability == &caps_.hpa)
-      kept = &counted_move_sizes_[0][at];
-    else if (&capability == &caps_.vpa)
-      kept = &counted_move_sizes_[1][at];
-    else if (&capability == &caps_.cub)
-      kept = &counted_move_sizes_[2][at];
-    else if (&capability == &caps_.cuf)
-      kept = &counted_move_sizes_[3][at];
-    else if (&capability == &caps_.cuu)
-      kept = &counted_move_sizes_[4][at];
-    else if (&capability == &caps_.cud)
-      kept = &counted_move_sizes_[5][at];
-  }
-  if (kept != nullptr && *kept > 0) return *kept;
-  const int size = static_cast<int>(expand(capability, p1, p2).size());
-  // A move of more bytes than a number of these holds is weighed afresh each time.
-  if (kept != nullptr && size < 256) *kept = static_cast<std::uint8_t>(size);
-  return size;
-}
-
-const std::string& ScreenWriter::expand(const std::string& capability, int p1, int p2) const {
-  // The capabilities are the writer's own copies: where one lives names it.
-  const Expansion key{&capability, p1, p2};
-  auto it = expansions_.find(key);
-  if (it == expansions_.end()) {
-    it = expansions_.emplace(key, expand_capability(capability, p1, p2)).first;
-  }
-  return it->second;
-}
-
-std::size_t ScreenWriter::ExpansionHash::operator()(const Expansion& e) const {
-  const std::size_t h = std::hash<const void*>()(e.capability);
-  return h ^ (static_cast<std::size_t>(e.p1) * 0x9E3779B97F4A7C15u) ^
-         (static_cast<std::size_t>(e.p2) << 32);
 }
 
 void ScreenWriter::show_cursor(std::string& out, bool visible) {

@@ -19,6 +19,7 @@
 
 #include "table/terminal.h"
 #include "terminal/cell_style.h"
+#include "terminal/move_planner.h"
 #include "terminal/table_place.h"
 #include "terminal/terminal_caps.h"
 
@@ -47,8 +48,8 @@ class ScreenWriter {
   void set_tabs(bool on) {
     if (tabs_ != on) forget();
     tabs_ = on;
+    planner_.set_tabs(on);
   }
-  // Not copied: its expansions are keyed by where its own capabilities live.
   ScreenWriter(const ScreenWriter&) = delete;
   ScreenWriter& operator=(const ScreenWriter&) = delete;
 
@@ -78,9 +79,7 @@ class ScreenWriter {
   bool marks_highlight() const { return marks_highlight_; }
 
  private:
-  struct Cursor {
-    int row, col;
-  };
+  using Cursor = Position;
   struct Saved {
     Cursor cursor;
     std::optional<CellStyle> style;
@@ -110,6 +109,19 @@ class ScreenWriter {
     int colour_index = 0;  // its colour among the frame's
     int text = 0;          // the bytes of its glyphs, its colour set
   };
+  // Puts in runs_ the cells of `screen` that differ from what the terminal shows.
+  void find_runs(const Screen& screen);
+  // The shortest of the orders tried (each from the terminal as `before` holds it), and the
+  // terminal as it leaves it in `after`.
+  struct Tried {
+    std::string out;
+    State after;
+    bool any = false;
+  };
+  void consider(const Screen& screen, bool save, const State& before, Tried& best);
+  void try_orders(const Screen& screen, bool can_save, const State& before, Tried& best);
+  // Puts in order_ the runs colour by colour, the colour the terminal has first.
+  void order_by_colour();
   // The runs in order_, then the cursor put where it goes; with `save`, its place saved first.
   void send_runs(const Screen& screen, bool save, std::string& out);
   // What the orders of the runs are weighed by: the colours of the frame by number, the bytes
@@ -118,32 +130,17 @@ class ScreenWriter {
   int colour_index(const CellStyle& colour);
   int pen_colour(const Pen& pen) const;
   int colour_change(int from, int to) const;  // from -1: from nothing known
-  // The bytes of the cheapest way from the pen to a cell, by the ways move_to takes (`last`: the
+  // The bytes of the cheapest way from the pen to a cell, as move_to sends it (`last`: the
   // frame's last move, where a way back to the saved place spends it); `colour` is set to the
   // colour that sending cells again on the way leaves, -1 for none.
-  int move_cost(const Pen& pen, int row, int col, int& colour, bool last = false,
-                bool by_saved = true) const;
-  // The shortest single step up a row, and the cost of the rows of a move: dr rows to `row`.
-  const std::string& up_a_row() const;
-  int vertical_cost(int dr, int row) const;
-  // The cost of the steps along a row from from_col to to_col.
-  int horizontal_cost(int from_col, int to_col) const;
-  // A way along a row: a carriage return first or not, tabs forward or back, then steps from
-  // where they leave the cursor, or the cells from there sent again.
-  struct Across {
-    bool cr = false;
-    const std::string* tab = nullptr;
-    int tabs = 0;
-    int from = 0;         // where the steps or the cells sent again start
-    bool resend = false;  // the cells from `from` sent again rather than steps
-  };
-  // Offers each way to column `col` along a row, from the cursor's column and, where the
-  // terminal has cr, from the first column after one, with the bytes of its cr and tabs: what
-  // move_cost weighs and relative_ways writes out.
-  template <class Offer>
-  void ways_across(int from_col, int col, Offer offer) const;
-  int axis_cost(int delta, const std::string& one, const std::string& counted,
-                const std::string& absolute, int to) const;
+  int move_cost(const Pen& pen, int row, int col, int& colour, bool last = false) const;
+  // The way back to the place saved, where rc brings back `style` and `acs`.
+  std::optional<MovePlanner::Back> way_back(const std::optional<CellStyle>& style,
+                                            const std::optional<bool>& acs, bool last) const;
+  // The cells sent again on a way, as the search weighs them (from the colours and glyph bytes
+  // of weigh_cells) and as move_to sends them.
+  struct CellsAsWeighed;
+  struct CellsAsSent;
   // The bytes that reach a run from the pen and send it, and where the run leaves the pen.
   int step_cost(const Pen& pen, const Run& run) const;
   Pen pen_after(const Run& run) const;
@@ -153,6 +150,9 @@ class ScreenWriter {
   // Puts in order_ the order of the runs that sends least, by what each step costs (with
   // `save`, the frame saves the cursor first).
   void search_order(bool save);
+  // The costs search_order goes by: from the frame's start to each run, from each run's end to
+  // each other run, and from each run's end to the cursor's place.
+  void weigh_steps(bool save);
   // Puts in order_ the runs colour by colour, each colour's in reading order or each time the
   // cheapest to reach next.
   void colour_order();
@@ -188,26 +188,15 @@ class ScreenWriter {
   void put_cell(std::string& out, int row, int col, const Cell& cell);
   // `last`: the frame's last move, after which the place saved is not gone back to again.
   void move_to(std::string& out, int row, int col, bool last = false);
-  // A way to a cell: moves, then the cells from resend_from (when not -1) up to it sent again.
-  struct Way {
-    std::string moves;
-    int resend_from;
-    int cost;  // bytes in all
-  };
-  // Puts in `best` the ways from `from` to (row, col) by relative moves that are cheaper.
-  void relative_ways(Cursor from, int row, int col, Way& best) const;
   // The bytes that send the cells of row from from_col up to to_col again, as the terminal shows
-  // them; nothing where that is never shorter than a move.
+  // them; nothing where they are not the table's cells as drawn.
   std::optional<int> resend_cost(int row, int from_col, int to_col) const;
   mutable std::string resent_;
   void glyph(std::string& out, std::uint8_t ch, std::optional<CellStyle>& style,
              std::optional<bool>& acs, const CellStyle& want) const;
   void show_cursor(std::string& out, bool visible);
-  // A capability with parameters, as expand_capability gives it, expanded once for each set of
-  // parameters: the moves are weighed many times a frame.
-  const std::string& expand(const std::string& capability, int p1, int p2 = 0) const;
-
   TerminalCaps caps_;
+  MovePlanner planner_;
   Glyphs glyphs_;
   bool tabs_ = true;
   bool line_set_;  // glyphs of the terminal's line-drawing set are drawn with it
@@ -215,23 +204,7 @@ class ScreenWriter {
   bool marks_highlight_;
   Screen marked_{};  // the last frame with the highlight's marks, where the writer marks it
   StyleSetter styles_;
-  std::array<char, 128> acs_map_{};  // VT100 line-drawing character -> the terminal's
-  struct Expansion {
-    const std::string* capability;
-    int p1, p2;
-    bool operator==(const Expansion&) const = default;
-  };
-  struct ExpansionHash {
-    std::size_t operator()(const Expansion& e) const;
-  };
-  mutable std::unordered_map<Expansion, std::string, ExpansionHash> expansions_;
-  // The sizes of the moves weighed most: cup to a cell of the table, and hpa, vpa, cub, cuf, cuu
-  // and cud by their parameter; 0 where not yet known. The bytes of the few moves sent come from
-  // expansions_.
-  static constexpr int kCountedMoves = 256;
-  int expanded_size(const std::string& capability, int p1, int p2 = 0) const;
-  mutable std::array<std::uint8_t, kTableRows * kTableCols> table_move_sizes_{};
-  mutable std::array<std::array<std::uint8_t, kCountedMoves>, 6> counted_move_sizes_{};
+  std::array<char, 128> acs_map_{};        // VT100 line-drawing character -> the terminal's
   std::array<CellStyle, 256> style_of_{};  // each attribute byte's look
 
   std::array<std::array<Cell, kTableCols>, kTableRows> table_{};  // the last frame's cells
