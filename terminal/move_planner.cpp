@@ -153,6 +153,10 @@ void MovePlanner::relative(Position from, Position to, const CellsAgain& cells,
   const MovePlan::Step down = vertical(from.row, to.row, vertical_bytes);
   if (vertical_bytes >= kFar) return;
   ways_across(from.col, to.col, [&](const Across& way, int lead) {
+    // A way that costs more before its last step than the best does in all cannot win; nor, by
+    // steps, one that costs as much.
+    const int before = vertical_bytes + lead;
+    if (before > best.bytes || (before == best.bytes && !way.resend)) return;
     MovePlan plan;
     plan.bytes = vertical_bytes + lead;
     plan.vertical = down;
@@ -185,14 +189,14 @@ MovePlan MovePlanner::plan(const std::optional<Position>& from, Position to, con
   best.bytes = size(MoveCap::cup, to.row, to.col);
   if (from) relative(*from, to, cells, best);
   // Back to where the frame saved the cursor, and on from there where that is shorter.
-  if (back != nullptr) {
+  const int rc = back != nullptr ? size(MoveCap::rc) + (back->again ? size(MoveCap::sc) : 0) : 0;
+  if (back != nullptr && rc < best.bytes) {
     MovePlan on;
     if (back->to != to) {
       on.absolute = true;
       on.bytes = size(MoveCap::cup, to.row, to.col);
       relative(back->to, to, cells, on);
     }
-    const int rc = size(MoveCap::rc) + (back->again ? size(MoveCap::sc) : 0);
     if (rc + on.bytes < best.bytes) {
       best = on;
       best.bytes += rc;

@@ -175,7 +175,7 @@ void ScreenWriter::find_runs(const Screen& screen) {
              style_of_[screen[r][end].attr] == colour) {
         ++end;
       }
-      runs_.push_back(Run{r, c, end, colour});
+      runs_.push_back(Run{r, c, end, colour, 0, 0, std::nullopt});
       c = end - 1;
     }
   }
@@ -362,6 +362,7 @@ void ScreenWriter::weigh_cells(const Screen& screen) {
       glyph(scratch, screen[run.row][c].ch, style, acs, run.colour);
     }
     run.text = static_cast<int>(scratch.size());
+    run.acs = acs;
   }
   const std::size_t k = colours_seen_.size();
   changes_.assign((k + 1) * k, 0);
@@ -384,7 +385,7 @@ int ScreenWriter::step_cost(const Pen& pen, const Run& run) const {
 }
 
 ScreenWriter::Pen ScreenWriter::pen_after(const Run& run) const {
-  Pen pen{Cursor{top_ + run.row, left_ + run.end}, run.colour, acs_};
+  Pen pen{Cursor{top_ + run.row, left_ + run.end}, run.colour, run.acs};
   if (left_ + run.end >= cols_) pen.cursor.reset();
   return pen;
 }

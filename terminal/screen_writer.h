@@ -106,8 +106,9 @@ class ScreenWriter {
   struct Run {
     int row, col, end;
     CellStyle colour;
-    int colour_index = 0;  // its colour among the frame's
-    int text = 0;          // the bytes of its glyphs, its colour set
+    int colour_index = 0;     // its colour among the frame's
+    int text = 0;             // the bytes of its glyphs, its colour set
+    std::optional<bool> acs;  // the character set its glyphs leave the terminal in
   };
   // Puts in runs_ the cells of `screen` that differ from what the terminal shows.
   void find_runs(const Screen& screen);
