@@ -39,6 +39,32 @@ constexpr ModifiedKey function_key(int n) {
                      pc::kAltF1 + n - 1};
 }
 
+// The cursor keys, Home and End by the final byte of their sequences.
+constexpr std::pair<char, ModifiedKey> kCursorKeys[] = {{'A', kUp},   {'B', kDown}, {'C', kRight},
+                                                        {'D', kLeft}, {'H', kHome}, {'F', kEnd}};
+
+// The `ESC [ n ~` keys by their number.
+constexpr std::pair<int, ModifiedKey> kTildeKeys[] = {{1, kHome},
+                                                      {2, kIns},
+                                                      {3, kDel},
+                                                      {4, kEnd},
+                                                      {5, kPgUp},
+                                                      {6, kPgDn},
+                                                      {7, kHome},
+                                                      {8, kEnd},
+                                                      {11, function_key(1)},
+                                                      {12, function_key(2)},
+                                                      {13, function_key(3)},
+                                                      {14, function_key(4)},
+                                                      {15, function_key(5)},
+                                                      {17, function_key(6)},
+                                                      {18, function_key(7)},
+                                                      {19, function_key(8)},
+                                                      {20, function_key(9)},
+                                                      {21, function_key(10)},
+                                                      {23, function_key(11)},
+                                                      {24, function_key(12)}};
+
 std::vector<KeySequence> build_sequences() {
   std::vector<KeySequence> table;
   auto add = [&](std::string bytes, PcKey key) { table.push_back(KeySequence{bytes, key}); };
@@ -46,35 +72,13 @@ std::vector<KeySequence> build_sequences() {
   const std::string ss3 = "\x1bO";
 
   // Cursor keys, Home and End: CSI in normal mode, SS3 in application mode.
-  const std::pair<char, ModifiedKey> cursor[] = {{'A', kUp},   {'B', kDown}, {'C', kRight},
-                                                 {'D', kLeft}, {'H', kHome}, {'F', kEnd}};
-  for (auto [final, key] : cursor) {
+  for (auto [final, key] : kCursorKeys) {
     add(csi + final, scan(key.plain));
     add(ss3 + final, scan(key.plain));
   }
 
   // The `ESC [ n ~` keys.
-  const std::pair<int, ModifiedKey> tilde[] = {{1, kHome},
-                                               {2, kIns},
-                                               {3, kDel},
-                                               {4, kEnd},
-                                               {5, kPgUp},
-                                               {6, kPgDn},
-                                               {7, kHome},
-                                               {8, kEnd},
-                                               {11, function_key(1)},
-                                               {12, function_key(2)},
-                                               {13, function_key(3)},
-                                               {14, function_key(4)},
-                                               {15, function_key(5)},
-                                               {17, function_key(6)},
-                                               {18, function_key(7)},
-                                               {19, function_key(8)},
-                                               {20, function_key(9)},
-                                               {21, function_key(10)},
-                                               {23, function_key(11)},
-                                               {24, function_key(12)}};
-  for (auto [n, key] : tilde) add(csi + std::to_string(n) + "~", scan(key.plain));
+  for (auto [n, key] : kTildeKeys) add(csi + std::to_string(n) + "~", scan(key.plain));
 
   // F1-F4 as VT100 and xterm send them, F1-F5 as the Linux console does.
   const std::string pqrs = "PQRS";
@@ -90,8 +94,8 @@ std::vector<KeySequence> build_sequences() {
     // Built by appending: GCC 12 at -O3 warns falsely of an overlapping copy for ";" + string.
     std::string mod(1, ';');
     mod += std::to_string(m);
-    for (auto [final, key] : cursor) add(csi + "1" + mod + final, modified(key, m));
-    for (auto [n, key] : tilde) {
+    for (auto [final, key] : kCursorKeys) add(csi + "1" + mod + final, modified(key, m));
+    for (auto [n, key] : kTildeKeys) {
       if (n == 7 || n == 8) continue;  // rxvt's Home and End, which never carry a modifier
       add(csi + std::to_string(n) + mod + "~", modified(key, m));
     }

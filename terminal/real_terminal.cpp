@@ -649,6 +649,66 @@ std::string tab_probe(const TerminalCaps& caps) {
   return expand_capability(caps.cup, kTabProbeRow, 0) + caps.ht + ask;
 }
 
+namespace {
+
+// The description of the terminal type that TERM names, where the table can be drawn on it;
+// else nothing, with `error` saying why.
+std::optional<TerminalCaps> drawable_caps(const char* type, std::string& error) {
+  if (type == nullptr || *type == '\0') {
+    error = "TERM is not set; cannot draw the table";
+    return std::nullopt;
+  }
+  if (std::strcmp(type, "dumb") == 0) {
+    error = "the terminal type 'dumb' cannot draw the table";
+    return std::nullopt;
+  }
+  bool no_screen = false;
+  std::optional<TerminalCaps> caps = read_terminfo(type, &no_screen);
+  if (!caps) {
+    error = no_screen ? "the terminal type '" + printable(type) + "' cannot draw the table"
+                      : "unknown terminal type '" + printable(type) + "'";
+    return std::nullopt;
+  }
+  if (std::optional<std::string> why = refusal(*caps, printable(type))) {
+    error = *why;
+    return std::nullopt;
+  }
+  return caps;
+}
+
+// What the table sends to take the terminal over and to give it back.
+struct Modes {
+  std::string enter, restore;
+};
+
+// `line_drawing`: the line-drawing set is enabled at the start; `line_set`: it may be used.
+Modes terminal_modes(const TerminalCaps& caps, std::string_view type, bool line_drawing,
+                     bool line_set, bool with_mouse) {
+  // The entry's own way to turn reporting on and off, where it has one.
+  const std::string mouse_on =
+      caps.xm.empty() ? std::string(kMouseOn) : expand_capability(caps.xm, 1);
+  const std::string mouse_off =
+      caps.xm.empty() ? std::string(kMouseOff) : expand_capability(caps.xm, 0);
+  Modes modes;
+  modes.enter = caps.smcup;
+  if (line_drawing) modes.enter += caps.enacs;
+  modes.enter += caps.smkx;
+  if (with_mouse) modes.enter += mouse_on;
+  const auto paste = paste_modes(caps, type);
+  if (paste) modes.enter += paste->first;
+  // The cleared screen goes first, so that a terminal without a screen of its own for the table
+  // is left empty with the cursor at the top; on one with it, the clear is of that screen only.
+  modes.restore = caps.sgr0 + caps.clear;
+  if (line_set && caps.sgr0.find(caps.rmacs) == std::string::npos) modes.restore += caps.rmacs;
+  modes.restore += caps.cnorm + caps.rmkx;
+  if (with_mouse) modes.restore += mouse_off;
+  if (paste) modes.restore += paste->second;
+  modes.restore += caps.rmcup;
+  return modes;
+}
+
+}  // namespace
+
 std::unique_ptr<Terminal> open_real_terminal(bool mouse, bool ascii, std::string& error) {
   if (open_now) {
     error = "the terminal is already open";
@@ -659,25 +719,8 @@ std::unique_ptr<Terminal> open_real_terminal(bool mouse, bool ascii, std::string
     return nullptr;
   }
   const char* type = std::getenv("TERM");
-  if (type == nullptr || *type == '\0') {
-    error = "TERM is not set; cannot draw the table";
-    return nullptr;
-  }
-  if (std::strcmp(type, "dumb") == 0) {
-    error = "the terminal type 'dumb' cannot draw the table";
-    return nullptr;
-  }
-  bool no_screen = false;
-  std::optional<TerminalCaps> caps = read_terminfo(type, &no_screen);
-  if (!caps) {
-    error = no_screen ? "the terminal type '" + printable(type) + "' cannot draw the table"
-                      : "unknown terminal type '" + printable(type) + "'";
-    return nullptr;
-  }
-  if (std::optional<std::string> why = refusal(*caps, printable(type))) {
-    error = *why;
-    return nullptr;
-  }
+  std::optional<TerminalCaps> caps = drawable_caps(type, error);
+  if (!caps) return nullptr;
 
   // Of the locale only the character set matters: the table writes its own numbers and texts,
   // and asks the C library for nothing that depends on the locale, so none is loaded.
@@ -686,11 +729,6 @@ std::unique_ptr<Terminal> open_real_terminal(bool mouse, bool ascii, std::string
   const char* no_color = std::getenv("NO_COLOR");
   const ColourMode colours = colour_mode(*caps, no_color != nullptr && *no_color != '\0');
   const bool with_mouse = mouse && reports_mouse(*caps, type);
-  // The entry's own way to turn reporting on and off, where it has one.
-  const std::string mouse_on =
-      caps->xm.empty() ? std::string(kMouseOn) : expand_capability(caps->xm, 1);
-  const std::string mouse_off =
-      caps->xm.empty() ? std::string(kMouseOff) : expand_capability(caps->xm, 0);
   // `ESC [ M` starts a mouse report, unless the terminal sends it for a key (cons25's F1) and
   // neither reports nor says that its reports start so.
   bool key_is_x10 = false;
@@ -712,27 +750,14 @@ std::unique_ptr<Terminal> open_real_terminal(bool mouse, bool ascii, std::string
   const bool line_set =
       opening.glyphs == Glyphs::line_drawing || (!opening.probe.empty() && !caps->acs_not_in_utf8);
 
-  std::string enter = caps->smcup;
-  if (opening.glyphs == Glyphs::line_drawing) enter += caps->enacs;
-  enter += caps->smkx;
-  if (with_mouse) enter += mouse_on;
-  const auto paste = paste_modes(*caps, type);
-  if (paste) enter += paste->first;
-  // The cleared screen goes first, so that a terminal without a screen of its own for the table
-  // is left empty with the cursor at the top; on one with it, the clear is of that screen only.
-  std::string restore = caps->sgr0 + caps->clear;
-  if (line_set && caps->sgr0.find(caps->rmacs) == std::string::npos) restore += caps->rmacs;
-  restore += caps->cnorm + caps->rmkx;
-  if (with_mouse) restore += mouse_off;
-  if (paste) restore += paste->second;
-  restore += caps->rmcup;
-
-  if (!hold_terminal(STDIN_FILENO, STDOUT_FILENO, restore)) {
+  Modes modes =
+      terminal_modes(*caps, type, opening.glyphs == Glyphs::line_drawing, line_set, with_mouse);
+  if (!hold_terminal(STDIN_FILENO, STDOUT_FILENO, modes.restore)) {
     error = "cannot read the terminal's settings";
     return nullptr;
   }
   open_now = true;
-  opening.enter = std::move(enter);
+  opening.enter = std::move(modes.enter);
   return std::make_unique<RealTerminal>(*caps, utf8, colours, std::move(opening));
 }
 
