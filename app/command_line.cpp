@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "table/console.h"
+#include "text/text_file.h"
 #include "table/printable.h"
 
 namespace tavorn {
@@ -77,7 +77,7 @@ std::string usage_text() {
       "The help text TAVORN.HLP and the symbol legend TAVORN.SMB are looked for\n"
       "in these places, in order:\n"
       "  the current directory\n";
-  // The very list the console goes through, so that the text cannot tell of other places.
+  // The very list the viewers go through, so that the text cannot tell of other places.
   for (const std::string& dir : default_text_directories()) text += "  " + printable(dir) + "\n";
   text +=
       "\n"

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "table/console.h"
+#include "text/text_file.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/tmux_pane.h"
 #include "tests/support/usage_places.h"
@@ -110,7 +110,7 @@ TEST(CommandLine, VersionPrintsTheVersionOnStandardOutput) {
   }
 }
 
-TEST(CommandLine, HelpListsThePlacesTheConsoleLooksForTextsIn) {
+TEST(CommandLine, HelpListsThePlacesTheTextsAreLookedForIn) {
   std::vector<std::string> expected = {"  the current directory"};
   for (const std::string& dir : default_text_directories()) expected.push_back("  " + dir);
   EXPECT_EQ(places_in_usage(usage_text()), expected);

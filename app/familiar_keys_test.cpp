@@ -56,7 +56,7 @@ std::unique_ptr<TestTable> run(const Case& c) {
     std::filesystem::remove("TAVORN.SMB");
   }
   auto t = std::make_unique<TestTable>();
-  t->console.set_text_directories({});
+  t->table.text_directories = std::vector<std::string>{};
   t->terminal.enter();  // the key after shuffling
   c.reach(t->terminal);
   c.key(t->terminal);
@@ -154,7 +154,7 @@ TEST(FamiliarKeys, QAndQuestionMarkInTheMainMenuAreEscAndF1ToTheLetter) {
     int i = 0;
     for (const Keys& keys : {w.key, w.twin}) {
       TestTable t;
-      t.console.set_text_directories({});
+      t.table.text_directories = std::vector<std::string>{};
       t.terminal.enter().down(2);  // the highlight on Player 3, chosen before: Player 1
       keys(t.terminal);
       t.terminal.keep_frames();

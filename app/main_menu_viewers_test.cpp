@@ -24,7 +24,7 @@ class ViewerFromTheTable : public ::testing::Test {
   // A table run until its script is used up: the key after shuffling, then `keys`.
   static std::unique_ptr<TestTable> run(const std::function<void(ScriptedTerminal&)>& keys) {
     auto table = std::make_unique<TestTable>();
-    table->console.set_text_directories({});
+    table->table.text_directories = std::vector<std::string>{};
     table->terminal.enter();
     keys(table->terminal);
     EXPECT_THROW(run_table(table->table), InputEnded);

@@ -38,6 +38,8 @@
 #include "table/facts.h"
 #include "terminal/screen_writer.h"
 #include "terminal/terminal_caps.h"
+#include "text/text_file.h"
+#include "text/text_viewer.h"
 #include "tests/support/scripted_terminal.h"
 
 namespace {
@@ -458,12 +460,12 @@ void BM_ViewLargeHelp(benchmark::State& state) {
     terminal.esc();
     BenchTable t(terminal);
     t.console.open_window(15, 15, 15, " Faro Help File ", 0, 0, 15, 40);
-    std::optional<TextFile> file = t.console.open_text_file(path);
+    std::optional<TextFile> file = open_text_file(path, {});
     if (!file) {
       state.SkipWithError("the large help file cannot be opened");
       return;
     }
-    t.console.view_text(*file);
+    view_text(t.console, *file);
     benchmark::DoNotOptimize(terminal.last_frame());
   }
 }

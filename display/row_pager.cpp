@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "table/terminal.h"
+#include "text/text_viewer.h"
 
 namespace tavorn {
 
@@ -57,7 +58,8 @@ void page_rows(Console& console, const std::vector<std::string>& rows, std::stri
     draw_rows(console, rows, top);
     if (console.read_key_char() != 0) return;
     const int scan = console.read_key_char();
-    std::optional<std::size_t> scrolled = console.scroll_step(scan, top, page, rows.size());
+    std::optional<std::size_t> scrolled =
+        scroll_step(scan, console.last_mouse(), top, page, rows.size());
     if (!scrolled && home_end && (scan == pc::kHome || scan == pc::kEnd))
       scrolled = scan == pc::kHome ? 0 : last_top;
     if (!scrolled && scan == pc::kMouse) {

@@ -1,6 +1,9 @@
 #include "display/viewers.h"
 
 #include <string>
+#include <vector>
+
+#include "text/text_viewer.h"
 
 namespace tavorn {
 
@@ -42,12 +45,14 @@ void view_file(Table& table, std::string_view title, std::string_view file_name)
   show_status(console, " Up/Down scrolls;  Esc returns to game ");
   open_full_window(console, title);
   TextFileProblem problem = TextFileProblem::missing;
-  if (auto file = console.open_text_file(file_name, &problem)) {
-    console.view_text(*file);
+  const std::vector<std::string> dirs =
+      table.text_directories ? *table.text_directories : default_text_directories();
+  if (auto file = open_text_file(file_name, dirs, &problem)) {
+    view_text(console, *file);
     console.close_window();
     return;
   }
-  show_status(console, file_message(file_name, problem, console.text_limit()));
+  show_status(console, file_message(file_name, problem, largest_text(kTextBudget)));
   console.sound_bell();
   console.read_line();  // echoed in the status line and ignored
   console.select_window(kFullWindow);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "table/table.h"
+#include "text/text_file.h"
 
 namespace tavorn {
 

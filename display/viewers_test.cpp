@@ -47,7 +47,7 @@ class ViewFile : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     fs::current_path(dir_);
-    t.console.set_text_directories({});
+    t.table.text_directories = std::vector<std::string>{};
     open_status_window(t.console);
   }
   void TearDown() override {
@@ -73,7 +73,7 @@ TEST_F(ViewFile, ShowsTheTextUnderItsTitleWithThePromptUntilEsc) {
     std::ofstream(v.file) << text;
 
     TestTable viewing;
-    viewing.console.set_text_directories({});
+    viewing.table.text_directories = std::vector<std::string>{};
     open_status_window(viewing.console);
     viewing.terminal.down().down();
     EXPECT_THROW(v.show(viewing.table), InputEnded);
@@ -85,7 +85,7 @@ TEST_F(ViewFile, ShowsTheTextUnderItsTitleWithThePromptUntilEsc) {
     EXPECT_EQ(viewing.terminal.bells(), 0);
 
     TestTable leaving;
-    leaving.console.set_text_directories({});
+    leaving.table.text_directories = std::vector<std::string>{};
     open_status_window(leaving.console);
     leaving.terminal.pgdn().esc();
     v.show(leaving.table);
@@ -113,7 +113,7 @@ TEST_F(ViewFile, AMissingFileIsReportedAndTheTypedLineIgnored) {
     // While the user types: the titled window stands empty, the message and what is typed
     // are in the status line, the bell has rung once.
     TestTable typing;
-    typing.console.set_text_directories({});
+    typing.table.text_directories = std::vector<std::string>{};
     open_status_window(typing.console);
     typing.terminal.text("ok");
     EXPECT_THROW(v.show(typing.table), InputEnded);
@@ -125,7 +125,7 @@ TEST_F(ViewFile, AMissingFileIsReportedAndTheTypedLineIgnored) {
 
     // Enter ends it: window 15 is closed and the status line is current again.
     TestTable done;
-    done.console.set_text_directories({});
+    done.table.text_directories = std::vector<std::string>{};
     open_status_window(done.console);
     done.terminal.text("ok").enter();
     v.show(done.table);
@@ -172,7 +172,7 @@ TEST_F(ViewFile, SaysWhyAFileThatIsThereCannotBeShown) {
     fs::remove_all("LOOP", ignored);
     c.make();
     TestTable table;
-    table.console.set_text_directories({});
+    table.table.text_directories = std::vector<std::string>{};
     open_status_window(table.console);
     table.terminal.enter();
     show_help_file(table.table);

@@ -97,8 +97,8 @@ void run(const std::uint8_t* data, std::size_t size) {
   MersenneSource random = kept ? MersenneSource(*kept) : MersenneSource(1851);
   keeper.use_random(&random);
   Console console(terminal);
-  console.set_text_directories({std::string(TAVORN_SOURCE_DIR) + "/data"});
   Table table{console, facts, random, &keeper};
+  table.text_directories = std::vector<std::string>{std::string(TAVORN_SOURCE_DIR) + "/data"};
   terminal.watch(&table);
   if (!play_watched(table, terminal, resumed))
     broken("the table did not quit at the end of the script");

@@ -47,9 +47,9 @@ void run(const std::uint8_t* data, std::size_t size) {
   WatchingTerminal terminal([&] { return bytes.next(); });
   ByteFractions random(data + keys, fractions);
   Console console(terminal);
-  console.set_text_directories({std::string(TAVORN_SOURCE_DIR) + "/data"});
   Facts facts;
   Table table{console, facts, random};
+  table.text_directories = std::vector<std::string>{std::string(TAVORN_SOURCE_DIR) + "/data"};
   terminal.watch(&table);
   if (play_watched(table, terminal) && !console.open_windows().empty())
     broken("windows left open after quitting");

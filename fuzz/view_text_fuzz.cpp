@@ -16,6 +16,9 @@
 #include "table/console.h"
 #include "table/table.h"
 #include "table/terminal.h"
+#include "tests/support/text_files.h"
+#include "text/text_file.h"
+#include "text/text_viewer.h"
 
 namespace tavorn::fuzz {
 namespace {
@@ -84,7 +87,6 @@ std::vector<Screen> view(const Viewing& v, const std::string& text, const TextFi
   const std::string original = text;
   KeyTerminal terminal(KeyBytes(v.keys, v.key_bytes));
   Console console(terminal);
-  console.set_text_piece(piece);
   // A table beneath, so that anything drawn outside the viewer's window shows.
   console.open_window(kTableWindow, kWhiteOnBlack, kWhiteOnBlack, " FARO TABLE ", 0, 0, kTableRows,
                       kTableCols);
@@ -96,9 +98,9 @@ std::vector<Screen> view(const Viewing& v, const std::string& text, const TextFi
   bool ended_by_esc = true;
   try {
     if (file) {
-      console.view_text(*file);
+      view_text(console, *file, piece);
     } else {
-      console.view_text(text);
+      view_text(console, text);
     }
   } catch (const InputEnded&) {
     ended_by_esc = false;

@@ -149,9 +149,13 @@ void Console::new_line(Window& w) {
   std::fill(w.cells.end() - width, w.cells.end(), Cell{' ', w.screen_attr});
 }
 
-int Console::read_key_char() { return read_char(false); }
+int Console::read_key_char() {
+  return read_char(false);
+}
 
-int Console::read_answer_char() { return read_char(true); }
+int Console::read_answer_char() {
+  return read_char(true);
+}
 
 int Console::read_char(bool question) {
   if (pending_scan_) {
@@ -314,6 +318,18 @@ int Console::cursor_row() const {
 int Console::cursor_col() const {
   const Window* w = find(current_);
   return w ? w->cur_col : 0;
+}
+
+int Console::inside_height() const {
+  const Window* w = find(current_);
+  if (!w) throw ConsoleError("no current window");
+  return w->in_height;
+}
+
+int Console::inside_width() const {
+  const Window* w = find(current_);
+  if (!w) throw ConsoleError("no current window");
+  return w->in_width;
 }
 
 Console::Window& Console::current_window_ref() {

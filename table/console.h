@@ -1,5 +1,5 @@
 // The console: numbered, overlapping, framed windows over a 25 x 80 cell screen, the keyboard,
-// the bell and text files. Every other part of the table draws and reads through it.
+// the bell. Every other part of the table draws and reads through it.
 //
 // Each window keeps its own cells (frame and inside), its cursor and the window that was current
 // when it was opened. The visible screen is composed by painting the windows from the bottom of
@@ -14,7 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "table/terminal.h"
@@ -26,46 +25,6 @@ namespace tavorn {
 class ConsoleError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-// What a text shown by the table may take in memory, the text and the viewer's index of its rows
-// together: a hundred times the largest help text, and small beside any machine's memory.
-inline constexpr std::size_t kTextBudget = std::size_t{64} << 20;
-
-// The largest text, in bytes, that fits in `budget` together with the viewer's index of its rows.
-std::size_t largest_text(std::size_t budget);
-
-// Why a text file could not be loaded: there is no such file; it is no regular file (a directory,
-// a FIFO, a device); it is larger than the table holds; or it exists and reading it failed (no
-// permission, a symbolic link loop, an I/O error).
-enum class TextFileProblem { missing, not_a_file, too_large, unreadable };
-
-// Where the table's texts are looked for when they are not in the current directory, in order:
-// the data directory the program was installed with, the program's own directory (a build tree)
-// and the share/tavorn directory beside it (a copy installed under another prefix). Each
-// directory once, in the form the console opens it.
-std::vector<std::string> default_text_directories();
-
-// A text file held open for the viewer, read in pieces as it is shown: what it holds is never
-// in memory all at once, whatever its size.
-class TextFile {
- public:
-  explicit TextFile(int fd) : fd_(fd) {}
-  TextFile(TextFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  TextFile& operator=(TextFile&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  ~TextFile();
-  // Reads up to `len` bytes from `offset` into `into`; gives how many were read, fewer than
-  // `len` only at the end of the file (or where it can no longer be read).
-  std::size_t read(std::size_t offset, char* into, std::size_t len) const;
-  // The size the file system gives the file now, 0 when it cannot tell: only a hint of where it
-  // ends (a file may grow, a file under /proc says 0).
-  std::size_t size() const;
-
- private:
-  int fd_ = -1;
 };
 
 class Console {
@@ -115,39 +74,6 @@ class Console {
   // over with the bell.
   std::string read_line();
 
-  // The whole content of a text file, or nothing when it cannot be read or is larger than
-  // largest_text() of the text budget. A bare name is looked for in the current directory first,
-  // then in the directories the table's texts live in.
-  // When it gives nothing, `problem` (if given) tells why.
-  std::optional<std::string> load_text_file(std::string_view name,
-                                            TextFileProblem* problem = nullptr);
-  // A text file opened for view_text, looked for as load_text_file looks; of any size. Nothing
-  // when it cannot be read, and then `problem` (if given) tells why.
-  std::optional<TextFile> open_text_file(std::string_view name, TextFileProblem* problem = nullptr);
-  // The size of the largest text load_text_file gives, in bytes.
-  std::size_t text_limit() const { return largest_text(text_budget_); }
-  // Shows text in the current window, scrolled with Up and Down (and PgUp, PgDn, Home, End) and
-  // three rows a turn of the wheel; returns when Esc, Ctrl-C or `q` is pressed or the right
-  // button clicked.
-  void view_text(std::string_view text);
-  // The same for a file opened with open_text_file, read as far as the rows shown need: the first
-  // page after the first piece of the file, the rest as it is scrolled to (End reads the last page
-  // back from the end, and the rows above it as they are scrolled to).
-  // The screens are those view_text gives for the file's whole text.
-  void view_text(const TextFile& file);
-  // Where a view showing `page` of its `rows` rows from row `top` stands after the scan code
-  // `scan` just read: Up and Down move a row, PgUp and PgDn a page, the mouse wheel three rows,
-  // never past either end. Nothing for a key that does not scroll.
-  std::optional<std::size_t> scroll_step(int scan, std::size_t top, std::size_t page,
-                                         std::size_t rows) const;
-  // Where a bare name is looked for after the current directory, in order; by default
-  // default_text_directories(). A test sets its own (an empty list: the current directory only).
-  void set_text_directories(std::vector<std::string> dirs) { text_dirs_ = std::move(dirs); }
-  // The memory a text file may take (kTextBudget unless a test sets a smaller one).
-  void set_text_budget(std::size_t bytes) { text_budget_ = bytes; }
-  // The size of the pieces a TextFile is read in (64 KiB unless a test sets a smaller one).
-  void set_text_piece(std::size_t bytes) { text_piece_ = bytes; }
-
   void sound_bell() { terminal_.bell(); }
 
   // --- Looking at the console (tests, the soak run, the terminal) ---
@@ -168,6 +94,10 @@ class Console {
   // The current window's cursor, relative to its inside.
   int cursor_row() const;
   int cursor_col() const;
+  // The size of the current window's inside, in rows and columns; a ConsoleError when no window
+  // is open.
+  int inside_height() const;
+  int inside_width() const;
 
  private:
   struct Window {
@@ -202,9 +132,6 @@ class Console {
   bool reading_line_ = false;  // a paste is taken as typed
   std::string pasted_;         // the characters of a paste still to be read as keys
   MouseEvent last_mouse_{};
-  std::optional<std::vector<std::string>> text_dirs_;  // unset: the default directories
-  std::size_t text_budget_ = kTextBudget;
-  std::size_t text_piece_ = std::size_t{64} << 10;
 };
 
 }  // namespace tavorn

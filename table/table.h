@@ -1,9 +1,11 @@
 // The context every drawing or waiting operation of the table takes: the console it draws on, the
-// facts it reads and changes, and the random source the shuffle draws its coins from. A test
+// facts it reads and changes, the random source the shuffle draws its coins from and where its
+// texts are looked for. A test
 // builds its own.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +69,10 @@ struct Table {
   Facts& facts;
   RandomSource& random;
   Keeper* keeper = nullptr;  // none: the table is kept nowhere
+  // Where the bare name of a text file (the help, the symbols) is looked for after the current
+  // directory, in order; unset: where the program's texts are installed. A test sets its own (an
+  // empty list: the current directory only).
+  std::optional<std::vector<std::string>> text_directories{};
 };
 
 // The status text of a menu about to wait: the table's notice once, else the prompt.

@@ -22,6 +22,7 @@
 #include "tests/support/built_program.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/test_support.h"
+#include "tests/support/text_files.h"
 #include "tests/support/tmux_pane.h"
 
 namespace tavorn {
@@ -494,8 +495,8 @@ TEST(HostileTextFile, AFileTooLargeToHoldIsUnreadableNotTheEndOfTheTable) {
   if (!make_terabyte_file(dir.path() / "TAVORN.HLP"))
     GTEST_SKIP() << "no sparse files of a terabyte here";
   TestTable t;
-  t.console.set_text_directories({});
-  EXPECT_EQ(t.console.load_text_file((dir.path() / "TAVORN.HLP").string()), std::nullopt);
+  t.table.text_directories = std::vector<std::string>{};
+  EXPECT_EQ(load_text_file(t.table, (dir.path() / "TAVORN.HLP").string()), std::nullopt);
 }
 
 TEST_F(FaultInTmux, AHugeHelpFileUnderAMemoryLimitIsShownAndTheGameGoesOn) {

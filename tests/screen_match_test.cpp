@@ -142,9 +142,9 @@ ExpectedRun run_in_process(std::uint64_t seed) {
   terminal.keep_frames();
   MersenneSource random(seed);
   Console console(terminal);
-  console.set_text_directories({std::string(TAVORN_SOURCE_DIR) + "/data"});
   Facts facts;
   Table table{console, facts, random};
+  table.text_directories = std::vector<std::string>{std::string(TAVORN_SOURCE_DIR) + "/data"};
   ExpectedRun run;
   try {
     run_table(table);

@@ -209,8 +209,8 @@ struct SoakRun {
 };
 
 // Where the table's help and symbol texts are, so that the viewers show them.
-void use_shipped_texts(Console& console) {
-  console.set_text_directories({std::string(TAVORN_SOURCE_DIR) + "/data"});
+void use_shipped_texts(Table& table) {
+  table.text_directories = std::vector<std::string>{std::string(TAVORN_SOURCE_DIR) + "/data"};
 }
 
 SoakRun soak(std::uint64_t seed, std::size_t keys) {
@@ -251,9 +251,9 @@ SoakRun soak(std::uint64_t seed, std::size_t keys) {
 
   for (bool ended = false; !ended && run.failure.empty();) {
     Console console(terminal);
-    use_shipped_texts(console);
     Facts facts;
     Table table{console, facts, random};
+    use_shipped_texts(table);
     current = &table;
     main_pile = 0;
     kept = 0;

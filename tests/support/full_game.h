@@ -82,9 +82,9 @@ inline std::string play_full_game(const std::string& text_dir) {
   });
   MersenneSource random(1851);
   Console console(terminal);
-  console.set_text_directories({text_dir});
   Facts facts;
   Table table{console, facts, random};
+  table.text_directories = std::vector<std::string>{text_dir};
   terminal.watch(&table);
   try {
     run_table(table);

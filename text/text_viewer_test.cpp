@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
+#include "tests/support/text_files.h"
+#include "text/text_file.h"
+#include "text/text_viewer.h"
 
 namespace tavorn {
 namespace {
@@ -52,16 +55,16 @@ using LoadTextFile = InTempDir;
 TEST_F(LoadTextFile, GivesTheWholeFileUnchanged) {
   const std::string content("line one\r\n\x1B[2J\tand\0more\xFF\n", 24);
   write_file("TAVORN.HLP", content);
-  t.console.set_text_directories({});
-  EXPECT_EQ(t.console.load_text_file("TAVORN.HLP"), content);
+  t.table.text_directories = std::vector<std::string>{};
+  EXPECT_EQ(load_text_file(t.table, "TAVORN.HLP"), content);
   write_file("EMPTY", "");
-  EXPECT_EQ(t.console.load_text_file("EMPTY"), "");
+  EXPECT_EQ(load_text_file(t.table, "EMPTY"), "");
 }
 
 TEST_F(LoadTextFile, FailsForAMissingFile) {
-  t.console.set_text_directories({});
-  EXPECT_EQ(t.console.load_text_file("TAVORN.HLP"), std::nullopt);
-  EXPECT_EQ(t.console.load_text_file(""), std::nullopt);
+  t.table.text_directories = std::vector<std::string>{};
+  EXPECT_EQ(load_text_file(t.table, "TAVORN.HLP"), std::nullopt);
+  EXPECT_EQ(load_text_file(t.table, ""), std::nullopt);
 }
 
 TEST_F(LoadTextFile, FailsForWhatIsNotAReadableRegularFile) {
@@ -81,8 +84,8 @@ TEST_F(LoadTextFile, FailsForWhatIsNotAReadableRegularFile) {
     std::error_code ignored;
     fs::remove_all("TAVORN.HLP", ignored);
     c.make();
-    t.console.set_text_directories({});
-    EXPECT_EQ(t.console.load_text_file("TAVORN.HLP"), std::nullopt);
+    t.table.text_directories = std::vector<std::string>{};
+    EXPECT_EQ(load_text_file(t.table, "TAVORN.HLP"), std::nullopt);
   }
 }
 
@@ -90,8 +93,8 @@ TEST_F(LoadTextFile, FailsForAFileWithoutReadPermission) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   write_file("TAVORN.HLP", "secret\n");
   fs::permissions("TAVORN.HLP", fs::perms::none);
-  t.console.set_text_directories({});
-  EXPECT_EQ(t.console.load_text_file("TAVORN.HLP"), std::nullopt);
+  t.table.text_directories = std::vector<std::string>{};
+  EXPECT_EQ(load_text_file(t.table, "TAVORN.HLP"), std::nullopt);
 }
 
 TEST_F(LoadTextFile, LooksInTheCurrentDirectoryFirstThenInTheTextDirectories) {
@@ -100,29 +103,30 @@ TEST_F(LoadTextFile, LooksInTheCurrentDirectoryFirstThenInTheTextDirectories) {
   write_file("installed/TAVORN.SMB", "installed\n");
   write_file("beside/TAVORN.SMB", "beside\n");
   write_file("beside/TAVORN.HLP", "beside help\n");
-  t.console.set_text_directories({(dir_ / "installed").string(), (dir_ / "beside").string()});
+  t.table.text_directories =
+      std::vector<std::string>{(dir_ / "installed").string(), (dir_ / "beside").string()};
 
-  EXPECT_EQ(t.console.load_text_file("TAVORN.SMB"), "installed\n");
-  EXPECT_EQ(t.console.load_text_file("TAVORN.HLP"), "beside help\n");
+  EXPECT_EQ(load_text_file(t.table, "TAVORN.SMB"), "installed\n");
+  EXPECT_EQ(load_text_file(t.table, "TAVORN.HLP"), "beside help\n");
   write_file("TAVORN.SMB", "here\n");
-  EXPECT_EQ(t.console.load_text_file("TAVORN.SMB"), "here\n");
+  EXPECT_EQ(load_text_file(t.table, "TAVORN.SMB"), "here\n");
   // A name with a directory in it names that file only.
-  EXPECT_EQ(t.console.load_text_file("./TAVORN.HLP"), std::nullopt);
+  EXPECT_EQ(load_text_file(t.table, "./TAVORN.HLP"), std::nullopt);
 }
 
 TEST_F(LoadTextFile, AnUnreadableEntryStandsInsteadOfFallingThrough) {
   fs::create_directories("installed");
   write_file("installed/TAVORN.HLP", "installed\n");
   fs::create_directory("TAVORN.HLP");
-  t.console.set_text_directories({(dir_ / "installed").string()});
-  EXPECT_EQ(t.console.load_text_file("TAVORN.HLP"), std::nullopt);
+  t.table.text_directories = std::vector<std::string>{(dir_ / "installed").string()};
+  EXPECT_EQ(load_text_file(t.table, "TAVORN.HLP"), std::nullopt);
 }
 
 TEST_F(LoadTextFile, ByDefaultFindsTheTextsBesideTheProgram) {
   // The build copies the texts beside the programs it builds, the tests included.
   for (const char* name : {"TAVORN.HLP", "TAVORN.SMB"}) {
     SCOPED_TRACE(name);
-    auto text = t.console.load_text_file(name);
+    auto text = load_text_file(t.table, name);
     ASSERT_TRUE(text.has_value());
     EXPECT_FALSE(text->empty());
   }
@@ -149,20 +153,19 @@ TEST_F(LoadTextFile, ReadsATextThatFitsItsBudgetAndRefusesOneByteMore) {
     EXPECT_LE(largest + most_index, budget);
     EXPECT_GT(largest + most_index + 256, budget);  // and the text gets all the rest
     if (budget == kTextBudget) continue;
-    t.console.set_text_budget(budget);
-    t.console.set_text_directories({});
+    t.table.text_directories = std::vector<std::string>{};
     write_file("TAVORN.HLP", std::string(largest, '\n'));
-    EXPECT_EQ(t.console.load_text_file("TAVORN.HLP"), std::string(largest, '\n'));
+    EXPECT_EQ(load_text_file(t.table, "TAVORN.HLP", budget), std::string(largest, '\n'));
     write_file("TAVORN.HLP", std::string(largest + 1, '\n'));
-    EXPECT_EQ(t.console.load_text_file("TAVORN.HLP"), std::nullopt);
+    EXPECT_EQ(load_text_file(t.table, "TAVORN.HLP", budget), std::nullopt);
   }
 }
 
 TEST_F(LoadTextFile, ReadsAFileThatReportsNoSizeOnlyUpToTheBudget) {
-  t.console.set_text_directories({});
+  t.table.text_directories = std::vector<std::string>{};
   // /proc files report a size of 0: one that is small is read whole.
   fs::create_symlink("/proc/self/status", "TAVORN.SMB");
-  const std::optional<std::string> status = t.console.load_text_file("TAVORN.SMB");
+  const std::optional<std::string> status = load_text_file(t.table, "TAVORN.SMB");
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->rfind("Name:", 0), 0u) << *status;
 
@@ -170,9 +173,8 @@ TEST_F(LoadTextFile, ReadsAFileThatReportsNoSizeOnlyUpToTheBudget) {
   fs::create_symlink("/proc/self/pagemap", "TAVORN.HLP");
   for (std::size_t budget : {std::size_t{1} << 20, kTextBudget}) {
     SCOPED_TRACE(budget);
-    t.console.set_text_budget(budget);
     const std::size_t before = bytes_read_so_far();
-    EXPECT_EQ(t.console.load_text_file("TAVORN.HLP"), std::nullopt);
+    EXPECT_EQ(load_text_file(t.table, "TAVORN.HLP", budget), std::nullopt);
     const std::size_t read = bytes_read_so_far() - before;
     EXPECT_LE(read, budget);
   }
@@ -188,7 +190,7 @@ class ViewText : public ::testing::Test {
   void view(std::string_view text) {
     open_full_window(t.console, " Test ");
     t.terminal.esc();
-    t.console.view_text(text);
+    view_text(t.console, text);
   }
   // Inside row r (0-12) of the viewer as code page 437 bytes.
   std::string inside(int r) const { return t.row(r + 1, 1, kCols); }
@@ -270,7 +272,7 @@ TEST_F(ViewText, ScrollsALongTextWithTheKeys) {
       }
     }
     fresh.terminal.esc();
-    fresh.console.view_text(text);
+    view_text(fresh.console, text);
     EXPECT_EQ(fresh.terminal.keys_left(), 0u);
     EXPECT_EQ(fresh.row(1, 1, kCols), padded(line_text(c.top)));
     EXPECT_EQ(fresh.row(kRows, 1, kCols), padded(line_text(c.top + kRows - 1)));
@@ -362,7 +364,7 @@ TEST_F(ViewText, LeavesTheTextAndItsWindowAlone) {
   open_full_window(t.console, " Test ");
   const std::string top_edge = t.row(0), bottom_edge = t.row(14);
   t.terminal.end().esc();
-  t.console.view_text(text);
+  view_text(t.console, text);
   EXPECT_EQ(text, before);
   EXPECT_EQ(t.console.current_window(), 15);
   EXPECT_EQ(t.row(0), top_edge);  // the frame and title are not drawn over
@@ -479,7 +481,7 @@ TEST(ViewTextLayout, ShowsEveryRowAsTheWholeTextLaidOutAtOnceWould) {
     }
     t.terminal.esc();
     t.terminal.keep_frames();
-    t.console.view_text(text);
+    view_text(t.console, text);
 
     std::ostringstream what;
     what << "round " << round << ", " << rows.size() << " rows of " << width << " in " << height
@@ -581,19 +583,18 @@ TEST_F(ViewTextFile, ShowsTheScreensTheWholeTextShows) {
                      way.what);
         auto frames = [&](bool streaming) {
           TestTable v;
-          v.console.set_text_directories({});
-          v.console.set_text_piece(piece);
+          v.table.text_directories = std::vector<std::string>{};
           open_full_window(v.console, " Test ");
           way.type(v.terminal);
           v.terminal.keep_frames();
           if (streaming) {
-            std::optional<TextFile> file = v.console.open_text_file("TEXT");
+            std::optional<TextFile> file = open_text_file("TEXT", {});
             EXPECT_TRUE(file);
-            if (file) v.console.view_text(*file);
+            if (file) view_text(v.console, *file, piece);
           } else {
-            std::optional<std::string> text = v.console.load_text_file("TEXT");
+            std::optional<std::string> text = load_text_file(v.table, "TEXT");
             EXPECT_EQ(text, c.content);
-            if (text) v.console.view_text(*text);
+            if (text) view_text(v.console, *text);
           }
           return v.terminal.kept_frames();
         };
