@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <string>
 
 namespace tavorn {
@@ -35,16 +34,6 @@ std::string usage_text();
 // start, as `options` says.
 std::optional<int> judge_command_line(int argc, char** argv, std::string& out, std::string& err,
                                       Options& options);
-
-// The same, writing the texts to `out` and `err`.
-inline std::optional<int> handle_command_line(int argc, char** argv, std::ostream& out,
-                                              std::ostream& err, Options& options) {
-  std::string out_text, err_text;
-  std::optional<int> status = judge_command_line(argc, argv, out_text, err_text, options);
-  out << out_text;
-  err << err_text;
-  return status;
-}
 
 // The same on standard output and standard error, written with stdio: the program itself never
 // uses the standard streams, whose start-up (the global streams and their locale) would cost it

@@ -7,16 +7,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "text/text_file.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/tmux_pane.h"
 #include "tests/support/usage_places.h"
+#include "text/text_file.h"
 
 namespace tavorn {
 namespace {
@@ -33,11 +32,9 @@ Outcome handle(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::ostringstream out, err;
   Outcome o;
-  o.status = handle_command_line(static_cast<int>(args.size()), argv.data(), out, err, o.options);
-  o.out = out.str();
-  o.err = err.str();
+  o.status =
+      judge_command_line(static_cast<int>(args.size()), argv.data(), o.out, o.err, o.options);
   return o;
 }
 
