@@ -46,35 +46,12 @@ void PrintTo(const RedrawCase& c, std::ostream* out) {
   *out << c.state.name << " under " << c.type.term;
 }
 
-// What the pane shows: its cells with their attributes, and its cursor.
-std::string shown(const TmuxPane& pane) {
-  return pane.screen_with_attributes() + pane.format("#{cursor_y},#{cursor_x}");
-}
-
-// The pane once it shows what `done` waits for (up to a generous bound) and then holds still.
-std::string settled(const TmuxPane& pane, const std::function<bool(const std::string&)>& done) {
-  const auto until = std::chrono::steady_clock::now() + 30s;
-  std::string now = shown(pane);
-  while (!done(now) && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(50ms);
-    now = shown(pane);
-  }
-  for (int i = 0; i < 100; ++i) {
-    std::this_thread::sleep_for(100ms);
-    std::string later = shown(pane);
-    if (later == now) break;
-    now = std::move(later);
-  }
-  return now;
-}
-
-// The same for the table's answer to Ctrl-L: once it has written again since `mark` (bytes of
-// the recording `file`) and the pane shows `expected`.
+// The pane once the table has answered Ctrl-L: it has written again since `mark` (bytes of the
+// recording `file`) and the pane shows `expected`.
 std::string redrawn(const TmuxPane& pane, const std::string& file, std::size_t mark,
                     const std::string& expected) {
-  return settled(pane, [&](const std::string& now) {
-    return pane.file(file).size() > mark && now == expected;
-  });
+  return pane.settled(
+      [&](const std::string& now) { return pane.file(file).size() > mark && now == expected; });
 }
 
 // Writes `bytes` to the pane's terminal as another program would: they reach the screen, not the
@@ -107,9 +84,8 @@ TEST_P(CtrlL, GivesBackTheExactScreenAfterGarbageWasWrittenOverIt) {
   for (const char* key : c.state.keys) pane.keys(key);
   if (c.state.too_small) pane.resize(30, 10);
   ASSERT_TRUE(pane.wait_for_text(c.state.shows)) << pane.screen();
-  const std::string before = settled(pane, [&](const std::string&) {
-    return pane.screen().find(c.state.shows) != std::string::npos;
-  });
+  const std::string before = pane.settled(
+      [&](const std::string&) { return pane.screen().find(c.state.shows) != std::string::npos; });
   pane.record_output("after-garbage");
 
   // Text, colours left on, a cleared line, a cursor moved away: what a wall message or a noisy
@@ -118,7 +94,7 @@ TEST_P(CtrlL, GivesBackTheExactScreenAfterGarbageWasWrittenOverIt) {
                             "\x1b[3;5H\x1b[1;31;44mBroadcast message from root\r\n"
                             "\x1b[2Kthe system is going down\x1b[7m !!! \x1b[12;1H\x1b[K"
                             "garbage garbage garbage"));
-  const std::string spoilt = settled(pane, [&](const std::string&) {
+  const std::string spoilt = pane.settled([&](const std::string&) {
     return pane.screen().find("garbage garbage garbage") != std::string::npos;
   });
   ASSERT_NE(spoilt, before);

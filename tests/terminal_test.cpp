@@ -307,28 +307,6 @@ class FramesInTmux : public ::testing::TestWithParam<TypeAndLocale> {
   void SetUp() override {
     if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed";
   }
-  static std::string shown(const TmuxPane& pane) {
-    return pane.screen_with_attributes() + pane.format("#{cursor_y},#{cursor_x}");
-  }
-  // The pane with its attributes and its cursor once the table has read every key typed, shows
-  // what `done` waits for (up to a generous bound) and has stopped changing.
-  static std::string settled(
-      const TmuxPane& pane, const std::function<bool(const std::string&)>& done =
-                                [](const std::string&) { return true; }) {
-    const auto until = std::chrono::steady_clock::now() + 60s;
-    std::string last = shown(pane);
-    while ((!pane.input_read() || !done(last)) && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(50ms);
-      last = shown(pane);
-    }
-    for (int i = 0; i < 100; ++i) {
-      std::this_thread::sleep_for(100ms);
-      const std::string now = shown(pane);
-      if (now == last && pane.input_read()) return now;
-      last = now;
-    }
-    return last;
-  }
 };
 
 TEST_P(FramesInTmux, WhatTheChangedCellsBuildUpIsWhatAWholeRedrawShows) {
@@ -352,14 +330,14 @@ TEST_P(FramesInTmux, WhatTheChangedCellsBuildUpIsWhatAWholeRedrawShows) {
     pane.keys(keys);
     std::this_thread::sleep_for(50ms);
   }
-  const std::string built_up = settled(pane);
+  const std::string built_up = pane.settled();
   ASSERT_EQ(pane.format("#{pane_dead}"), "0");
   ASSERT_EQ(pane.screen().find("-- ended --"), std::string::npos) << pane.screen();
   // A resize and back: the terminal is drawn whole from what the writer holds.
   pane.resize(100, 30);
-  settled(pane, [&](const std::string& now) { return now != built_up; });
+  pane.settled([&](const std::string& now) { return now != built_up; });
   pane.resize(80, 25);
-  EXPECT_EQ(settled(pane, [&](const std::string& now) { return now == built_up; }), built_up);
+  EXPECT_EQ(pane.settled([&](const std::string& now) { return now == built_up; }), built_up);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -404,15 +382,7 @@ TEST(TypedAhead, KeysTypedAtOnceEndWhereTheyEndTypedOneByOne) {
         std::this_thread::sleep_for(30ms);
       }
     }
-    std::string last;
-    for (int i = 0; i < 100; ++i) {
-      std::this_thread::sleep_for(100ms);
-      const std::string now =
-          pane.screen_with_attributes() + pane.format("#{cursor_y},#{cursor_x}");
-      if (now == last) break;
-      last = now;
-    }
-    return last;
+    return pane.settled();
   };
   const std::string one_by_one = run(false);
   const std::string at_once = run(true);

@@ -201,6 +201,28 @@ class TmuxPane {
           std::to_string(height) + " >/dev/null 2>&1");
   }
 
+  // What the pane shows, with its attributes, and where its cursor stands.
+  std::string shown() const { return screen_with_attributes() + format("#{cursor_y},#{cursor_x}"); }
+  // What the pane shows once the program has read every key typed, `done` holds of it (waited
+  // for up to `bound`), and it has held still for a moment.
+  std::string settled(
+      const std::function<bool(const std::string&)>& done = [](const std::string&) { return true; },
+      std::chrono::seconds bound = std::chrono::seconds(60)) const {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    std::string last = shown();
+    while ((!input_read() || !done(last)) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      last = shown();
+    }
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::string now = shown();
+      if (now == last && input_read()) break;
+      last = std::move(now);
+    }
+    return last;
+  }
+
   bool wait_for(const std::function<bool(const std::vector<std::string>&)>& done,
                 std::chrono::milliseconds deadline = std::chrono::seconds(30)) const {
     const auto until = std::chrono::steady_clock::now() + deadline;
