@@ -49,7 +49,7 @@ TurnRecord full_turn(int n) {
   t.loser = 1 + (n * 7 + 3) % 13;
   for (int p = 1; p <= kPlayers; ++p) {
     for (int r = 1; r <= kRanks; ++r)
-      t.outcomes.push_back(GhostBet{p, r, static_cast<Outcome>((p + r + n) % 3)});
+      t.outcomes.push_back(OutcomeMark{p, r, static_cast<Outcome>((p + r + n) % 3)});
     t.winnings.push_back(Winnings{p, static_cast<Money>((n * 37 + p * 1000) % 20000 - 10000)});
   }
   t.bank = static_cast<Money>((n * 53) % 40000 - 20000);

@@ -26,7 +26,7 @@ struct Spot {
 // The last turn's outcome marks of the player on the rank go once the player touches the rank.
 void remove_marks(Facts& facts, Spot spot) {
   facts.ghost_bet.remove_every(
-      [&](const GhostBet& g) { return g.player == spot.player && g.rank == spot.rank; });
+      [&](const OutcomeMark& g) { return g.player == spot.player && g.rank == spot.rank; });
 }
 
 // Replaces a stake (or a barred stake) by a bet at the front with the given copper and size.
@@ -83,8 +83,8 @@ std::optional<std::string_view> bar(Facts& facts, Spot spot) {
 std::optional<std::string_view> collect(Facts& facts, Spot spot) {
   const Bet* bet = facts.bet.first(spot);
   if (bet == nullptr) return kNoBetToCollect;
-  const GhostBet won{spot.player, spot.rank, Outcome::won};
-  if (!facts.ghost_bet.any([&](const GhostBet& g) { return g == won; })) return kNoWinningBet;
+  const OutcomeMark won{spot.player, spot.rank, Outcome::won};
+  if (!facts.ghost_bet.any([&](const OutcomeMark& g) { return g == won; })) return kNoWinningBet;
   Bet old = *bet;
   facts.bet.remove_first_equal(old);
   facts.ghost_bet.remove_first_equal(won);

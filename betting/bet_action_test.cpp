@@ -146,11 +146,11 @@ TEST_P(BetActionRule, ChangesTheStakeOrRefuses) {
   const Bet other_player{3, 7, 2, C, F, 0};
   facts.bet.add_front(other_rank);
   facts.bet.add_front(other_player);
-  facts.ghost_bet.add_front(GhostBet{2, 3, Outcome::won});
-  facts.ghost_bet.add_front(GhostBet{3, 7, Outcome::won});
+  facts.ghost_bet.add_front(OutcomeMark{2, 3, Outcome::won});
+  facts.ghost_bet.add_front(OutcomeMark{3, 7, Outcome::won});
   if (c.now == Stake::bet) facts.bet.add_end(c.stake);
   if (c.now == Stake::barred) facts.barred_bet.add_front(c.stake);
-  if (c.mark) facts.ghost_bet.add_end(GhostBet{2, 7, *c.mark});
+  if (c.mark) facts.ghost_bet.add_end(OutcomeMark{2, 7, *c.mark});
   const std::int64_t before = money_on_table(facts);
 
   auto refusal = apply_bet_action(facts, 2, BetAction::on(c.action, 7));
@@ -186,7 +186,7 @@ TEST_P(BetActionRule, ChangesTheStakeOrRefuses) {
   }
   EXPECT_EQ(winnings_of(facts, 2), 20 + c.winnings_change);
   const bool marked =
-      facts.ghost_bet.any([](const GhostBet& g) { return g.player == 2 && g.rank == 7; });
+      facts.ghost_bet.any([](const OutcomeMark& g) { return g.player == 2 && g.rank == 7; });
   EXPECT_EQ(marked, c.mark && c.mark_kept);
   EXPECT_TRUE(facts.bet.any([&](const Bet& b) { return b == other_rank; }));
   EXPECT_TRUE(facts.bet.any([&](const Bet& b) { return b == other_player; }));
@@ -203,7 +203,7 @@ TEST(BetAction, DoneAndNoBetChangeNothing) {
   facts.dealer.add_front(Dealer{0});
   lay_test_deck(facts);
   facts.bet.add_front(Bet{1, 1, 2, N, F, 0});
-  facts.ghost_bet.add_front(GhostBet{1, 1, Outcome::won});
+  facts.ghost_bet.add_front(OutcomeMark{1, 1, Outcome::won});
   for (BetAction action : {BetAction::done(), BetAction::none()}) {
     EXPECT_FALSE(apply_bet_action(facts, 1, action).has_value());
     EXPECT_EQ(facts.bet.size(), 1u);
@@ -218,7 +218,7 @@ TEST(BetAction, CollectAfterRefusedNormalFindsNoWinningBet) {
   lay_test_deck(facts);
   ASSERT_FALSE(apply_bet_action(facts, 1, BetAction::on(BetAction::for_, 5)));
   settle_turn(facts, 5, 9);
-  ASSERT_TRUE(facts.ghost_bet.any([](const GhostBet& g) { return g.outcome == Outcome::won; }));
+  ASSERT_TRUE(facts.ghost_bet.any([](const OutcomeMark& g) { return g.outcome == Outcome::won; }));
   facts.card_deck.clear();  // the last turn of the deck has been dealt
 
   EXPECT_EQ(std::string(*apply_bet_action(facts, 1, BetAction::on(BetAction::for_, 5))),

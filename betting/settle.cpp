@@ -23,7 +23,7 @@ Money payout(Facts& facts, Money amount, Size size, PayoutOutcome outcome) {
 namespace {
 
 void record(Facts& facts, const Bet& bet, Outcome outcome) {
-  facts.ghost_bet.add_front(GhostBet{bet.player, bet.rank, outcome});
+  facts.ghost_bet.add_front(OutcomeMark{bet.player, bet.rank, outcome});
 }
 
 // Puts the changed stake back at the front. A stake that has shrunk to nothing (a $1 half stake

@@ -84,12 +84,12 @@ TEST_P(SettleRule, MovesTheStakeRecordsAndPays) {
   } else {
     EXPECT_TRUE(bets.empty());
   }
-  std::vector<GhostBet> ghosts = facts.ghost_bet.to_vector();
+  std::vector<OutcomeMark> marks = facts.ghost_bet.to_vector();
   if (c.outcome) {
-    ASSERT_EQ(ghosts.size(), 1u);
-    EXPECT_EQ(ghosts[0], (GhostBet{1, 7, *c.outcome}));
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0], (OutcomeMark{1, 7, *c.outcome}));
   } else {
-    EXPECT_TRUE(ghosts.empty());
+    EXPECT_TRUE(marks.empty());
   }
   EXPECT_EQ(facts.dealer.first()->bank - 100, c.bank_change);
   EXPECT_EQ(winnings_of(facts, 1) - 50, c.winnings_change);
@@ -135,7 +135,7 @@ TEST(SettleTurn, ListOrderAfterSettlement) {
   facts.bet.add_front(b1);
   facts.barred_bet.add_front(g2);
   facts.barred_bet.add_front(g1);
-  facts.ghost_bet.add_front(GhostBet{4, 1, Outcome::won});  // last turn's record
+  facts.ghost_bet.add_front(OutcomeMark{4, 1, Outcome::won});  // last turn's record
 
   settle_turn(facts, 4, 6);
 
@@ -146,7 +146,7 @@ TEST(SettleTurn, ListOrderAfterSettlement) {
   // Barred stakes sat the turn out: the coppered barred bet on the winner neither lost nor got a
   // record. The records are this turn's only, newest first.
   EXPECT_EQ(facts.ghost_bet.to_vector(),
-            (std::vector<GhostBet>{{3, 6, Outcome::lost}, {1, 4, Outcome::won}}));
+            (std::vector<OutcomeMark>{{3, 6, Outcome::lost}, {1, 4, Outcome::won}}));
   EXPECT_EQ(facts.dealer.first()->bank, -2 + 3);
 }
 
@@ -177,7 +177,7 @@ TEST(SettleTurn, ParleysRideUpToThreeThenPayOff) {
   EXPECT_TRUE(facts.bet.empty());
   EXPECT_EQ(winnings_of(facts, 5), 160);
   EXPECT_EQ(facts.dealer.first()->bank, -150);
-  EXPECT_EQ(facts.ghost_bet.to_vector(), (std::vector<GhostBet>{{5, 13, Outcome::returned}}));
+  EXPECT_EQ(facts.ghost_bet.to_vector(), (std::vector<OutcomeMark>{{5, 13, Outcome::returned}}));
 }
 
 // The bank and a player's winnings at the edge of the money range, with a full layout of parleys

@@ -24,7 +24,7 @@ using namespace stakes;
 // player, the remembered choices, the open menu windows), which working the menus changes.
 struct TableFacts {
   std::vector<Bet> bet, barred_bet;
-  std::vector<GhostBet> ghost_bet;
+  std::vector<OutcomeMark> ghost_bet;
   std::vector<Winnings> winnings;
   std::vector<Dealer> dealer;
   std::vector<CardDeck> card_deck;
@@ -72,12 +72,12 @@ struct TableInPlay {
     stake(f, Bet{1, 3, 20, N, F, 1});
     add_to_bank(f, -10);
     add_to_winnings(f, 1, 10);
-    f.ghost_bet.add_front(GhostBet{1, 3, Outcome::won});
+    f.ghost_bet.add_front(OutcomeMark{1, 3, Outcome::won});
     stake(f, Bet{1, 5, 4, C, F, 0}, true);
     stake(f, Bet{2, 9, 5, C, H, 0});
     add_to_winnings(f, 2, 12);
     add_to_bank(f, -12);
-    f.ghost_bet.add_front(GhostBet{3, 13, Outcome::lost});
+    f.ghost_bet.add_front(OutcomeMark{3, 13, Outcome::lost});
     add_to_winnings(f, 4, 40);
     add_to_bank(f, -40);
     set_player_bet_unit(f, 1, 10);

@@ -73,9 +73,12 @@ TEST_F(DealTest, NormalTurnSettlesTheStakesAgainstItsCards) {
   t.facts.bet.add_front(Bet{1, 10, 5, Copper::normal, Size::full, 0});
   t.facts.dealer.add_front(Dealer{0});
   deal_turn(t.table);
-  std::vector<GhostBet> ghosts = t.facts.ghost_bet.to_vector();
-  EXPECT_NE(std::find(ghosts.begin(), ghosts.end(), GhostBet{1, 11, Outcome::won}), ghosts.end());
-  EXPECT_NE(std::find(ghosts.begin(), ghosts.end(), GhostBet{1, 10, Outcome::lost}), ghosts.end());
+  std::vector<OutcomeMark> outcome_marks = t.facts.ghost_bet.to_vector();
+  EXPECT_NE(std::find(outcome_marks.begin(), outcome_marks.end(), OutcomeMark{1, 11, Outcome::won}),
+            outcome_marks.end());
+  EXPECT_NE(
+      std::find(outcome_marks.begin(), outcome_marks.end(), OutcomeMark{1, 10, Outcome::lost}),
+      outcome_marks.end());
 }
 
 TEST_F(DealTest, SplitTurnMarksOneSplit) {
@@ -182,15 +185,15 @@ TEST_F(DealTest, UsedUpDeckSettlesNothing) {
   t.facts.dealer.add_front(Dealer{0});
   for (const CardRank& r : each_rank())
     t.facts.bet.add_front(Bet{2, r.value, 10, Copper::normal, Size::full, 1});
-  t.facts.ghost_bet.add_front(GhostBet{2, 5, Outcome::won});
+  t.facts.ghost_bet.add_front(OutcomeMark{2, 5, Outcome::won});
   std::vector<Bet> bets = t.facts.bet.to_vector();
-  std::vector<GhostBet> ghosts = t.facts.ghost_bet.to_vector();
+  std::vector<OutcomeMark> outcome_marks = t.facts.ghost_bet.to_vector();
   t.terminal.key(13);
 
   deal_turn(t.table);
 
   EXPECT_EQ(t.facts.bet.to_vector(), bets);
-  EXPECT_EQ(t.facts.ghost_bet.to_vector(), ghosts);
+  EXPECT_EQ(t.facts.ghost_bet.to_vector(), outcome_marks);
   EXPECT_EQ(winnings_of(t.facts, 2), 0);
 }
 

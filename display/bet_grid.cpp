@@ -23,7 +23,7 @@ void show_grid(Table& table) {
     console.move_cursor(player, 2 * rank - 1);
     console.write(bet_symbol(facts, player, rank));
   };
-  facts.ghost_bet.each([&](const GhostBet& g) { put(g.player, g.rank); });
+  facts.ghost_bet.each([&](const OutcomeMark& g) { put(g.player, g.rank); });
   facts.bet.each([&](const Bet& b) { put(b.player, b.rank); });
   facts.barred_bet.each([&](const BarredBet& b) { put(b.player, b.rank); });
 }

@@ -62,11 +62,11 @@ TEST_P(BetSymbol, FirstMatchingCaseDecides) {
   const SymbolCase& c = GetParam();
   Facts facts;
   if (c.bet) facts.bet.add_front(*c.bet);
-  if (c.outcome) facts.ghost_bet.add_front(GhostBet{1, 4, *c.outcome});
+  if (c.outcome) facts.ghost_bet.add_front(OutcomeMark{1, 4, *c.outcome});
   if (c.barred) facts.barred_bet.add_front(Bet{1, 4, 5, N, F, 0});
   // Another player's facts on the same rank and the player's on another rank never show.
   facts.bet.add_end(Bet{2, 4, 5, C, H, 0});
-  facts.ghost_bet.add_end(GhostBet{2, 4, Outcome::returned});
+  facts.ghost_bet.add_end(OutcomeMark{2, 4, Outcome::returned});
   facts.barred_bet.add_end(Bet{1, 5, 5, N, F, 0});
   EXPECT_EQ(bet_symbol(facts, 1, 4), c.symbol);
 }
@@ -114,14 +114,14 @@ TEST(BetGrid, EveryFactIsDrawnUnderItsRank) {
   Facts& f = g.t.facts;
   f.bet.add_front(Bet{1, 1, 2, N, F, 0});
   f.bet.add_front(Bet{1, 7, 8, C, H, 2});
-  f.ghost_bet.add_front(GhostBet{1, 13, Outcome::returned});
+  f.ghost_bet.add_front(OutcomeMark{1, 13, Outcome::returned});
   f.bet.add_front(Bet{3, 10, 4, N, F, 1});
-  f.ghost_bet.add_front(GhostBet{3, 10, Outcome::won});
-  f.ghost_bet.add_front(GhostBet{3, 2, Outcome::lost});
+  f.ghost_bet.add_front(OutcomeMark{3, 10, Outcome::won});
+  f.ghost_bet.add_front(OutcomeMark{3, 2, Outcome::lost});
   f.barred_bet.add_front(Bet{4, 6, 5, N, F, 0});
   f.bet.add_front(Bet{5, 13, 2, C, F, 0});
   f.bet.add_front(Bet{5, 12, 3, N, F, 1});
-  f.ghost_bet.add_front(GhostBet{5, 12, Outcome::lost});
+  f.ghost_bet.add_front(OutcomeMark{5, 12, Outcome::lost});
 
   show_bets(g.t.table, BetView::grid);
 

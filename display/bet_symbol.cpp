@@ -36,7 +36,7 @@ std::string bet_symbol(const Facts& facts, int player, int rank) {
     });
   };
   auto result = [&](Outcome outcome) {
-    return facts.ghost_bet.any([&](const GhostBet& g) {
+    return facts.ghost_bet.any([&](const OutcomeMark& g) {
       return g.player == player && g.rank == rank && g.outcome == outcome;
     });
   };

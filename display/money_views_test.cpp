@@ -61,7 +61,7 @@ TEST(MoneyViews, BetListsShowStakesThenBarredStakes) {
   f.bet.add_front(Bet{2, 7, 10, N, F, 0});
   f.bet.add_front(Bet{2, 13, 5, C, H, 1});  // changed last, so listed first
   f.bet.add_front(Bet{5, 1, 8, N, F, 2});
-  f.ghost_bet.add_front(GhostBet{5, 1, Outcome::won});
+  f.ghost_bet.add_front(OutcomeMark{5, 1, Outcome::won});
   f.barred_bet.add_front(Bet{1, 3, 25, C, F, 0});
   f.barred_bet.add_front(Bet{5, 10, 4, N, H, 1});
   show_bets(m.t.table, BetView::grid);
@@ -93,7 +93,7 @@ TEST(MoneyViews, PlayerBetListInListOrderWithSymbols) {
   f.bet.add_front(Bet{2, 7, 10, N, F, 0});
   f.bet.add_front(Bet{2, 13, 5, C, H, 1});
   f.bet.add_front(Bet{5, 1, 8, N, F, 2});
-  f.ghost_bet.add_front(GhostBet{5, 1, Outcome::won});
+  f.ghost_bet.add_front(OutcomeMark{5, 1, Outcome::won});
   f.barred_bet.add_front(Bet{1, 3, 25, C, F, 0});
   // The script is used up while the player list waits for its key.
   EXPECT_THROW(show_bets(m.t.table, BetView::amts), InputEnded);

@@ -63,7 +63,7 @@ std::vector<Row> rows_of(const Facts& facts) {
   };
   for (const Bet& b : facts.bet.to_vector()) add(kBet, stake(b));
   for (const Bet& b : facts.barred_bet.to_vector()) add(kBarredBet, stake(b));
-  for (const GhostBet& g : facts.ghost_bet.to_vector())
+  for (const OutcomeMark& g : facts.ghost_bet.to_vector())
     add(kGhostBet, {g.player, g.rank, static_cast<int>(g.outcome)});
   for (const Winnings& w : facts.winnings.to_vector()) add(kWinnings, {w.player, w.amount});
   for (const Dealer& d : facts.dealer.to_vector()) add(kDealer, {d.bank});
@@ -115,7 +115,7 @@ bool add_row(Facts& facts, const Row& r) {
     }
     case kGhostBet:
       if (!player || !within(v[1], 1, 13) || !within(v[2], 0, 2)) return false;
-      facts.ghost_bet.add_end(GhostBet{i(v[0]), i(v[1]), static_cast<Outcome>(v[2])});
+      facts.ghost_bet.add_end(OutcomeMark{i(v[0]), i(v[1]), static_cast<Outcome>(v[2])});
       return true;
     case kWinnings:
       if (!player || !money(v[1])) return false;

@@ -218,19 +218,19 @@ std::uint64_t take_back_row_sum(std::size_t level, std::size_t pos, const FactRo
 
 // The history's compact forms: a stake's outcome in one byte, each player's winnings as the
 // player's number and the amount in the fewest bytes (zigzag, seven bits a byte).
-std::string pack_outcomes(const std::vector<GhostBet>& outcomes) {
+std::string pack_outcomes(const std::vector<OutcomeMark>& outcomes) {
   std::string bytes;
-  for (const GhostBet& g : outcomes)
+  for (const OutcomeMark& g : outcomes)
     bytes.push_back(
         static_cast<char>(((g.player - 1) * 13 + (g.rank - 1)) * 3 + static_cast<int>(g.outcome)));
   return bytes;
 }
 
-std::optional<std::vector<GhostBet>> unpack_outcomes(const std::string& bytes) {
-  std::vector<GhostBet> outcomes;
+std::optional<std::vector<OutcomeMark>> unpack_outcomes(const std::string& bytes) {
+  std::vector<OutcomeMark> outcomes;
   for (unsigned char b : bytes) {
     if (b >= 5 * 13 * 3) return std::nullopt;
-    outcomes.push_back(GhostBet{b / 3 / 13 + 1, b / 3 % 13 + 1, static_cast<Outcome>(b % 3)});
+    outcomes.push_back(OutcomeMark{b / 3 / 13 + 1, b / 3 % 13 + 1, static_cast<Outcome>(b % 3)});
   }
   return outcomes;
 }
@@ -1075,7 +1075,7 @@ std::optional<std::vector<TurnEntry>> Store::turns(int count, std::string& why) 
     e.turn.loser = sqlite3_column_int(s.get(), 3);
     e.turn.bank = static_cast<Money>(
         std::clamp<std::int64_t>(sqlite3_column_int64(s.get(), 4), -kMoneyLimit, kMoneyLimit));
-    std::optional<std::vector<GhostBet>> outcomes = unpack_outcomes(column_bytes(s.get(), 5));
+    std::optional<std::vector<OutcomeMark>> outcomes = unpack_outcomes(column_bytes(s.get(), 5));
     std::optional<std::vector<Winnings>> winnings = unpack_winnings(column_bytes(s.get(), 6));
     if (!outcomes || !winnings) {
       why = "a turn of its history is damaged";

@@ -37,9 +37,9 @@ struct TurnRecord {
   int number = 0;  // its place in its deal, from 1
   int winner = 0;
   int loser = 0;
-  std::vector<GhostBet> outcomes;  // each stake's outcome
-  std::vector<Winnings> winnings;  // each player's winnings after the turn
-  Money bank = 0;                  // the dealer's bank after the turn
+  std::vector<OutcomeMark> outcomes;  // each stake's outcome
+  std::vector<Winnings> winnings;     // each player's winnings after the turn
+  Money bank = 0;                     // the dealer's bank after the turn
 };
 
 // One turn of the kept table's history, as the history gives it back.

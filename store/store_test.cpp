@@ -67,8 +67,8 @@ const std::vector<StateCase> kStates = {
          f.card_cue.add_end(r <= 6 ? CardCue{r, 3, "|O\x07"} : CardCue{r, 2, "X"});
        f.top_cards.add_end(TopCards{5, 9});
        stake(f, Bet{2, 5, 8, Copper::normal, Size::full, 1});
-       f.ghost_bet.add_front(GhostBet{2, 5, Outcome::won});
-       f.ghost_bet.add_front(GhostBet{4, 9, Outcome::lost});
+       f.ghost_bet.add_front(OutcomeMark{2, 5, Outcome::won});
+       f.ghost_bet.add_front(OutcomeMark{4, 9, Outcome::lost});
        add_to_winnings(f, 4, -6);
        add_to_bank(f, 6);
      },
@@ -97,7 +97,7 @@ const std::vector<StateCase> kStates = {
          change();
          f.take_back.push_back(kept);
        };
-       f.ghost_bet.add_front(GhostBet{1, 7, Outcome::lost});
+       f.ghost_bet.add_front(OutcomeMark{1, 7, Outcome::lost});
        add_to_winnings(f, 4, 30);
        add_to_bank(f, -30);
        act(1, Move::normal, 7, [&] {

@@ -179,7 +179,7 @@ std::string check_invariants(const Facts& facts) {
       if (stakes[p][r] > 1)
         return "player " + std::to_string(p) + " has " + std::to_string(stakes[p][r]) +
                " stakes on rank " + std::to_string(r);
-  for (const GhostBet& g : facts.ghost_bet.to_vector())
+  for (const OutcomeMark& g : facts.ghost_bet.to_vector())
     if (!valid_player(g.player) || !valid_rank(g.rank)) return "outcome record off the table";
 
   std::vector<CardDeck> deck = facts.card_deck.to_vector();

@@ -58,11 +58,13 @@ struct Bet {
 // A barred bet carries the same six fields as a bet; it lives in its own list.
 using BarredBet = Bet;
 
-struct GhostBet {
+// The mark a settled bet leaves on the grid until the next turn is settled: who bet on which rank
+// and whether the stake won, lost or came back.
+struct OutcomeMark {
   int player = 0;
   int rank = 0;
   Outcome outcome = Outcome::won;
-  bool operator==(const GhostBet&) const = default;
+  bool operator==(const OutcomeMark&) const = default;
 };
 
 struct Winnings {
@@ -272,7 +274,7 @@ class FactList {
 struct BetFacts {
   std::vector<Bet> bet;
   std::vector<BarredBet> barred_bet;
-  std::vector<GhostBet> ghost_bet;
+  std::vector<OutcomeMark> ghost_bet;
   std::vector<Winnings> winnings;
   std::vector<Dealer> dealer;
   std::vector<PlayerBetUnit> player_bet_unit;
@@ -297,7 +299,7 @@ struct TakeBack {
 struct Facts {
   FactList<Bet> bet;
   FactList<BarredBet> barred_bet;
-  FactList<GhostBet> ghost_bet;
+  FactList<OutcomeMark> ghost_bet;
   FactList<Winnings> winnings;
   FactList<Dealer> dealer;
   FactList<CardDeck> card_deck;

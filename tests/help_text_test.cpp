@@ -490,7 +490,8 @@ std::set<std::string> reachable_bet_symbols() {
     for (const BarredBet& b : f.barred_bet.to_vector())
       key += "r" + std::to_string(b.amount) + "," + std::to_string(int(b.copper)) +
              std::to_string(int(b.size)) + std::to_string(b.parleys) + ";";
-    for (const GhostBet& g : f.ghost_bet.to_vector()) key += "g" + std::to_string(int(g.outcome));
+    for (const OutcomeMark& g : f.ghost_bet.to_vector())
+      key += "g" + std::to_string(int(g.outcome));
     key += "u" + std::to_string(unit_of(f, 1));
     return key;
   };
@@ -762,7 +763,7 @@ TEST(HelpText, TheRefusalsTellEveryWayAWinningMarkGoes) {
       for (int rank = 1; rank <= 13; ++rank) facts.card_deck.add_end(CardDeck{Pile::main, rank});
     for (int rank = 1; rank <= 13; ++rank) facts.card_cue.add_end(CardCue{rank, 0, ""});
     facts.bet.add_front(Bet{1, 7, 4, Copper::normal, Size::full, 1});
-    facts.ghost_bet.add_front(GhostBet{1, 7, Outcome::won});
+    facts.ghost_bet.add_front(OutcomeMark{1, 7, Outcome::won});
     if (c.touch) {
       const auto refusal = apply_bet_action(facts, 1, BetAction::on(*c.touch, 7));
       EXPECT_EQ(refusal.has_value(), c.deck_out);
