@@ -56,14 +56,14 @@ void page_rows(Console& console, const std::vector<std::string>& rows, std::stri
       prompted = top;
     }
     draw_rows(console, rows, top);
-    if (console.read_key_char() != 0) return;
-    const int scan = console.read_key_char();
-    std::optional<std::size_t> scrolled =
-        scroll_step(scan, console.last_mouse(), top, page, rows.size());
+    const PcKey key = console.read_keystroke();
+    if (key.ch != 0) return;
+    const int scan = key.scan;
+    std::optional<std::size_t> scrolled = scroll_step(key, top, page, rows.size());
     if (!scrolled && home_end && (scan == pc::kHome || scan == pc::kEnd))
       scrolled = scan == pc::kHome ? 0 : last_top;
     if (!scrolled && scan == pc::kMouse) {
-      if (clicks.feed(console.last_mouse())) return;
+      if (clicks.feed(key.mouse)) return;
       continue;  // a press waits for its release
     }
     if (!scrolled) return;

@@ -35,7 +35,7 @@ void check_input(const TerminalInput& in) {
   if (in.key.ch == 0 && in.key.scan == 0) broken("the keystroke {0,0}");
   if (in.key.ch != 0 && in.key.scan != 0) broken("a character with a scan code " + input_text(in));
   if (in.key.mouse != MouseEvent{}) broken("a keystroke carrying a mouse event");
-  const Key key = decode_key(in.key.ch, in.key.scan);
+  const Key key = decode_key(in.key);
   if (key.kind == Key::null) broken("a keystroke the table cannot name " + input_text(in));
   if (key.kind == Key::chr && key.arg != in.key.ch) broken("a character decoded to another");
 }

@@ -11,8 +11,8 @@ bool same_key(Key a, Key b) {
   return true;
 }
 
-Key decode_key(int n, int scan, MouseEvent mouse) {
-  if (n != 0) {
+Key decode_key(const PcKey& key) {
+  if (const int n = key.ch; n != 0) {
     switch (n) {
       case pc::kCtrlC:
         return Key::of(Key::ctrlc);
@@ -30,6 +30,7 @@ Key decode_key(int n, int scan, MouseEvent mouse) {
         return Key::character(static_cast<std::uint8_t>(n));
     }
   }
+  const int scan = key.scan;
   if (scan >= pc::kF1 && scan <= pc::kF10) return Key::function(scan - pc::kF1 + 1);
   if (scan >= pc::kAltF1 && scan <= pc::kAltF10) return Key::alt_function(scan - pc::kAltF1 + 1);
   switch (scan) {
@@ -70,29 +71,27 @@ Key decode_key(int n, int scan, MouseEvent mouse) {
     case pc::kCtrlDown:
       return Key::of(Key::ctrldown);
     case pc::kMouse:
-      return Key::of_mouse(mouse);
+      return Key::of_mouse(key.mouse);
     default:
       return Key::of(Key::other);
   }
 }
 
 Key read_key(Console& console) {
-  int n = console.read_key_char();
-  int scan = n == 0 ? console.read_key_char() : 0;
-  return decode_key(n, scan, scan == pc::kMouse ? console.last_mouse() : MouseEvent{});
+  return decode_key(console.read_keystroke());
 }
 
 char read_yes_no(Console& console) {
-  // Not decoded: an extended key gives its first code 0 here and answers no. Its scan code is
-  // still taken, so that it does not arrive later as a keystroke of its own. A right click
-  // answers no, as the right button is Esc everywhere else; the rest of the mouse is no answer
-  // at all: quitting takes a deliberate key, not a stray click.
+  // Not decoded: a key without a character answers no. A right click answers no, as the right
+  // button is Esc everywhere else; the rest of the mouse is no answer at all: quitting takes a
+  // deliberate key, not a stray click.
   int n = 0;
   ClickTracker clicks;
   for (;;) {
-    n = console.read_answer_char();
-    if (n != 0 || console.read_key_char() != pc::kMouse) break;
-    const std::optional<MouseEvent> press = clicks.feed(console.last_mouse());
+    const PcKey key = console.read_answer();
+    n = key.ch;
+    if (key.ch != 0 || key.scan != pc::kMouse) break;
+    const std::optional<MouseEvent> press = clicks.feed(key.mouse);
     if (press && press->button == MouseEvent::Button::right) break;
   }
   char answer = (n == 'y' || n == 'Y') ? 'y' : 'n';

@@ -58,9 +58,9 @@ struct Key {
 // same whatever their buttons and cells: a listed mouse key stands for the mouse as a whole.
 bool same_key(Key a, Key b);
 
-// Decodes a keystroke: n is the character code; when n is 0 the key has none and scan is its
-// scan code; for the scan code pc::kMouse, `mouse` is the report. A pure function of these.
-Key decode_key(int n, int scan, MouseEvent mouse = {});
+// Decodes a keystroke: its character code, or, for a key without one, its scan code (and for
+// pc::kMouse its report). A pure function of these.
+Key decode_key(const PcKey& key);
 
 // Waits for one keystroke and decodes it.
 Key read_key(Console& console);

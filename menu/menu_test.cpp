@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ namespace tavorn {
 namespace {
 
 struct DecodeCase {
-  int n, scan;
+  std::uint8_t n, scan;
   Key want;
 };
 
@@ -43,25 +44,26 @@ TEST(DecodeKey, BothTables) {
       {0, 0, Key::of(Key::other)},       {0, 255, Key::of(Key::other)},
   };
   for (const DecodeCase& c : cases) {
-    Key got = decode_key(c.n, c.scan);
-    EXPECT_TRUE(same_key(got, c.want)) << "n=" << c.n << " scan=" << c.scan;
-    EXPECT_EQ(got.kind, c.want.kind) << "n=" << c.n << " scan=" << c.scan;
+    Key got = decode_key(PcKey{c.n, c.scan});
+    EXPECT_TRUE(same_key(got, c.want)) << "n=" << +c.n << " scan=" << +c.scan;
+    EXPECT_EQ(got.kind, c.want.kind) << "n=" << +c.n << " scan=" << +c.scan;
   }
 }
 
 TEST(DecodeKey, MouseKeystrokesCarryTheirReport) {
   const MouseEvent click{MouseEvent::Button::left, 4, 7};
-  Key got = decode_key(0, pc::kMouse, click);
+  Key got = decode_key(PcKey{0, pc::kMouse, click});
   EXPECT_EQ(got.kind, Key::mouse);
   EXPECT_EQ(got.event, click);
-  // Read through the console: 0, then the mouse code, and the report kept for the reader.
+  // Read through the console, the report with its keystroke.
   TestTable t;
   t.terminal.wheel_down(15, 39).scan(pc::kUp);
   got = read_key(t.console);
   EXPECT_EQ(got.kind, Key::mouse);
   EXPECT_EQ(got.event, (MouseEvent{MouseEvent::Button::wheel_down, 15, 39}));
-  EXPECT_EQ(read_key(t.console).kind, Key::up);
-  EXPECT_EQ(t.console.last_mouse(), (MouseEvent{MouseEvent::Button::wheel_down, 15, 39}));
+  got = read_key(t.console);
+  EXPECT_EQ(got.kind, Key::up);
+  EXPECT_EQ(got.event, MouseEvent{});
 }
 
 TEST(SameKey, ComparesArgumentsOnlyWhereThereAreSome) {

@@ -149,24 +149,19 @@ void Console::new_line(Window& w) {
   std::fill(w.cells.end() - width, w.cells.end(), Cell{' ', w.screen_attr});
 }
 
-int Console::read_key_char() {
-  return read_char(false);
+PcKey Console::read_keystroke() {
+  return read_key(false);
 }
 
-int Console::read_answer_char() {
-  return read_char(true);
+PcKey Console::read_answer() {
+  return read_key(true);
 }
 
-int Console::read_char(bool question) {
-  if (pending_scan_) {
-    int scan = *pending_scan_;
-    pending_scan_.reset();
-    return scan;
-  }
+PcKey Console::read_key(bool question) {
   if (!pasted_.empty()) {
     const auto ch = static_cast<std::uint8_t>(pasted_.front());
     pasted_.erase(0, 1);
-    return ch;
+    return PcKey{ch, 0};
   }
   present(question);
   PcKey k = terminal_.read_key();
@@ -175,25 +170,21 @@ int Console::read_char(bool question) {
     std::string text = terminal_.take_paste();
     if (reading_line_ && !text.empty()) {
       pasted_ = std::move(text);
-      return read_char(question);
+      return read_key(question);
     }
     sound_bell();
     present(question);
     k = terminal_.read_key();
   }
-  if (k.ch == 0) {
-    if (k.scan == pc::kMouse) last_mouse_ = k.mouse;
-    pending_scan_ = k.scan;
-    return 0;
-  }
-  return k.ch;
+  return k;
 }
 
 void Console::wait_for_key() {
   ClickTracker clicks;
   for (;;) {
-    if (read_answer_char() != 0 || read_key_char() != pc::kMouse) return;
-    if (clicks.feed(last_mouse_)) return;
+    const PcKey key = read_answer();
+    if (key.ch != 0 || key.scan != pc::kMouse) return;
+    if (clicks.feed(key.mouse)) return;
   }
 }
 
@@ -213,13 +204,14 @@ std::string Console::read_line_keys() {
   std::string line;
   ClickTracker clicks;
   for (;;) {
-    int ch = read_answer_char();
-    if (ch == 0) {
-      // An extended key: its scan code is not part of a line. A left click ends the line as
-      // Enter does, a right click as Esc does; the wheel is passed over.
-      if (read_key_char() == pc::kMouse && clicks.feed(last_mouse_)) return line;
+    const PcKey key = read_answer();
+    if (key.ch == 0) {
+      // A key without a character is not part of a line. A left click ends the line as Enter
+      // does, a right click as Esc does; the wheel is passed over.
+      if (key.scan == pc::kMouse && clicks.feed(key.mouse)) return line;
       continue;
     }
+    const int ch = key.ch;
     if (ch == pc::kEnter || ch == pc::kEsc || ch == pc::kCtrlC) return line;
     Window& w = current_window_ref();
     if (ch == pc::kBackspace) {

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -54,19 +53,14 @@ class Console {
   void write_char(std::uint8_t ch);
   void write_int(long value);
 
-  // Waits for one keystroke and gives its character code; a key without one gives 0, and the
-  // next call gives the key's scan code. A mouse keystroke gives 0 and then pc::kMouse, and
-  // last_mouse() tells which button and where.
-  int read_key_char();
-  // As read_key_char, for the answer to a question on the screen: the screen is drawn before a
+  // Waits for one keystroke and gives it as the terminal gave it: a character code, or 0 and the
+  // scan code of a key without one; a mouse keystroke is 0 and pc::kMouse, with its report.
+  PcKey read_keystroke();
+  // As read_keystroke, for the answer to a question on the screen: the screen is drawn before a
   // key is taken, even one typed ahead.
-  int read_answer_char();
-  // The mouse keystroke read last, kept until the next one arrives.
-  MouseEvent last_mouse() const { return last_mouse_; }
-  // Waits for an answer to a "press Enter" prompt and takes all of it: any key, or a click of
-  // either button (its press and its release); a key without a character leaves no scan code
-  // behind to be read as a keystroke of its own. A turn of the wheel is not an answer and is
-  // passed over.
+  PcKey read_answer();
+  // Waits for an answer to a "press Enter" prompt: any key, or a click of either button (its
+  // press and its release). A turn of the wheel is not an answer and is passed over.
   void wait_for_key();
   // Reads a line ended by Enter or a click of either button, echoed at the cursor; Backspace
   // takes back the last character. Esc and Ctrl-C end it too, and give what was typed so far.
@@ -121,17 +115,15 @@ class Console {
   void put_char(Window& w, std::uint8_t ch);
   void new_line(Window& w);
   void present(bool question = false);
-  int read_char(bool question);
+  PcKey read_key(bool question);
   std::string read_line_keys();
 
   Terminal& terminal_;
   std::vector<Window> stack_;  // bottom first
   Screen background_{};        // what shows where no window lies
   int current_ = 0;
-  std::optional<int> pending_scan_;
   bool reading_line_ = false;  // a paste is taken as typed
   std::string pasted_;         // the characters of a paste still to be read as keys
-  MouseEvent last_mouse_{};
 };
 
 }  // namespace tavorn

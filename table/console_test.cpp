@@ -119,24 +119,16 @@ TEST_F(ConsoleTest, FatalErrors) {
   EXPECT_NO_THROW(c.open_window(127, kWhiteOnBlack, kWhiteOnBlack, "", 22, 77, 3, 3));
 }
 
-TEST_F(ConsoleTest, KeysWithoutACharacterComeAsZeroThenScan) {
-  t.terminal.key('a').up();
+TEST_F(ConsoleTest, AKeystrokeComesWholeAsTheTerminalGaveIt) {
+  const MouseEvent click{MouseEvent::Button::left, 3, 12};
+  t.terminal.key('a').up().mouse(MouseEvent::Button::left, 3, 12).key('b');
   c.open_window(1, kWhiteOnBlack, kWhiteOnBlack, "", 0, 0, 3, 10);
-  EXPECT_EQ(c.read_key_char(), 'a');
-  EXPECT_EQ(c.read_key_char(), 0);
-  EXPECT_EQ(c.read_key_char(), 72);
-  EXPECT_EQ(t.terminal.frames(), 2);  // shown once per keystroke read from the terminal
-  EXPECT_THROW(c.read_key_char(), InputEnded);
-}
-
-TEST_F(ConsoleTest, AMouseKeystrokeComesAsZeroThenTheMouseCodeWithItsReport) {
-  t.terminal.mouse(MouseEvent::Button::left, 3, 12).key('a');
-  c.open_window(1, kWhiteOnBlack, kWhiteOnBlack, "", 0, 0, 3, 10);
-  EXPECT_EQ(c.read_key_char(), 0);
-  EXPECT_EQ(c.read_key_char(), pc::kMouse);
-  EXPECT_EQ(c.last_mouse(), (MouseEvent{MouseEvent::Button::left, 3, 12}));
-  EXPECT_EQ(c.read_key_char(), 'a');
-  EXPECT_EQ(c.last_mouse(), (MouseEvent{MouseEvent::Button::left, 3, 12}));  // kept
+  EXPECT_EQ(c.read_keystroke(), (PcKey{'a', 0}));
+  EXPECT_EQ(c.read_keystroke(), (PcKey{0, pc::kUp}));
+  EXPECT_EQ(c.read_keystroke(), (PcKey{0, pc::kMouse, click}));
+  EXPECT_EQ(c.read_answer(), (PcKey{'b', 0}));
+  EXPECT_EQ(t.terminal.frames(), 4);  // shown once per keystroke read from the terminal
+  EXPECT_THROW(c.read_keystroke(), InputEnded);
 }
 
 TEST_F(ConsoleTest, WaitForKeyTakesAClickOfEitherButtonButNotTheWheel) {
@@ -153,7 +145,7 @@ TEST_F(ConsoleTest, WaitForKeyTakesAClickOfEitherButtonButNotTheWheel) {
     fresh.console.wait_for_key();
     EXPECT_EQ(fresh.terminal.keys_left(), 1u);
     EXPECT_EQ(fresh.terminal.bells(), 0);
-    EXPECT_EQ(fresh.console.read_key_char(), 'a');  // nothing of the click left behind
+    EXPECT_EQ(fresh.console.read_keystroke(), (PcKey{'a', 0}));  // nothing of the click left behind
   }
   // The wheel, a press alone, a release without its press and a release of the other button
   // leave the prompt waiting.
@@ -221,7 +213,7 @@ TEST_F(ConsoleTest, ALineTakesPastedTextAsTypedAndItsLineBreakAsEnter) {
   EXPECT_EQ(t.row(15, 0, 4), "abc ");
   EXPECT_EQ(t.terminal.bells(), 0);
   // What the paste held past its line break is not read as keys of the next wait.
-  EXPECT_EQ(c.read_key_char(), 'z');
+  EXPECT_EQ(c.read_keystroke(), (PcKey{'z', 0}));
 }
 
 TEST_F(ConsoleTest, APasteAnywhereElseIsPassedOverWithTheBell) {
@@ -232,7 +224,7 @@ TEST_F(ConsoleTest, APasteAnywhereElseIsPassedOverWithTheBell) {
   EXPECT_EQ(t.terminal.keys_left(), 0u);
   EXPECT_EQ(t.terminal.bells(), 1);
   t.terminal.paste("y\r").paste("").key('n');
-  EXPECT_EQ(c.read_key_char(), 'n');
+  EXPECT_EQ(c.read_keystroke(), (PcKey{'n', 0}));
   EXPECT_EQ(t.terminal.bells(), 3);
 }
 

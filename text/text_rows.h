@@ -114,23 +114,22 @@ void view_rows(Console& console, Rows& rows, int height, int width) {
     for (int r = shown; r < height; ++r) console.put_field_text(r, 0, width, blank);
     console.move_cursor(0, 0);
 
-    int ch = console.read_key_char();
+    const PcKey key = console.read_keystroke();
     // Esc leaves, and so do Ctrl-C and `q`, as they leave a pager.
-    if (ch == pc::kEsc || ch == pc::kCtrlC || ch == 'q') return;
-    if (ch != 0) continue;  // any other character key does nothing
-    const int scan = console.read_key_char();
+    if (key.ch == pc::kEsc || key.ch == pc::kCtrlC || key.ch == 'q') return;
+    if (key.ch != 0) continue;  // any other character key does nothing
     // The rows any scroll may reach are counted first, those before the page too.
     top = rows.reach_back(top, std::max(page, kWheelRows));
     rows.count_to(top + 2 * page + kWheelRows);
-    if (auto scrolled = scroll_step(scan, console.last_mouse(), top, page, rows.counted())) {
+    if (auto scrolled = scroll_step(key, top, page, rows.counted())) {
       top = *scrolled;
-    } else if (scan == pc::kHome) {
+    } else if (key.scan == pc::kHome) {
       rows.from_start();
       top = 0;
-    } else if (scan == pc::kEnd) {
+    } else if (key.scan == pc::kEnd) {
       top = rows.last_top(page);
-    } else if (scan == pc::kMouse) {
-      const std::optional<MouseEvent> press = clicks.feed(console.last_mouse());
+    } else if (key.scan == pc::kMouse) {
+      const std::optional<MouseEvent> press = clicks.feed(key.mouse);
       if (press && press->button == MouseEvent::Button::right) return;
     }
   }

@@ -259,12 +259,14 @@ void view_text(Console& console, const TextFile& file, std::size_t piece) {
   view_rows(console, rows, console.inside_height(), width);
 }
 
-std::optional<std::size_t> scroll_step(int scan, const MouseEvent& mouse, std::size_t top,
-                                       std::size_t page, std::size_t rows) {
+std::optional<std::size_t> scroll_step(const PcKey& key, std::size_t top, std::size_t page,
+                                       std::size_t rows) {
+  if (key.ch != 0) return std::nullopt;
+  const MouseEvent& mouse = key.mouse;
   const std::size_t last_top = rows > page ? rows - page : 0;
   auto up = [&](std::size_t by) { return top > by ? top - by : 0; };
   auto down = [&](std::size_t by) { return std::min(top + by, last_top); };
-  switch (scan) {
+  switch (key.scan) {
     case pc::kUp:
       return up(1);
     case pc::kDown:

@@ -24,11 +24,10 @@ inline constexpr std::size_t kTextPiece = std::size_t{64} << 10;
 // screens are those of the file's whole text laid out at once.
 void view_text(Console& console, const TextFile& file, std::size_t piece = kTextPiece);
 
-// Where a view showing `page` of its `rows` rows from row `top` stands after the scan code
-// `scan` just read (`mouse` the report, for pc::kMouse): Up and Down move a row, PgUp and PgDn a
-// page, the mouse wheel three rows, never past either end. Nothing for a key that does not
-// scroll.
-std::optional<std::size_t> scroll_step(int scan, const MouseEvent& mouse, std::size_t top,
-                                       std::size_t page, std::size_t rows);
+// Where a view showing `page` of its `rows` rows from row `top` stands after the keystroke `key`
+// just read: Up and Down move a row, PgUp and PgDn a page, the mouse wheel three rows, never past
+// either end. Nothing for a key that does not scroll.
+std::optional<std::size_t> scroll_step(const PcKey& key, std::size_t top, std::size_t page,
+                                       std::size_t rows);
 
 }  // namespace tavorn
