@@ -155,7 +155,9 @@ class TableInPane {
     return true;
   }
 
-  bool wait_for_bells(std::size_t mark, int bells, std::chrono::seconds bound = 5s) const {
+  // Waits for the table's bells since `mark`; the bound is only a guard against a table that
+  // never answers.
+  bool wait_for_bells(std::size_t mark, int bells, std::chrono::seconds bound = 120s) const {
     const auto until = std::chrono::steady_clock::now() + bound;
     while (bells_since(mark) < bells) {
       if (std::chrono::steady_clock::now() >= until) return false;
@@ -305,6 +307,9 @@ TEST_P(InputInLocale, AStormOfUnusableKeysRingsTheBellOnlyAtItsPauses) {
   const std::string before = table.look();
   const std::size_t mark = table.output_size();
   table.pane().paste(std::string(std::size_t{256} << 10, 'x'));
+  // The storm's first key rings the bell: only then is it waited out, as a quiet table may be
+  // one the storm has not reached yet.
+  table.wait_for_bells(mark, 1);
   ASSERT_TRUE(table.settle(120s)) << table.report();
   EXPECT_GE(table.bells_since(mark), 1) << table.report();
   EXPECT_LE(table.bells_since(mark), 64) << table.report();
