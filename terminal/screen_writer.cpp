@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #include "terminal/cp437.h"
@@ -403,17 +402,17 @@ void ScreenWriter::weigh_steps(bool save) {
   const std::optional<Saved> saved_before = saved_;
   if (save) saved_ = Saved{*cursor_, style_, acs_};
   ends_.resize(n);
-  from_start_.resize(n);
-  to_cursor_.resize(n);
-  steps_.resize(n * n);
+  legs_.from_start.resize(n);
+  legs_.to_end.resize(n);
+  legs_.steps.resize(n * n);
   for (std::size_t j = 0; j < n; ++j) {
-    from_start_[j] = step_cost(start, runs_[j]);
+    legs_.from_start[j] = step_cost(start, runs_[j]);
     ends_[j] = pen_after(runs_[j]);
-    to_cursor_[j] = finish_cost(ends_[j]);
+    legs_.to_end[j] = finish_cost(ends_[j]);
   }
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) {
-      if (i != j) steps_[i * n + j] = step_cost(ends_[i], runs_[j]);
+      if (i != j) legs_.steps[i * n + j] = step_cost(ends_[i], runs_[j]);
     }
   }
   saved_ = saved_before;
@@ -421,45 +420,7 @@ void ScreenWriter::weigh_steps(bool save) {
 
 void ScreenWriter::search_order(bool save) {
   weigh_steps(save);
-  const auto n = runs_.size();
-  // Every subset of the runs with the run it ends on: the cheapest way through them.
-  constexpr int kNone = std::numeric_limits<int>::max();
-  const std::size_t subsets = std::size_t{1} << n;
-  best_.assign(subsets * n, kNone);
-  for (std::size_t j = 0; j < n; ++j) best_[(std::size_t{1} << j) * n + j] = from_start_[j];
-  for (std::size_t set = 1; set < subsets; ++set) {
-    for (std::size_t last = 0; last < n; ++last) {
-      const int so_far = best_[set * n + last];
-      if (so_far == kNone) continue;
-      for (std::size_t next = 0; next < n; ++next) {
-        if (set & (std::size_t{1} << next)) continue;
-        const std::size_t with = set | (std::size_t{1} << next);
-        const int cost = so_far + steps_[last * n + next];
-        if (cost < best_[with * n + next]) best_[with * n + next] = cost;
-      }
-    }
-  }
-  // Back from the cheapest end through the steps that reach each cost.
-  const std::size_t all = subsets - 1;
-  std::size_t last = 0;
-  for (std::size_t j = 1; j < n; ++j) {
-    if (best_[all * n + j] + to_cursor_[j] < best_[all * n + last] + to_cursor_[last]) last = j;
-  }
-  order_.resize(n);
-  std::size_t set = all;
-  for (std::size_t k = n; k-- > 0;) {
-    order_[k] = static_cast<int>(last);
-    const std::size_t without = set & ~(std::size_t{1} << last);
-    if (without == 0) break;
-    for (std::size_t prev = 0; prev < n; ++prev) {
-      if (!(without & (std::size_t{1} << prev)) || best_[without * n + prev] == kNone) continue;
-      if (best_[without * n + prev] + steps_[prev * n + last] == best_[set * n + last]) {
-        last = prev;
-        break;
-      }
-    }
-    set = without;
-  }
+  cheapest_order(legs_, order_, best_);
 }
 
 void ScreenWriter::colour_order() {

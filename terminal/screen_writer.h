@@ -19,6 +19,7 @@
 
 #include "table/terminal.h"
 #include "terminal/cell_style.h"
+#include "terminal/cheapest_order.h"
 #include "terminal/move_planner.h"
 #include "terminal/table_place.h"
 #include "terminal/terminal_caps.h"
@@ -166,7 +167,8 @@ class ScreenWriter {
   // Each cell's colour (an index into colours_seen_) and the bytes of its glyph, small numbers.
   std::array<std::uint16_t, kTableRows * kTableCols> cell_colour_{}, glyph_bytes_{};
   std::vector<Pen> ends_;
-  std::vector<int> from_start_, to_cursor_, steps_, best_;
+  LegCosts legs_;
+  std::vector<int> best_;
   std::vector<bool> taken_;
   // Where the terminal holds the cursor saved (sc), with the attributes and character set that
   // rc brings back with it; rc is a way back there only while those are still set. Unless the
