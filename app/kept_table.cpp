@@ -149,6 +149,14 @@ void TableKeeper::connect(bool fresh, bool read_only, Facts* facts,
     main_pile_ = pile_size(*facts, Pile::main);
     notices_.push_front(kResumedNotice);
   }
+  if (const std::string& aside = store_->converted_aside(); !aside.empty()) {
+    std::string notice = " " + base_name(path) + " converted; old: " + base_name(aside);
+    if (notice.size() > kTableCols) notice.resize(kTableCols);
+    notices_.push_back(notice);
+    messages_.push_back("the table kept by an older tavorn (schema version " +
+                        std::to_string(store_->converted_version()) + ") in " + path +
+                        " was converted; the old file is kept as " + aside);
+  }
   take_store_notice();
   if (read_only) store_.reset();
 }

@@ -15,6 +15,7 @@
 
 #include "store/fact_rows.h"
 #include "store/file_check.h"
+#include "store/old_table.h"
 
 namespace tavorn {
 
@@ -391,9 +392,29 @@ std::unique_ptr<Store> Store::open(const std::string& path, bool read_only, Open
   const DatabaseHeader h = read_database_header(*header);
   if (!h.sqlite) return refuse(Opened::unusable, "it is no database");
   if (h.application_id != kApplicationId) {
-    if (h.application_id == 0 && (h.user_version == 1 || h.user_version == 2))
-      return refuse(Opened::unusable, "it was kept by an older tavorn (schema version " +
-                                          std::to_string(h.user_version) + ")");
+    if (h.application_id == 0 && (h.user_version == 1 || h.user_version == 2)) {
+      const int version = static_cast<int>(h.user_version);
+      const std::string older =
+          "it was kept by an older tavorn (schema version " + std::to_string(version) + ")";
+      // A reader leaves it as it is; a start converts it, once it passes the checks the older
+      // tavorn made of it. One that fails them is set aside as any other unusable file.
+      if (read_only) return refuse(Opened::unusable, older);
+      OldTable old;
+      std::string reason;
+      const Opened read = read_old_table(path, version, old, reason);
+      if (read == Opened::unusable) return refuse(Opened::unusable, older + ": " + reason);
+      if (read != Opened::ok) return refuse(read, older + ", and " + reason);
+      if (!old.has_table) return refuse(Opened::unusable, older + ": it holds no table");
+      std::string aside;
+      if (!convert(path, old, aside, reason))
+        return refuse(Opened::failed, older + ", and cannot be converted: " + reason);
+      std::unique_ptr<Store> converted = open(path, false, how, why);
+      if (converted) {
+        converted->converted_aside_ = aside;
+        converted->converted_version_ = version;
+      }
+      return converted;
+    }
     return refuse(Opened::unusable, "it holds no table of tavorn's");
   }
   if (h.user_version > kSchemaVersion)
@@ -402,6 +423,20 @@ std::unique_ptr<Store> Store::open(const std::string& path, bool read_only, Open
   if (h.user_version != kSchemaVersion) return refuse(Opened::unusable, "its schema is not whole");
   if (log_bytes && check_log(*log_bytes) == LogState::damaged)
     return refuse(Opened::unusable, "its log is damaged");
+  // A database kept with a rollback journal never wrote a log: commits in one beside it are
+  // another database's, left by a conversion cut off as it put the new table in place of the old
+  // file (kept aside with its log). SQLite would read them into this one; they go first.
+  if (!h.wal && log_bytes && check_log(*log_bytes) != LogState::empty) {
+    if (read_only) {
+      log_bytes.reset();
+    } else {
+      for (const std::string& p : {log, path + "-shm"})
+        if (::unlink(p.c_str()) != 0 && errno != ENOENT)
+          return refuse(Opened::failed, p + ": " + std::strerror(errno));
+      log_bytes.reset();
+      store->had_log_ = false;
+    }
+  }
   store->wal_ = h.wal;
   store->log_in_database_ = true;  // read from the table itself by load()
 
@@ -490,6 +525,146 @@ bool Store::create(std::string& why) {
   schema += "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
   if (exec(db_, schema.c_str(), &error) != SQLITE_OK) return fail(error);
   return true;
+}
+
+// The old file is never written. The new table is made whole beside it, under a name of its own,
+// as a fresh one is (its schema and the table in one write, then synced), the old file is kept
+// under a name that no file set aside before has, and only then does the new table take its
+// place, in one rename. Cut off before that rename, the old file is still where it was, and the
+// next start converts it again; after it, the new table is kept. The new one is kept with a
+// rollback journal until it is in place: the old file's log may still lie beside it for a
+// moment, and open() then knows it for another database's.
+bool Store::convert(const std::string& path, const OldTable& old, std::string& aside,
+                    std::string& why) {
+  const std::string made = path + "-new";
+  for (const char* ending : {"", "-wal", "-journal", "-shm"})
+    if (::unlink((made + ending).c_str()) != 0 && errno != ENOENT) {
+      why = made + ending + ": " + std::strerror(errno);
+      return false;
+    }
+  {
+    Store fresh(nullptr, made);
+    if (!fresh.create(why)) return false;
+    std::string error;
+    if (!fresh.write_old(old, error) || !fresh.commit(error)) {
+      why = error;
+      fresh.close();
+      ::unlink(made.c_str());
+      ::unlink((made + "-wal").c_str());
+      return false;
+    }
+    fresh.unsynced_ = true;
+    const bool synced = fresh.sync_made(why);
+    fresh.close();
+    ::unlink((made + "-wal").c_str());
+    if (!synced) {
+      ::unlink(made.c_str());
+      return false;
+    }
+  }
+  aside = keep_old_aside(path, old.version, why);
+  if (aside.empty()) {
+    ::unlink(made.c_str());
+    return false;
+  }
+  if (::rename(made.c_str(), path.c_str()) != 0) {
+    why = path + ": " + std::strerror(errno);
+    ::unlink(made.c_str());
+    return false;
+  }
+  for (const char* ending : {"-wal", "-shm"}) ::unlink((path + ending).c_str());
+  const int dir = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+bool Store::write_old(const OldTable& old, std::string& why) {
+  table_no_ = old.table_no;
+  summary_ = Summary{};
+  summary_.tables = old.table_no;
+  {
+    Statement s(db_, "INSERT INTO session (id, table_no, started) VALUES (?, ?, ?)");
+    for (const OldTable::Session& session : old.sessions) {
+      s.again();
+      if (!s.bind(session.id).bind(session.table_no).bind_text(session.started).run()) {
+        why = s.why();
+        return false;
+      }
+      summary_.tables = std::max(summary_.tables, session.table_no);
+      if (session.table_no == table_no_) ++summary_.sessions;
+    }
+  }
+  {
+    Statement t(db_,
+                "INSERT INTO turn (id, table_no, session, number, winner, loser, bank, stakes, "
+                "winnings) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const OldTable::Turn& entry : old.turns) {
+      const TurnRecord& turn = entry.turn;
+      t.again();
+      t.bind(entry.id)
+          .bind(entry.table_no)
+          .bind(entry.session)
+          .bind(turn.number)
+          .bind(turn.winner)
+          .bind(turn.loser)
+          .bind(turn.bank)
+          .bind_blob(pack_outcomes(turn.outcomes))
+          .bind_blob(pack_winnings(turn.winnings));
+      if (!t.run()) {
+        why = t.why();
+        return false;
+      }
+      summary_.tables = std::max(summary_.tables, entry.table_no);
+      if (entry.table_no != table_no_) continue;
+      ++summary_.turns;
+      summary_.bank_high = std::max(summary_.bank_high, turn.bank);
+      summary_.bank_low = std::min(summary_.bank_low, turn.bank);
+      for (const Winnings& w : turn.winnings) {
+        auto it = std::find_if(summary_.players.begin(), summary_.players.end(),
+                               [&](const Summary::Record& r) { return r.player == w.player; });
+        if (it == summary_.players.end()) {
+          summary_.players.push_back({w.player, w.amount, w.amount});
+          it = summary_.players.end() - 1;
+        }
+        it->best = std::max(it->best, w.amount);
+        it->worst = std::min(it->worst, w.amount);
+      }
+    }
+  }
+  {
+    Statement record(db_, "INSERT INTO player_record (player, best, worst) VALUES (?, ?, ?)");
+    for (const Summary::Record& r : summary_.players) {
+      record.again();
+      if (!record.bind(r.player).bind(r.best).bind(r.worst).run()) {
+        why = record.why();
+        return false;
+      }
+    }
+  }
+  {
+    const std::vector<Row> rows = rows_of(old.facts);
+    Statement insert(db_,
+                     "INSERT INTO fact (kind, pos, a, b, c, d, e, f, marks) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (std::size_t pos = 0; pos < rows.size(); ++pos) {
+      const Row& r = rows[pos];
+      insert.again();
+      insert.bind(r.kind).bind(static_cast<std::int64_t>(pos));
+      for (std::int64_t v : r.v) insert.bind(v);
+      if (!insert.bind_blob(r.marks).run()) {
+        why = insert.why();
+        return false;
+      }
+    }
+  }
+  if (!save_take_back(old.facts, 0, why)) return false;
+  random_ = old.random;
+  ledger_ = old.facts.ledger;
+  wal_ = false;  // kept with a rollback journal until it is in place
+  return write_kept(why) && seal(why);
 }
 
 Store::Opened Store::load(Facts& facts, RandomState& random, bool& has_table, std::string& why) {

@@ -26,6 +26,7 @@ struct sqlite3_stmt;
 namespace tavorn {
 
 struct FactRow;
+struct OldTable;
 
 // The version of the schema this program writes, kept in PRAGMA user_version.
 inline constexpr int kSchemaVersion = 3;
@@ -114,6 +115,11 @@ class Store {
   // turn numbered 1 begins a deal); nothing, with `why`, when they cannot be read.
   std::optional<std::vector<TurnEntry>> turns(int count, std::string& why);
 
+  // Where the file an older tavorn kept was set aside when this store converted it as it opened
+  // it, and its schema version; "" and 0 when it did not.
+  const std::string& converted_aside() const { return converted_aside_; }
+  int converted_version() const { return converted_version_; }
+
   // Something the player should know of how the table is kept (its log could not be used, say),
   // once; empty when there is nothing.
   std::string take_notice();
@@ -132,6 +138,11 @@ class Store {
 
   Store(sqlite3* db, std::string path);
   bool create(std::string& why);
+  // Makes the table an older tavorn kept at `path` this program's table in its place, the old
+  // file kept aside (named in `aside`); false, with `why`, with the old file left as it was.
+  static bool convert(const std::string& path, const OldTable& old, std::string& aside,
+                      std::string& why);
+  bool write_old(const OldTable& old, std::string& why);
   bool set_up(bool read_only, Opened& how, std::string& why);
   bool write_state(const Facts& facts, const RandomState& random, const std::vector<FactRow>& rows,
                    std::size_t take_back_from, const TurnRecord* turn, std::string& why);
@@ -169,6 +180,8 @@ class Store {
   std::int64_t session_ = 0;      // 0: no session row written yet
   std::string started_;           // when this run opened the store, as SQLite's datetime() gives it
   std::string notice_;
+  std::string converted_aside_;
+  int converted_version_ = 0;
   std::string no_journal_;  // why no save can be whole, when none can
 };
 
