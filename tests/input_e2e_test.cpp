@@ -48,7 +48,8 @@ std::string highlighted_item(const std::string& captured) {
     std::optional<PaneCell> first;
     for (int c = kLeft + 1; c <= kLeft + kMenuWidth; ++c) {
       const PaneCell& cell = row[static_cast<std::size_t>(c)];
-      text += utf8(cell.ch);
+      // The items are ASCII; any other character stands out as '?'.
+      text += cell.ch < 0x80 ? static_cast<char>(cell.ch) : '?';
       if (!first && !cell.blank()) first = cell;
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -470,7 +471,8 @@ TEST_F(InputEndToEnd, QuickKeysMoveTheHighlightInTheMainMenuAndTheRankPicker) {
   const auto& row = cells[static_cast<std::size_t>(kTop + 1 + 2)];
   for (int rank = 1; rank <= 13; ++rank) {
     const PaneCell& cell = row[static_cast<std::size_t>(kLeft + 11 + 2 * rank - 1)];
-    EXPECT_EQ(!cell.blank(), rank == 12) << "rank " << rank << ": '" << utf8(cell.ch) << "'";
+    EXPECT_EQ(!cell.blank(), rank == 12)
+        << "rank " << rank << ": U+" << std::hex << static_cast<std::uint32_t>(cell.ch);
   }
   ASSERT_NO_FATAL_FAILURE(table.play_on_and_quit("Player 2", "Player 3"));
 }
