@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "text/text_file.h"
 #include "table/printable.h"
+#include "text/text_file.h"
 
 namespace tavorn {
 

@@ -38,9 +38,9 @@
 #include "table/facts.h"
 #include "terminal/screen_writer.h"
 #include "terminal/terminal_caps.h"
+#include "tests/support/scripted_terminal.h"
 #include "text/text_file.h"
 #include "text/text_viewer.h"
-#include "tests/support/scripted_terminal.h"
 
 namespace {
 

@@ -378,7 +378,8 @@ std::map<std::string, std::vector<std::string>> key_table(const std::vector<std:
 // The table run until its script is used up: the key after shuffling, then `keys`.
 std::unique_ptr<TestTable> run(const std::function<void(ScriptedTerminal&)>& keys) {
   auto table = std::make_unique<TestTable>();
-  table->table.text_directories = std::vector<std::string>{std::string(TAVORN_SOURCE_DIR) + "/data"};
+  table->table.text_directories =
+      std::vector<std::string>{std::string(TAVORN_SOURCE_DIR) + "/data"};
   table->terminal.enter();
   keys(table->terminal);
   EXPECT_THROW(run_table(table->table), InputEnded);
