@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/built_program.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/tmux_pane.h"
 #include "tests/support/usage_places.h"
@@ -112,7 +113,7 @@ TEST(CommandLine, HelpListsThePlacesTheTextsAreLookedForIn) {
   for (const std::string& dir : default_text_directories()) expected.push_back("  " + dir);
   EXPECT_EQ(places_in_usage(usage_text()), expected);
   // Beside the program (here the test program, built beside the table) and share/tavorn there.
-  const std::string beside = std::filesystem::path(TAVORN_BINARY).parent_path().string();
+  const std::string beside = std::filesystem::path(kBinary).parent_path().string();
   const std::vector<std::string> dirs = default_text_directories();
   EXPECT_NE(std::find(dirs.begin(), dirs.end(), beside), dirs.end());
   EXPECT_NE(std::find(dirs.begin(), dirs.end(),
@@ -178,7 +179,7 @@ Outcome run_program(const std::string& arg, const std::string& out_to = "") {
   namespace fs = std::filesystem;
   fs::path out = fs::temp_directory_path() / ("tavorn-cl-out-" + std::to_string(::getpid()));
   fs::path err = fs::temp_directory_path() / ("tavorn-cl-err-" + std::to_string(::getpid()));
-  std::string command = std::string("'") + TAVORN_BINARY + "' " + arg + " >'" +
+  std::string command = shell_quoted(kBinary) + " " + arg + " >'" +
                         (out_to.empty() ? out.string() : out_to) + "' 2>'" + err.string() +
                         "' </dev/null";
   int raw = std::system(command.c_str());
@@ -233,10 +234,8 @@ TEST(CommandLine, ABadArgumentOnATerminalLeavesTheTerminalUntouched) {
     ScratchDir dir;
     PtyStart start;
     start.args = c.args;
-    PtyProgram program(TAVORN_BINARY, dir.path().string(),
-                       {"TERM=xterm-256color", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin",
-                        "XDG_STATE_HOME=" + dir.path().string()},
-                       25, 80, start);
+    PtyProgram program(kBinary, dir.path().string(), environment({.state = dir.path()}), 25, 80,
+                       start);
     ASSERT_TRUE(program.started());
     const std::optional<int> status = program.finish();
     ASSERT_TRUE(status);

@@ -32,9 +32,8 @@ class ModelSession {
                const std::string& type = "xterm-256color", const std::string& locale = "C.UTF-8")
       : model_(kRows, kCols, options),
         program_(kBinary, dir.path().string(),
-                 {"TERM=" + type, "LC_ALL=" + locale, "PATH=/usr/bin:/bin",
-                  "XDG_STATE_HOME=" + (dir.path() / name).string()},
-                 kRows, kCols, PtyStart{.args = {"--seed=5", "--no-mouse"}}) {}
+                 environment({.type = type, .locale = locale, .state = dir.path() / name}), kRows,
+                 kCols, PtyStart{.args = {"--seed=5", "--no-mouse"}}) {}
 
   bool started() const { return program_.started(); }
   bool wait_for_text(const std::string& text) { return program_.wait_for_text(text); }

@@ -398,9 +398,7 @@ TEST(TypedAhead, APromptIsDrawnBeforeAKeyTypedAheadAnswersIt) {
   fs::create_directory(dir.path() / "bin");
   const fs::path copy = dir.path() / "bin" / "tavorn";
   fs::copy_file(kBinary, copy);
-  PtyProgram program(copy.string(), dir.path().string(),
-                     {"TERM=xterm-256color", "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin",
-                      "XDG_STATE_HOME=" + dir.path().string()});
+  PtyProgram program(copy.string(), dir.path().string(), environment({.state = dir.path()}));
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.wait_for_text("shuffling")) << program.output();
   program.settle(100ms);
