@@ -157,26 +157,31 @@ void MovePlanner::relative(Position from, Position to, const CellsAgain& cells,
     // steps, one that costs as much.
     const int before = vertical_bytes + lead;
     if (before > best.bytes || (before == best.bytes && !way.resend)) return;
-    MovePlan plan;
-    plan.bytes = vertical_bytes + lead;
-    plan.vertical = down;
-    plan.cr = way.cr;
-    plan.tabs = MovePlan::Step{way.tab, 0, way.tabs};
+    int bytes = before;
+    MovePlan::Step along;
+    std::optional<CellsAgain::Cost> again;
     if (way.resend) {
       if (to.col - way.from > kMostResent) return;
-      const std::optional<CellsAgain::Cost> again = cells.price(to.row, way.from, to.col);
+      again = cells.price(to.row, way.from, to.col);
       if (!again) return;
-      plan.bytes += again->bytes;
-      plan.resend_from = way.from;
-      plan.resent_colour = again->colour;
+      bytes += again->bytes;
     } else {
-      int along = 0;
-      plan.horizontal = horizontal(way.from, to.col, along);
-      plan.bytes += along;
+      int along_bytes = 0;
+      along = horizontal(way.from, to.col, along_bytes);
+      bytes += along_bytes;
     }
-    if (plan.bytes < best.bytes ||
-        (plan.bytes == best.bytes && way.resend && best.resend_from < 0)) {
-      best = plan;
+    if (bytes > best.bytes || (bytes == best.bytes && !(way.resend && best.resend_from < 0))) {
+      return;
+    }
+    best = MovePlan{};
+    best.bytes = bytes;
+    best.vertical = down;
+    best.cr = way.cr;
+    best.tabs = MovePlan::Step{way.tab, 0, way.tabs};
+    best.horizontal = along;
+    if (again) {
+      best.resend_from = way.from;
+      best.resent_colour = again->colour;
     }
   });
 }
