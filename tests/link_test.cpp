@@ -178,6 +178,13 @@ TEST(Resizes, AStormIsDrawnWholeOnceTheSizeHolds) {
     std::this_thread::sleep_for(1ms);
   }
   program.resize(30, 100);
+  // The table drawn whole at the last size, its status line too; then anything after it.
+  ASSERT_TRUE(program.wait_for([&](const std::string& out) {
+    const std::size_t whole = out.rfind(kClear);
+    return whole != std::string::npos && whole >= mark &&
+           out.find("\x1b[8;31H", whole) != std::string::npos &&
+           out.find("F1=Help", whole) != std::string::npos;
+  })) << program.output().substr(mark);
   program.settle(300ms);
   const std::string storm = program.output().substr(mark);
   const std::size_t wholes = count(storm, kClear, 0);
