@@ -224,11 +224,10 @@ TEST(TabProbe, TabsWhereTheStopsAreWhereTheDescriptionSays) {
     ASSERT_TRUE(program.to_main_menu("F1=Help", 200ms)) << program.output();
     // Up to Deal, and three turns dealt: the marks on the cue sheet lie a tab apart and more.
     const std::size_t mark = program.output().size();
-    program.type("\x1b[A");
-    for (int turn = 0; turn < 3; ++turn) {
-      program.settle(100ms);
-      program.type("\r");
-    }
+    // Each key once the table has answered the one before.
+    ASSERT_TRUE(program.answer_to("\x1b[A")) << program.output().substr(mark);
+    for (int turn = 0; turn < 3; ++turn)
+      ASSERT_TRUE(program.answer_to("\r")) << program.output().substr(mark);
     ASSERT_TRUE(program.wait_for(dealt_since(mark))) << program.output().substr(mark);
     program.settle(200ms);
     const std::string& out = program.output();
@@ -282,11 +281,10 @@ TEST(RestoreProbe, BackTwiceToOneSaveOnlyWhereTheTerminalSaysItGoes) {
     program.type(c.answer);
     ASSERT_TRUE(program.to_main_menu("F1=Help", 200ms)) << program.output();
     const std::size_t mark = program.output().size();
-    program.type("\x1b[A");
-    for (int turn = 0; turn < 4; ++turn) {
-      program.settle(100ms);
-      program.type("\r");
-    }
+    // Each key once the table has answered the one before.
+    ASSERT_TRUE(program.answer_to("\x1b[A")) << program.output().substr(mark);
+    for (int turn = 0; turn < 4; ++turn)
+      ASSERT_TRUE(program.answer_to("\r")) << program.output().substr(mark);
     ASSERT_TRUE(program.wait_for(dealt_since(mark))) << program.output().substr(mark);
     program.settle(200ms);
     const std::string out = program.output().substr(mark);

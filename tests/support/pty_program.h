@@ -126,6 +126,18 @@ class PtyProgram {
     settle(quiet);
     return true;
   }
+  // Types `bytes` and waits for the program's answer: output, until none has come for `quiet`.
+  // False when no answer comes within `deadline`.
+  bool answer_to(const std::string& bytes,
+                 std::chrono::milliseconds quiet = std::chrono::milliseconds(100),
+                 std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+    const std::size_t mark = output_.size();
+    type(bytes);
+    if (!wait_for([&](const std::string& out) { return out.size() > mark; }, deadline))
+      return false;
+    settle(quiet);
+    return true;
+  }
   // Reads output until none has come for `quiet`.
   void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(300)) {
     for (int i = 0; i < 100; ++i) {
