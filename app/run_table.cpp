@@ -163,7 +163,7 @@ void start_table(Table& table) {
   console.write("\n\n Maximum bet is $100");
   console.write("\n\n 3 parleys are allowed");
   console.write("\n\n\n\n Opening new card deck");
-  deck_action(table, DeckAction::new_, 0);
+  new_deck(table);
   console.select_window(kFullWindow);
   console.close_window();
 

@@ -126,7 +126,7 @@ struct BenchTable {
   void start_up() {
     facts.dealer.add_front(Dealer{0});
     open_table_windows(console);
-    deck_action(table, DeckAction::new_, 0);
+    new_deck(table);
     show_bets(table, BetView::grid);
     show_table_layout(table);
   }

@@ -5,6 +5,7 @@
 #include "betting/settle.h"
 #include "deck/cue.h"
 #include "deck/deck.h"
+#include "deck/shuffle.h"
 #include "display/bet_grid.h"
 #include "display/cue_window.h"
 
@@ -21,8 +22,8 @@ bool end_of_deal(Table& table) {
   set_cue(table, hock->rank, 0);
   show_table_layout(table);
   // The gathering starts with the right pile: the losing cards, the soda and the hock card.
-  if (!deck_action(table, DeckAction::merge, 0)) return false;
-  if (!deck_action(table, DeckAction::old, 0)) return false;
+  merge_piles(table.facts, 0, table.random);
+  if (!fresh_deal(table)) return false;
   show_table_layout(table);
   return true;
 }

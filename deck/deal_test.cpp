@@ -42,17 +42,17 @@ class DealTest : public ::testing::Test {
   DealTest() { open_table_windows(t.console); }
 
   // A new deck shuffled with every coin 1, so the deal is known: hock K, soda Q, then J T 9 ...
-  void new_deck() {
+  void build_known_deck() {
     t.random.set_fallback(0.5);
     t.terminal.key(13);
-    ASSERT_TRUE(deck_action(t.table, DeckAction::new_, 0));
+    ASSERT_TRUE(new_deck(t.table));
   }
 
   TestTable t;
 };
 
 TEST_F(DealTest, NormalTurnDrawsWinnerThenLoserAndMarksThem) {
-  new_deck();
+  build_known_deck();
   deal_turn(t.table);
 
   EXPECT_EQ(pile_letters(t.facts, Pile::left), "J");
@@ -67,7 +67,7 @@ TEST_F(DealTest, NormalTurnDrawsWinnerThenLoserAndMarksThem) {
 }
 
 TEST_F(DealTest, NormalTurnSettlesTheStakesAgainstItsCards) {
-  new_deck();
+  build_known_deck();
   // Player 1 has a stake on the Jack, which wins this turn, and one on the Ten, which loses.
   t.facts.bet.add_front(Bet{1, 11, 5, Copper::normal, Size::full, 0});
   t.facts.bet.add_front(Bet{1, 10, 5, Copper::normal, Size::full, 0});
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Deal, DealFailTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DealTest, WholeDeckThenTheHockAndAReshuffle) {
-  new_deck();
+  build_known_deck();
   for (int turn = 1; turn <= 25; ++turn) {
     deal_turn(t.table);
     ASSERT_EQ(check_invariants(t.facts), "") << "after turn " << turn;
@@ -180,7 +180,7 @@ TEST_F(DealTest, WholeDeckThenTheHockAndAReshuffle) {
 }
 
 TEST_F(DealTest, UsedUpDeckSettlesNothing) {
-  new_deck();
+  build_known_deck();
   for (int turn = 1; turn <= 25; ++turn) deal_turn(t.table);
   t.facts.dealer.add_front(Dealer{0});
   for (const CardRank& r : each_rank())
@@ -204,7 +204,7 @@ TEST_F(DealTest, EveryDealEndsWhatCanBeTakenBack) {
     t.facts.take_back.push_back(TakeBack{1, Move::unit, 5, copy_bet_facts(t.facts)});
   };
   keep_one();
-  new_deck();
+  build_known_deck();
   EXPECT_TRUE(t.facts.take_back.empty()) << "a fresh deck";
   for (int turn = 1; turn <= 26; ++turn) {
     SCOPED_TRACE(turn);  // turn 26 is the hock and the reshuffle
@@ -226,7 +226,7 @@ TEST(Deal, WholeRandomDecksEndWithFourCardsOfEveryRank) {
     MersenneSource source(seed);
     for (int i = 0; i < 2000; ++i) t.random.push(source.fraction());
     t.terminal.key(13).key(13);
-    ASSERT_TRUE(deck_action(t.table, DeckAction::new_, 0));
+    ASSERT_TRUE(new_deck(t.table));
     for (int turn = 1; turn <= 25; ++turn) {
       deal_turn(t.table);
       ASSERT_EQ(check_invariants(t.facts), "") << "seed " << seed << " turn " << turn;

@@ -21,18 +21,20 @@ void build_new_deck(Facts& facts) {
     for (const CardRank& r : each_rank()) facts.card_deck.add_front(CardDeck{Pile::main, r.value});
 }
 
-// One riffle with its progress marks, ':' for the split and '.' for the merge. The status line
-// shows them at the next wait for a key, so they are written before the cards move.
-void riffle(Table& table) {
-  append_status(table.console, ":.");
-  riffle_deck(table.facts, table.random);
-}
-
 void shuffle(Table& table) {
   show_status(table.console, kShufflingText);
-  for (int i = 0; i < kRiffles; ++i) riffle(table);
+  for (int i = 0; i < kRiffles; ++i) riffle_with_marks(table);
   show_status(table.console, kDoneShufflingText);
   table.console.wait_for_key();
+}
+
+}  // namespace
+
+// The marks are ':' for the split and '.' for the merge. The status line shows them at the next
+// wait for a key, so they are written before the cards move.
+void riffle_with_marks(Table& table) {
+  append_status(table.console, ":.");
+  riffle_deck(table.facts, table.random);
 }
 
 bool fresh_deal(Table& table) {
@@ -52,26 +54,9 @@ bool fresh_deal(Table& table) {
   return true;
 }
 
-}  // namespace
-
-bool deck_action(Table& table, DeckAction action, int n) {
-  switch (action) {
-    case DeckAction::new_:
-      build_new_deck(table.facts);
-      return fresh_deal(table);
-    case DeckAction::old:
-      return fresh_deal(table);
-    case DeckAction::riffle:
-      riffle(table);
-      return true;
-    case DeckAction::split:
-      split_main(table.facts, n);
-      return true;
-    case DeckAction::merge:
-      merge_piles(table.facts, n, table.random);
-      return true;
-  }
-  return true;
+bool new_deck(Table& table) {
+  build_new_deck(table.facts);
+  return fresh_deal(table);
 }
 
 std::optional<int> draw_card(Facts& facts, Pile pile) {

@@ -27,7 +27,7 @@ TEST_F(DeckTest, NewDeckStartsADealFromItsFixedOrder) {
   t.random.set_fallback(0.5);  // every coin 1: the riffles keep the order the deck was built in
   t.terminal.key(' ');
 
-  EXPECT_TRUE(deck_action(t.table, DeckAction::new_, 0));
+  EXPECT_TRUE(new_deck(t.table));
 
   EXPECT_EQ(pile_letters(t.facts, Pile::main), kNewDeck.substr(2));
   EXPECT_EQ(pile_letters(t.facts, Pile::right), "QK");  // the soda, then the hock card
@@ -54,7 +54,7 @@ TEST_F(DeckTest, FreshDealResetsTheCueSheetAndDrawsHockThenSoda) {
   t.random.set_fallback(0.0);  // every coin 0: each riffle swaps the halves
   t.terminal.key(13);
 
-  EXPECT_TRUE(deck_action(t.table, DeckAction::old, 0));
+  EXPECT_TRUE(fresh_deal(t.table));
 
   // Five swaps leave the bottom half on top: A 2 3 ... K A 2 ...
   EXPECT_EQ(t.facts.hock_card.to_vector(), std::vector<HockCard>{{1}});

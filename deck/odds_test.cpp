@@ -146,7 +146,7 @@ TEST(NextTurnOdds, APlayedTableAgreesWithItsCueSheetEveryTurn) {
   MersenneSource source(26);
   for (int i = 0; i < 6000; ++i) t.random.push(source.fraction());
   t.terminal.key(13).key(13).key(13);
-  ASSERT_TRUE(deck_action(t.table, DeckAction::new_, 0));
+  ASSERT_TRUE(new_deck(t.table));
   for (int deal = 0; deal < 2; ++deal) {
     for (int turn = 1; turn <= kTurnsPerDeal; ++turn) {
       SCOPED_TRACE("deal " + std::to_string(deal) + ", before turn " + std::to_string(turn));

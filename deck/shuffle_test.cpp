@@ -175,8 +175,8 @@ TEST(Shuffle, RiffleActionMarksTheStatusLine) {
 
   t.console.select_window(14);
   t.console.write("\n Shuffling cards ");
-  deck_action(t.table, DeckAction::riffle, 0);
-  deck_action(t.table, DeckAction::riffle, 0);
+  riffle_with_marks(t.table);
+  riffle_with_marks(t.table);
 
   EXPECT_EQ(status_line(t), padded(" Shuffling cards :.:.", 40));
   // Two swaps of the halves give the deck back.
@@ -188,11 +188,11 @@ TEST(Shuffle, SplitAndMergeActionsMoveTheCards) {
   TestTable t;
   open_table_windows(t.console);
   add_pile(t.facts, Pile::main, "A23456");
-  deck_action(t.table, DeckAction::split, 23);
+  split_main(t.facts, 23);
   EXPECT_EQ(pile_letters(t.facts, Pile::left), "A23");
   EXPECT_EQ(pile_letters(t.facts, Pile::right), "456");
   t.random.set_fallback(0.0);
-  deck_action(t.table, DeckAction::merge, 1);
+  merge_piles(t.facts, 1, t.random);
   EXPECT_EQ(pile_letters(t.facts, Pile::main), "A45623");
   EXPECT_EQ(t.random.draws(), 4u);
 }

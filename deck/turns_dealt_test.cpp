@@ -19,7 +19,7 @@ TEST(TurnsOfThisDeal, AreTheTurnsDealtSinceTheShuffleInOrder) {
   MersenneSource source(5);
   for (int i = 0; i < 6000; ++i) t.random.push(source.fraction());
   t.terminal.key(13).key(13).key(13);
-  ASSERT_TRUE(deck_action(t.table, DeckAction::new_, 0));
+  ASSERT_TRUE(new_deck(t.table));
   for (int deal = 0; deal < 2; ++deal) {
     EXPECT_TRUE(turns_of_this_deal(t.facts).empty());
     std::vector<TopCards> dealt;

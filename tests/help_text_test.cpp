@@ -628,7 +628,7 @@ TEST(HelpText, TheHockIsTheFirstCardOfTheShuffledDeckAsBothTextsSay) {
   TestTable t;
   open_table_windows(t.console);
   t.terminal.enter();  // after shuffling
-  ASSERT_TRUE(deck_action(t.table, DeckAction::new_, 0));
+  ASSERT_TRUE(new_deck(t.table));
   const std::vector<CardDeck> cards = t.facts.card_deck.to_vector();
   std::vector<int> right;
   for (const CardDeck& c : cards)
