@@ -306,14 +306,14 @@ void BM_SaveActionKept(benchmark::State& state) {
     void copper_one() {
       const Bet bet = *facts.bet.first();
       do_bet_action_facts(bet.player,
-                          bet.copper == Copper::normal ? BetAction::against : BetAction::for_,
+                          bet.copper == Copper::normal ? BetAction::against : BetAction::normal,
                           bet.rank);
     }
     void do_bet_action_facts(int player, BetAction::Kind kind, int rank) {
       BetFacts before = copy_bet_facts(facts);
       apply_bet_action(facts, player, BetAction::on(kind, rank));
-      keep_for_take_back(facts, player, kind == BetAction::for_ ? Move::normal : Move::copper, rank,
-                         std::move(before));
+      keep_for_take_back(facts, player, kind == BetAction::normal ? Move::normal : Move::copper,
+                         rank, std::move(before));
     }
   };
   // One table for each count, kept over the repetitions, so that each measures a single save.

@@ -100,7 +100,7 @@ std::optional<std::string_view> apply_bet_action(Facts& facts, int player, BetAc
     case BetAction::done_betting:
     case BetAction::no_bet:
       return std::nullopt;
-    case BetAction::for_:
+    case BetAction::normal:
       return place(facts, spot, Copper::normal);
     case BetAction::against:
       return place(facts, spot, Copper::coppered);
@@ -119,7 +119,7 @@ namespace {
 // The move that takes the action back, nothing for the actions that change nothing.
 std::optional<Move> move_of(BetAction::Kind kind) {
   switch (kind) {
-    case BetAction::for_:
+    case BetAction::normal:
       return Move::normal;
     case BetAction::against:
       return Move::copper;

@@ -13,8 +13,8 @@ namespace tavorn {
 
 // What one pick of the Bet Action menu asks for.
 struct BetAction {
-  // `for_` is Normal Bets (the word for is taken); `against` is Coppered Bets.
-  enum Kind : std::uint8_t { done_betting, no_bet, for_, against, bar, halve, collect };
+  // `normal` is Normal Bets; `against` is Coppered Bets.
+  enum Kind : std::uint8_t { done_betting, no_bet, normal, against, bar, halve, collect };
   Kind kind = no_bet;
   int rank = 0;  // 1-13 for the kinds that name a rank, else 0
 

@@ -50,7 +50,7 @@ void PrintTo(const ActionCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-constexpr BetAction::Kind kNormal = BetAction::for_;
+constexpr BetAction::Kind kNormal = BetAction::normal;
 constexpr BetAction::Kind kCopper = BetAction::against;
 constexpr BetAction::Kind kHalve = BetAction::halve;
 constexpr BetAction::Kind kBar = BetAction::bar;
@@ -216,12 +216,12 @@ TEST(BetAction, CollectAfterRefusedNormalFindsNoWinningBet) {
   Facts facts;
   facts.dealer.add_front(Dealer{0});
   lay_test_deck(facts);
-  ASSERT_FALSE(apply_bet_action(facts, 1, BetAction::on(BetAction::for_, 5)));
+  ASSERT_FALSE(apply_bet_action(facts, 1, BetAction::on(BetAction::normal, 5)));
   settle_turn(facts, 5, 9);
   ASSERT_TRUE(facts.ghost_bet.any([](const OutcomeMark& g) { return g.outcome == Outcome::won; }));
   facts.card_deck.clear();  // the last turn of the deck has been dealt
 
-  EXPECT_EQ(std::string(*apply_bet_action(facts, 1, BetAction::on(BetAction::for_, 5))),
+  EXPECT_EQ(std::string(*apply_bet_action(facts, 1, BetAction::on(BetAction::normal, 5))),
             kDeckExhausted);
   EXPECT_EQ(std::string(*apply_bet_action(facts, 1, BetAction::on(BetAction::collect, 5))),
             kNoWinningBet);
@@ -248,8 +248,8 @@ TEST(BetAction, EachPlayerBetsTheirOwnUnitLatestFirst) {
   facts.dealer.add_front(Dealer{0});
   lay_test_deck(facts);
   set_player_bet_unit(facts, 1, 25);
-  apply_bet_action(facts, 1, BetAction::on(BetAction::for_, 1));
-  apply_bet_action(facts, 3, BetAction::on(BetAction::for_, 1));
+  apply_bet_action(facts, 1, BetAction::on(BetAction::normal, 1));
+  apply_bet_action(facts, 3, BetAction::on(BetAction::normal, 1));
   EXPECT_EQ(facts.bet.to_vector(), (std::vector<Bet>{{3, 1, 2, N, F, 0}, {1, 1, 25, N, F, 0}}));
   EXPECT_EQ(winnings_of(facts, 1), -25);
   EXPECT_EQ(winnings_of(facts, 3), -2);
@@ -280,7 +280,7 @@ TEST(BetAction, CarriedOutActionNeedsNoKey) {
   open_table_windows(t.console);
   t.facts.dealer.add_front(Dealer{0});
   lay_test_deck(t.facts);
-  do_bet_action(t.table, 1, BetAction::on(BetAction::for_, 3));
+  do_bet_action(t.table, 1, BetAction::on(BetAction::normal, 3));
   EXPECT_EQ(t.terminal.bells(), 0);
   EXPECT_EQ(t.facts.bet.size(), 1u);
 }
@@ -295,7 +295,7 @@ TEST(BetAction, MoneyBalancesOverALongRun) {
   std::mt19937 rng(20240611);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const int units[] = {2, 5, 10, 20, 25, 100};
-  const BetAction::Kind kinds[] = {BetAction::for_, BetAction::against, BetAction::halve,
+  const BetAction::Kind kinds[] = {BetAction::normal, BetAction::against, BetAction::halve,
                                    BetAction::bar, BetAction::collect};
   int refused = 0, settled = 0, left = 0;
   for (int step = 0; step < 20000; ++step) {

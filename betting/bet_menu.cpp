@@ -32,7 +32,7 @@ struct BetItem {
 
 // The Bet Action menu, in menu order.
 constexpr std::array<BetItem, 7> kBetMenu{{
-    {"Normal Bets", BetItemAction::on_rank, BetAction::for_, " Normal "},
+    {"Normal Bets", BetItemAction::on_rank, BetAction::normal, " Normal "},
     {"Coppered Bets", BetItemAction::on_rank, BetAction::against, " Copper "},
     {"Halved Bets", BetItemAction::on_rank, BetAction::halve, " Halve "},
     {"Barred Bets", BetItemAction::on_rank, BetAction::bar, " Bar "},

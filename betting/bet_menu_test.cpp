@@ -130,7 +130,7 @@ TEST(BetMenu, RightArrowPicksLikeEnterAndTheRankPickerShowsSymbols) {
 }
 
 TEST(BetMenu, EveryRankedItemGivesItsAction) {
-  const BetAction::Kind kinds[] = {BetAction::for_, BetAction::against, BetAction::halve,
+  const BetAction::Kind kinds[] = {BetAction::normal, BetAction::against, BetAction::halve,
                                    BetAction::bar, BetAction::collect};
   for (int item = 0; item < 5; ++item) {
     BettingTable b;

@@ -14,7 +14,7 @@ namespace {
 BetAction::Kind action_of(Move move) {
   switch (move) {
     case Move::normal:
-      return BetAction::for_;
+      return BetAction::normal;
     case Move::copper:
       return BetAction::against;
     case Move::halve:

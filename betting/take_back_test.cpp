@@ -198,9 +198,9 @@ TEST(TakeBack, GoesBackOneActionAtATimeToTheLastDeal) {
   Facts& facts = table.t.facts;
   std::vector<TableFacts> states{table_facts(facts)};
   const std::vector<std::pair<int, BetAction>> actions = {
-      {2, BetAction::on(BetAction::for_, 7)}, {2, BetAction::on(BetAction::against, 7)},
-      {1, BetAction::on(BetAction::bar, 3)},  {2, BetAction::on(BetAction::halve, 7)},
-      {1, BetAction::on(BetAction::for_, 3)}, {5, BetAction::on(BetAction::against, 1)},
+      {2, BetAction::on(BetAction::normal, 7)}, {2, BetAction::on(BetAction::against, 7)},
+      {1, BetAction::on(BetAction::bar, 3)},    {2, BetAction::on(BetAction::halve, 7)},
+      {1, BetAction::on(BetAction::normal, 3)}, {5, BetAction::on(BetAction::against, 1)},
   };
   for (const auto& [player, action] : actions) {
     do_bet_action(table.t.table, player, action);
@@ -225,15 +225,15 @@ TEST(TakeBack, APlayersOwnLeavesTheOtherPlayersLaterActions) {
   auto act = [](TableInPlay& on, int player, BetAction::Kind kind, int rank) {
     do_bet_action(on.t.table, player, BetAction::on(kind, rank));
   };
-  act(table, 1, BetAction::for_, 7);
-  act(table, 2, BetAction::for_, 7);
+  act(table, 1, BetAction::normal, 7);
+  act(table, 2, BetAction::normal, 7);
   act(table, 1, BetAction::halve, 3);  // player 1's last
   act(table, 2, BetAction::against, 7);
-  act(table, 5, BetAction::for_, 7);
-  act(without, 1, BetAction::for_, 7);
-  act(without, 2, BetAction::for_, 7);
+  act(table, 5, BetAction::normal, 7);
+  act(without, 1, BetAction::normal, 7);
+  act(without, 2, BetAction::normal, 7);
   act(without, 2, BetAction::against, 7);
-  act(without, 5, BetAction::for_, 7);
+  act(without, 5, BetAction::normal, 7);
 
   EXPECT_EQ(take_back_last_of(facts, 1), "Player 1's Halve on 3");
   EXPECT_EQ(table_facts(facts), table_facts(without.t.facts));

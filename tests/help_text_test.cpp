@@ -498,8 +498,8 @@ std::set<std::string> reachable_bet_symbols() {
   };
   using Move = std::function<void(Facts&)>;
   std::vector<Move> moves;
-  for (BetAction::Kind kind :
-       {BetAction::for_, BetAction::against, BetAction::halve, BetAction::bar, BetAction::collect})
+  for (BetAction::Kind kind : {BetAction::normal, BetAction::against, BetAction::halve,
+                               BetAction::bar, BetAction::collect})
     moves.push_back([kind](Facts& f) { apply_bet_action(f, 1, BetAction::on(kind, kRank)); });
   for (std::pair<int, int> turn : {std::pair{kRank, kOther}, std::pair{kOther, kRank},
                                    std::pair{kRank, kRank}, std::pair{kOther, kThird}})
@@ -719,7 +719,7 @@ TEST(HelpText, TheRefusalsTellWhatABarredStakeOnADepletedRankTakes) {
   const Bet stake{1, 7, 5, Copper::normal, Size::full, 0};
   facts.barred_bet.add_front(stake);
   auto barred = [&] { return facts.barred_bet.first() != nullptr && facts.bet.size() == 0; };
-  for (BetAction::Kind kind : {BetAction::for_, BetAction::against}) {
+  for (BetAction::Kind kind : {BetAction::normal, BetAction::against}) {
     auto refusal = apply_bet_action(facts, 1, BetAction::on(kind, 7));
     ASSERT_TRUE(refusal.has_value());
     EXPECT_NE(std::string(*refusal).find("Denomination depleted"), std::string::npos);
@@ -753,10 +753,10 @@ TEST(HelpText, TheRefusalsTellEveryWayAWinningMarkGoes) {
     bool deck_out;                         // the main pile is empty: Normal is refused
   };
   for (const Case& c :
-       {Case{"untouched", std::nullopt, false}, Case{"Normal", BetAction::for_, false},
+       {Case{"untouched", std::nullopt, false}, Case{"Normal", BetAction::normal, false},
         Case{"Coppered", BetAction::against, false}, Case{"Halved", BetAction::halve, false},
         Case{"Barred and back", BetAction::bar, false},
-        Case{"Normal, refused", BetAction::for_, true}}) {
+        Case{"Normal, refused", BetAction::normal, true}}) {
     SCOPED_TRACE(c.name);
     Facts facts;
     facts.dealer.add_front(Dealer{0});
@@ -770,7 +770,7 @@ TEST(HelpText, TheRefusalsTellEveryWayAWinningMarkGoes) {
       EXPECT_EQ(refusal.has_value(), c.deck_out);
       // A barred stake comes back with Normal Bets; the mark is gone all the same.
       if (*c.touch == BetAction::bar) {
-        EXPECT_FALSE(apply_bet_action(facts, 1, BetAction::on(BetAction::for_, 7)).has_value());
+        EXPECT_FALSE(apply_bet_action(facts, 1, BetAction::on(BetAction::normal, 7)).has_value());
       }
     }
     const auto collect = apply_bet_action(facts, 1, BetAction::on(BetAction::collect, 7));
