@@ -77,7 +77,6 @@ constexpr int kFar = 1 << 20;
 ScreenWriter::ScreenWriter(const TerminalCaps& caps, bool utf8, ColourMode colours)
     : caps_(caps),
       planner_(caps),
-      colours_(colours),
       marks_highlight_(colours == ColourMode::none && caps.rev.empty() && caps.bold.empty()),
       styles_(caps) {
   for (int attr = 0; attr < 256; ++attr) {

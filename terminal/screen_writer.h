@@ -203,7 +203,6 @@ class ScreenWriter {
   Glyphs glyphs_;
   bool tabs_ = true;
   bool line_set_;  // glyphs of the terminal's line-drawing set are drawn with it
-  ColourMode colours_;
   bool marks_highlight_;
   Screen marked_{};  // the last frame with the highlight's marks, where the writer marks it
   StyleSetter styles_;
