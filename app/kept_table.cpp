@@ -152,7 +152,8 @@ void TableKeeper::connect(bool fresh, bool read_only, Facts* facts,
   if (const std::string& aside = store_->converted_aside(); !aside.empty()) {
     std::string notice = " " + base_name(path) + " converted; old: " + base_name(aside);
     if (notice.size() > kTableCols) notice.resize(kTableCols);
-    notices_.push_back(notice);
+    // Said first: the files are not as the player left them, and the notice says where each is.
+    notices_.push_front(notice);
     messages_.push_back("the table kept by an older tavorn (schema version " +
                         std::to_string(store_->converted_version()) + ") in " + path +
                         " was converted; the old file is kept as " + aside);

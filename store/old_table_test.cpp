@@ -131,6 +131,16 @@ TEST_P(Conversion, ResumesEveryFactAndTheHistoryAndKeepsTheOldFileByteForByte) {
 
   const std::string kept_as = "table.v" + std::to_string(GetParam().version) + ".db";
   {
+    // A reader (--stats) leaves it as it is, and says why it cannot read it.
+    const std::vector<std::string> names = names_in(dir.path());
+    Converted reader = open_table(path, true);
+    EXPECT_FALSE(reader.store);
+    EXPECT_EQ(reader.why, "it was kept by an older tavorn (schema version " +
+                              std::to_string(GetParam().version) + ")");
+    EXPECT_EQ(names_in(dir.path()), names);
+    EXPECT_TRUE(read_file(path) == old_bytes);
+  }
+  {
     Converted c = open_table(path);
     ASSERT_TRUE(c.store) << c.why;
     EXPECT_EQ(c.store->converted_aside(), (dir.path() / kept_as).string());

@@ -21,6 +21,7 @@
 #include "app/kept_table.h"
 #include "store/store.h"
 #include "tests/support/built_program.h"
+#include "tests/support/old_table_file.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/table_states.h"
 #include "tests/support/tmux_pane.h"
@@ -848,6 +849,131 @@ TEST(KeptTable, TakeBacksGoOnAcrossAQuitAndAKill) {
     pane.pane().keys("Escape");
     pane.pane().keys("y");
   }
+}
+
+// What the last release kept of a table played: its facts and its history, turn by turn, as that
+// release wrote them, from a table the real program played.
+struct PlayedOld {
+  OldFile file;
+  std::string stats;  // --stats of the table as it was played
+};
+
+PlayedOld play_and_keep_as_old(const fs::path& dir, const fs::path& state) {
+  PlayedOld played;
+  {
+    PtyProgram program(kBinary, dir.string(), environment({.state = state}));
+    to_main_menu(program);
+    // Player 1 stakes on the Ace; then two Deals.
+    for (const char* key : {"\r", "\r", "\r", "\x1b", "\x1b[A", "\r"}) {
+      program.type(key);
+      program.settle(100ms);
+    }
+    EXPECT_TRUE(deal_again(program)) << program.output();
+    quit(program);
+  }
+  int status = -1;
+  played.stats = run_plain(state, "--stats", status);
+  EXPECT_EQ(status, 0) << played.stats;
+  Store::Opened how = Store::Opened::failed;
+  std::string why;
+  const fs::path path = state / "tavorn" / "table.db";
+  OldFile& old = played.file;
+  {
+    std::unique_ptr<Store> store = Store::open(path.string(), true, how, why);
+    bool has_table = false;
+    EXPECT_TRUE(store && store->load(old.facts, old.random, has_table, why) == Store::Opened::ok &&
+                has_table)
+        << why;
+    if (!store) return played;
+    const std::optional<std::vector<TurnEntry>> turns = store->turns(100, why);
+    EXPECT_TRUE(turns) << why;
+    if (turns)
+      for (const TurnEntry& e : *turns) old.turns.push_back(OldTurn{1, 1, e.turn});
+  }
+  EXPECT_EQ(old.turns.size(), 2u);
+  EXPECT_TRUE(old.facts.take_back.empty());  // a Deal leaves nothing to take back
+  for (const char* ending : {"", "-wal", "-shm"}) fs::remove(path.string() + ending);
+  EXPECT_TRUE(write_old_file(path.string(), old));
+  return played;
+}
+
+// A table the last release kept resumes as it was left, with a notice naming the new table and
+// the old file, kept aside byte for byte; its history reads in History and in --stats.
+TEST(KeptTable, ATableKeptByTheLastReleaseResumesWithItsHistory) {
+  ScratchDir dir;
+  const fs::path state = dir.path() / "state";
+  const PlayedOld played = play_and_keep_as_old(dir.path(), state);
+  ASSERT_FALSE(HasFailure());
+  const fs::path kept_dir = state / "tavorn";
+  const std::string old_bytes = read_bytes(kept_dir / "table.db");
+  {
+    PtyProgram program(kBinary, dir.path().string(), environment({.state = state}));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.wait_for_text(" table.db converted; old: table.v1.db")) << program.output();
+    program.settle(100ms);
+    // History: this deal's two turns, each with what the bank won or lost on it.
+    const std::size_t mark = program.output().size();
+    program.type("h");
+    program.settle(100ms);
+    program.type("\r");
+    ASSERT_TRUE(program.wait_for_text("this deal: 2 turns", mark)) << program.output().substr(mark);
+    program.settle(100ms);
+    program.type("\x1b");
+    ASSERT_TRUE(program.wait_for_text("resumed as it was left", mark))
+        << program.output().substr(mark);
+    program.settle(100ms);
+    const std::string after = quit(program);
+    EXPECT_NE(
+        after.find("the table kept by an older tavorn (schema version 1) in " +
+                   (kept_dir / "table.db").string() + " was converted; the old file is kept as " +
+                   (kept_dir / "table.v1.db").string()),
+        std::string::npos)
+        << after;
+  }
+  const Kept kept = read_kept(state);
+  ASSERT_TRUE(kept.has_table) << kept.why;
+  EXPECT_EQ(rows_of(kept.facts), rows_of(played.file.facts));
+  EXPECT_EQ(kept.random, played.file.random);
+  EXPECT_TRUE(read_bytes(kept_dir / "table.v1.db") == old_bytes);
+  // The figures of the table as it was played; the run that converted it is one more session.
+  std::string stats = played.stats;
+  const std::string one = "Sessions: 1\n";
+  ASSERT_EQ(stats.rfind(one, 0), 0u) << stats;
+  stats.replace(0, one.size(), "Sessions: 2\n");
+  int status = -1;
+  EXPECT_EQ(run_plain(state, "--stats", status), stats);
+  EXPECT_EQ(status, 0);
+}
+
+// A table of the last release that fails the checks it made is set aside as any unusable file
+// is, never converted, and a fresh table starts.
+TEST(KeptTable, ATableOfTheLastReleaseThatFailsItsChecksIsSetAside) {
+  ScratchDir dir;
+  const fs::path state = dir.path() / "state";
+  play_and_keep_as_old(dir.path(), state);
+  ASSERT_FALSE(HasFailure());
+  const fs::path kept_dir = state / "tavorn";
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((kept_dir / "table.db").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE fact SET b = 14 WHERE kind = 5", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  const std::string old_bytes = read_bytes(kept_dir / "table.db");
+  PtyProgram program(kBinary, dir.path().string(), environment({.state = state}));
+  to_main_menu(program, " Unusable table moved to table.bad1.db");
+  const std::string after = quit(program);
+  EXPECT_NE(after.find("(it was kept by an older tavorn (schema version 1): a fact out of range); "
+                       "it was set aside as " +
+                       (kept_dir / "table.bad1.db").string()),
+            std::string::npos)
+      << after;
+  EXPECT_TRUE(read_bytes(kept_dir / "table.bad1.db") == old_bytes);
+  EXPECT_FALSE(fs::exists(kept_dir / "table.v1.db"));
+  const Kept kept = read_kept(state);
+  EXPECT_TRUE(kept.has_table) << kept.why;
+  EXPECT_TRUE(kept.facts.bet.empty());
 }
 
 }  // namespace
