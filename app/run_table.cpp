@@ -10,7 +10,6 @@
 #include "app/deal_history.h"
 #include "betting/bet_menu.h"
 #include "betting/take_back.h"
-#include "deck/deal.h"
 #include "deck/deck.h"
 #include "deck/odds.h"
 #include "deck/turns_dealt.h"
@@ -22,6 +21,7 @@
 #include "display/viewers.h"
 #include "menu/menu.h"
 #include "menu/menu_windows.h"
+#include "turn/deal.h"
 
 namespace tavorn {
 

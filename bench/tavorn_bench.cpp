@@ -27,7 +27,6 @@
 #include "betting/bet_action.h"
 #include "betting/settle.h"
 #include "betting/take_back.h"
-#include "deck/deal.h"
 #include "deck/deck.h"
 #include "display/bet_grid.h"
 #include "display/bet_symbol.h"
@@ -41,6 +40,7 @@
 #include "tests/support/scripted_terminal.h"
 #include "text/text_file.h"
 #include "text/text_viewer.h"
+#include "turn/deal.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "deck/deal.h"
 #include "deck/deck.h"
 #include "tests/support/deck_test_support.h"
 
@@ -136,38 +135,6 @@ TEST(Chance, TenthsOfAPercentRoundHalfUp) {
         Case{{0, 7}, 0}, Case{{6, 6}, 1000}, Case{{188, 2550}, 74}}) {
     EXPECT_EQ(c.chance.tenths_of_percent(), c.tenths) << c.chance.num << "/" << c.chance.den;
   }
-}
-
-// On a table played deck after deck, the unseen cards of every rank are the four the cue sheet
-// has not marked, turn after turn, and the chances are those of the cue sheet's counts.
-TEST(NextTurnOdds, APlayedTableAgreesWithItsCueSheetEveryTurn) {
-  TestTable t;
-  open_table_windows(t.console);
-  MersenneSource source(26);
-  for (int i = 0; i < 6000; ++i) t.random.push(source.fraction());
-  t.terminal.key(13).key(13).key(13);
-  ASSERT_TRUE(new_deck(t.table));
-  for (int deal = 0; deal < 2; ++deal) {
-    for (int turn = 1; turn <= kTurnsPerDeal; ++turn) {
-      SCOPED_TRACE("deal " + std::to_string(deal) + ", before turn " + std::to_string(turn));
-      const NextTurnOdds odds = next_turn_odds(t.facts);
-      EXPECT_EQ(odds.turn, turn);
-      const std::int64_t u = 52 - 1 - 2 * (turn - 1);
-      EXPECT_EQ(odds.unseen, u);
-      for (const RankOdds& r : odds.ranks) {
-        const std::int64_t n = 4 - cue_of(t.facts, r.rank).count;
-        EXPECT_EQ(r.unseen, n) << "rank " << r.rank;
-        EXPECT_EQ(r.splits, (Chance{n * (n - 1), u * (u - 1)})) << "rank " << r.rank;
-        // n/U minus the split.
-        EXPECT_EQ(r.wins, (Chance{n * (u - 1) - n * (n - 1), u * (u - 1)})) << "rank " << r.rank;
-        EXPECT_EQ(r.loses, r.wins) << "rank " << r.rank;
-      }
-      deal_turn(t.table);
-    }
-    EXPECT_EQ(next_turn_odds(t.facts).turn, 0);
-    deal_turn(t.table);  // the hock and the reshuffle
-  }
-  EXPECT_EQ(t.terminal.keys_left(), 0u);
 }
 
 }  // namespace

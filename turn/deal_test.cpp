@@ -1,4 +1,4 @@
-#include "deck/deal.h"
+#include "turn/deal.h"
 
 #include <gtest/gtest.h>
 
