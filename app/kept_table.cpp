@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "store/old_table.h"
+
 namespace tavorn {
 
 namespace {
@@ -120,6 +122,9 @@ void TableKeeper::connect(bool fresh, bool read_only, Facts* facts,
     } else {
       if (!read_only) not_kept(path + ": " + why);
       store_.reset();
+      // A table an older tavorn kept that cannot be converted here (a full disk, say) is still
+      // played as it was left, not kept; the next start converts it.
+      if (!read_only && !fresh && facts != nullptr) resume_old(path, *facts, *random);
       return;
     }
   }
@@ -160,6 +165,20 @@ void TableKeeper::connect(bool fresh, bool read_only, Facts* facts,
   }
   take_store_notice();
   if (read_only) store_.reset();
+}
+
+void TableKeeper::resume_old(const std::string& path, Facts& facts,
+                             std::optional<RandomState>& random) {
+  const int version = old_schema_version(path);
+  if (version == 0) return;
+  OldTable old;
+  std::string why;
+  if (read_old_table(path, version, old, why) != Store::Opened::ok || !old.has_table) return;
+  facts = std::move(old.facts);
+  random = old.random;
+  resumed_ = true;
+  main_pile_ = pile_size(facts, Pile::main);
+  notices_.push_front(kResumedNotice);
 }
 
 void TableKeeper::action_done(const Facts& facts) {

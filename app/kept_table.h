@@ -61,6 +61,9 @@ class TableKeeper : public Keeper {
   // table kept there is read into it and `random` unless `fresh`; `read_only`: nothing is ever
   // written.
   void connect(bool fresh, bool read_only, Facts* facts, std::optional<RandomState>* random);
+  // Reads the table an older tavorn kept at `path` into `facts` and `random`, for a run that
+  // cannot keep it; nothing when there is none, or it cannot be read.
+  void resume_old(const std::string& path, Facts& facts, std::optional<RandomState>& random);
 
   std::string path_;
   bool connect_at_first_save_ = false;

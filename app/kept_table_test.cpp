@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/old_table_file.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/table_states.h"
 
@@ -98,6 +99,61 @@ TEST(KeptTableFaults, AFullDiskIsSaidOnceAndTheLastSavedTableStays) {
   EXPECT_EQ(facts.bet.to_vector(), expected.bet.to_vector());
   EXPECT_EQ(facts.winnings.to_vector(), expected.winnings.to_vector());
   EXPECT_EQ(check_state(facts), "");
+}
+
+// A table the last release kept, on a disk too full to convert it: it is played as it was left,
+// not kept, the old file stays as it was, and the next start converts it.
+TEST(KeptTableFaults, AnOlderTableThatCannotBeConvertedIsPlayedUnkept) {
+  ScratchDirectory dir;
+  const std::string state = (dir.path() / "tavorn").string();
+  fs::create_directories(state);
+  const std::string path = state + "/table.db";
+  OldFile old;
+  old.facts = fresh_table();
+  act(old.facts, 7);
+  old.random = RandomState{99, 12};
+  old.page_size = 1024;  // a small file: the new table's pages take more than it
+  ASSERT_TRUE(write_old_file(path, old));
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlim_t most = static_cast<rlim_t>(bytes.size()) + 512;
+    rlimit limit{most, most};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+    TableKeeper keeper;
+    Facts facts;
+    std::optional<RandomState> random;
+    std::string refusal;
+    if (!keeper.open(state, false, facts, random, refusal)) ::_exit(11);
+    if (!keeper.resumed() || keeper.keeping()) ::_exit(12);
+    if (facts.bet.to_vector() != old.facts.bet.to_vector() || random != old.random) ::_exit(13);
+    if (keeper.take_notice() != " The table was resumed as it was left") ::_exit(14);
+    if (keeper.take_notice() != " This table will not be kept") ::_exit(15);
+    if (keeper.messages().empty() ||
+        keeper.messages()[0].find("cannot be converted") == std::string::npos)
+      ::_exit(16);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream again(path, std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(again),
+                          std::istreambuf_iterator<char>()) == bytes);
+  TableKeeper keeper;
+  Facts facts;
+  std::optional<RandomState> random;
+  std::string refusal;
+  ASSERT_TRUE(keeper.open(state, false, facts, random, refusal));
+  EXPECT_TRUE(keeper.resumed());
+  EXPECT_TRUE(keeper.keeping());
+  EXPECT_EQ(keeper.take_notice(), " table.db converted; old: table.v1.db");
+  EXPECT_EQ(facts.bet.to_vector(), old.facts.bet.to_vector());
+  EXPECT_TRUE(fs::exists(state + "/table.v1.db"));
 }
 
 TEST(KeptTableFaults, NoPlaceToKeepTheTablePlaysOnUnkept) {

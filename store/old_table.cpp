@@ -14,6 +14,7 @@
 #include <map>
 
 #include "store/fact_rows.h"
+#include "store/file_check.h"
 
 namespace tavorn {
 
@@ -347,6 +348,19 @@ std::string keep_old_aside(const std::string& path, int version, std::string& wh
   }
   why = path + ": no free name to keep it under";
   return "";
+}
+
+int old_schema_version(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char bytes[100];
+  const ssize_t n = ::read(fd, bytes, sizeof bytes);
+  ::close(fd);
+  if (n != static_cast<ssize_t>(sizeof bytes)) return 0;
+  const DatabaseHeader h = read_database_header(std::string_view(bytes, sizeof bytes));
+  const bool older =
+      h.sqlite && h.application_id == 0 && (h.user_version == 1 || h.user_version == 2);
+  return older ? static_cast<int>(h.user_version) : 0;
 }
 
 Store::Opened read_old_table(const std::string& path, int version, OldTable& table,

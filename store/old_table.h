@@ -36,6 +36,10 @@ struct OldTable {
   std::vector<Turn> turns;  // in the order they were dealt
 };
 
+// The schema version of an older tavorn's table at `path` (1 or 2), told by its header; 0 when
+// it is none, or cannot be read.
+int old_schema_version(const std::string& path);
+
 // Reads the table kept at `path` in schema `version` (1 or 2). ok with `table` filled; unusable,
 // with `why`, when it fails the checks the older tavorn made when it resumed it (or its history
 // holds what no tavorn wrote); failed when it cannot be read here.
