@@ -203,11 +203,7 @@ class TableInPane {
     ASSERT_EQ(highlight(), from) << report();
     pane_.keys("Down");
     ASSERT_TRUE(wait_for_highlight(to)) << report();
-    pane_.keys("Escape");
-    ASSERT_TRUE(pane_.wait_for_text(kQuitQuestion)) << report();
-    pane_.keys("y");
-    ASSERT_TRUE(pane_.wait_for_end()) << report();
-    EXPECT_EQ(pane_.exit_status(), 0) << report();
+    ASSERT_NO_FATAL_FAILURE(quit_from_main_menu(pane_)) << report();
   }
 
  private:

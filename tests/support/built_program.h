@@ -51,7 +51,7 @@ inline void quit_from_main_menu(PtyProgram& program, std::size_t from = 0) {
 // status 0.
 inline void quit_from_main_menu(const TmuxPane& pane) {
   pane.keys("Escape");
-  ASSERT_TRUE(pane.wait_for_text("Do you want to quit?")) << pane.screen();
+  ASSERT_TRUE(pane.wait_for_text(" Do you want to quit? (y,n):")) << pane.screen();
   pane.keys("y");
   ASSERT_TRUE(pane.wait_for_end()) << pane.screen();
   EXPECT_EQ(pane.exit_status(), 0);
