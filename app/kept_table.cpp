@@ -151,7 +151,6 @@ void TableKeeper::connect(bool fresh, bool read_only, Facts* facts,
     *facts = std::move(loaded);
     *random = state;
     resumed_ = true;
-    main_pile_ = pile_size(*facts, Pile::main);
     notices_.push_front(kResumedNotice);
   }
   if (const std::string& aside = store_->converted_aside(); !aside.empty()) {
@@ -177,20 +176,16 @@ void TableKeeper::resume_old(const std::string& path, Facts& facts,
   facts = std::move(old.facts);
   random = old.random;
   resumed_ = true;
-  main_pile_ = pile_size(facts, Pile::main);
   notices_.push_front(kResumedNotice);
 }
 
 void TableKeeper::action_done(const Facts& facts) {
-  // A turn takes two cards from the main pile; nothing else takes fewer than all of it back.
-  const std::size_t main_now = pile_size(facts, Pile::main);
   std::optional<TurnRecord> turn;
-  const TopCards* top = facts.top_cards.first();
-  if (main_pile_ && *main_pile_ == main_now + 2 && top != nullptr) {
+  if (dealt_) {
     turn.emplace();
-    turn->number = static_cast<int>(pile_size(facts, Pile::left));
-    turn->winner = top->winner;
-    turn->loser = top->loser;
+    turn->number = dealt_->number;
+    turn->winner = dealt_->winner;
+    turn->loser = dealt_->loser;
     turn->outcomes = facts.ghost_bet.to_vector();
     turn->winnings = facts.winnings.to_vector();
     const Dealer* dealer = facts.dealer.first();
@@ -198,7 +193,7 @@ void TableKeeper::action_done(const Facts& facts) {
     ++turns_;
     run_turns_.push_back({turn->number, turn->winner, turn->loser, turn->bank - bank_});
   }
-  main_pile_ = main_now;
+  dealt_.reset();
   // Only a turn moves the bank, so the bank at one action is the bank before the next turn.
   const Dealer* dealer = facts.dealer.first();
   bank_ = dealer != nullptr ? dealer->bank : 0;

@@ -39,6 +39,7 @@ class TableKeeper : public Keeper {
 
   // Saves the table, with the turn just dealt, if any, in its history.
   void action_done(const Facts& facts) override;
+  void turn_dealt(const DealtTurn& turn) override { dealt_ = turn; }
   // However the table ended: this run is recorded as a session of it, if no save did so.
   void table_ended();
   // The next notice for the status line, once each: "" when there is none.
@@ -76,9 +77,9 @@ class TableKeeper : public Keeper {
   bool resumed_ = false;
   bool save_failed_ = false;
   int turns_ = 0;
-  std::vector<KeptTurn> run_turns_;       // the turns dealt in this run, oldest first
-  Money bank_ = 0;                        // the dealer's bank at the last action: before a turn
-  std::optional<std::size_t> main_pile_;  // cards left to deal at the last save
+  std::vector<KeptTurn> run_turns_;  // the turns dealt in this run, oldest first
+  Money bank_ = 0;                   // the dealer's bank at the last action: before a turn
+  std::optional<DealtTurn> dealt_;   // the turn dealt since the last save
 };
 
 // The text printed after a quit: each player who has played with the winnings the Winnings view

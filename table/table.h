@@ -56,6 +56,9 @@ class Keeper {
  public:
   virtual ~Keeper() = default;
   virtual void action_done(const Facts& facts) = 0;
+  // Told by the deal of the turn it has just dealt and settled, before that action is done: the
+  // next action_done saves the table with this turn in its history.
+  virtual void turn_dealt(const DealtTurn& turn) = 0;
   // A notice for the status line of the next main menu (the table was resumed, cannot be kept),
   // each given once; "" when there is none.
   virtual std::string take_notice() { return ""; }
@@ -81,6 +84,11 @@ inline std::string prompt_or_notice(Table& table, std::string_view prompt) {
   std::string text = notice.empty() ? std::string(prompt) : std::move(notice);
   notice.clear();
   return text;
+}
+
+// Tells the table's keeper, if it has one, the turn just dealt.
+inline void turn_dealt(Table& table, const DealtTurn& turn) {
+  if (table.keeper != nullptr) table.keeper->turn_dealt(turn);
 }
 
 // Tells the table's keeper, if it has one, that an action is complete.

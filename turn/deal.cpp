@@ -37,6 +37,8 @@ bool normal_turn(Table& table) {
   show_table_layout(table);
   settle_turn(table.facts, *winner, *loser);
   show_bets(table, BetView::grid);
+  turn_dealt(table,
+             DealtTurn{static_cast<int>(pile_size(table.facts, Pile::left)), *winner, *loser});
   return true;
 }
 

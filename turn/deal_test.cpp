@@ -37,6 +37,14 @@ std::string frame_cue_row(const Screen& s, int row) {
   return out;
 }
 
+// A keeper that only writes down the turns the deal tells it.
+class TurnRecorder : public Keeper {
+ public:
+  void action_done(const Facts&) override {}
+  void turn_dealt(const DealtTurn& turn) override { told.push_back(turn); }
+  std::vector<DealtTurn> told;
+};
+
 class DealTest : public ::testing::Test {
  protected:
   DealTest() { open_table_windows(t.console); }
@@ -123,9 +131,12 @@ TEST_P(DealFailTest, CardsFallOnTheFloorWithABell) {
   add_pile(t.facts, Pile::main, c.main);
   if (c.hock) t.facts.hock_card.add_end(HockCard{4});
   std::vector<CardCue> cues_before = t.facts.card_cue.to_vector();
+  TurnRecorder keeper;
+  t.table.keeper = &keeper;
 
   deal_turn(t.table);
 
+  EXPECT_TRUE(keeper.told.empty());  // no turn was dealt
   EXPECT_EQ(t.terminal.bells(), 1);
   EXPECT_EQ(t.terminal.keys_read(), 0u);
   EXPECT_EQ(t.console.current_window(), 11);
@@ -177,6 +188,28 @@ TEST_F(DealTest, WholeDeckThenTheHockAndAReshuffle) {
   EXPECT_EQ(cue_row(t, 3).substr(17), std::string(11, ' '));
   EXPECT_EQ(check_invariants(t.facts), "");
   EXPECT_EQ(t.terminal.bells(), 0);
+}
+
+// The deal tells the keeper each turn it deals, by its place in the deal and its cards, once;
+// the end of a deal, the hock card and the reshuffle, is no turn.
+TEST_F(DealTest, EveryTurnDealtIsToldToTheKeeperOnce) {
+  build_known_deck();
+  TurnRecorder keeper;
+  t.table.keeper = &keeper;
+  std::vector<DealtTurn> dealt;
+  for (int turn = 1; turn <= 25; ++turn) {
+    deal_turn(t.table);
+    const TopCards* top = t.facts.top_cards.first();
+    ASSERT_NE(top, nullptr);
+    dealt.push_back(DealtTurn{turn, top->winner, top->loser});
+    ASSERT_EQ(keeper.told, dealt) << "after turn " << turn;
+  }
+  t.terminal.key(13);
+  deal_turn(t.table);
+  EXPECT_EQ(keeper.told, dealt);
+  deal_turn(t.table);
+  ASSERT_EQ(keeper.told.size(), 26u);
+  EXPECT_EQ(keeper.told.back().number, 1);
 }
 
 TEST_F(DealTest, UsedUpDeckSettlesNothing) {
