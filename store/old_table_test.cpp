@@ -361,6 +361,7 @@ TEST(CutOffConversion, TheOldLogLeftBesideTheNewTableIsNotReadIntoIt) {
     ASSERT_TRUE(c.store) << c.why;
   }
   fs::copy_file(dir.path() / "table.v1.db-wal", dir.path() / "table.db-wal");
+  const std::string stray = read_file(dir.path() / "table.db-wal");
   for (bool read_only : {true, false}) {
     Converted c = open_table(path, read_only);
     ASSERT_TRUE(c.store) << c.why;
@@ -373,7 +374,11 @@ TEST(CutOffConversion, TheOldLogLeftBesideTheNewTableIsNotReadIntoIt) {
     const std::optional<std::vector<TurnEntry>> turns = c.store->turns(100, why);
     ASSERT_TRUE(turns) << why;
     EXPECT_EQ(turns->size(), 12u);
+    // A start sets the log aside, never deleted, and says where.
+    EXPECT_EQ(fs::exists(dir.path() / "table.bad1.db-wal"), !read_only);
     if (!read_only) {
+      EXPECT_TRUE(read_file(dir.path() / "table.bad1.db-wal") == stray);
+      EXPECT_NE(c.store->take_notice().find("table.bad1.db-wal"), std::string::npos);
       ASSERT_TRUE(c.store->save(facts, RandomState{1, 2}, nullptr, why)) << why;
     }
   }

@@ -326,6 +326,42 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Moves the log beside the database at `path` out of its way, under the first name
+// "table.badN.db-wal" that no file set aside has with any ending; gives the name, or "" with `why`.
+std::string set_log_aside(const std::string& path, std::string& why) {
+  std::string stem = path;
+  std::string ext;
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    stem = path.substr(0, dot);
+    ext = path.substr(dot);
+  }
+  const std::string log = path + "-wal";
+  for (int n = 1; n < 10000; ++n) {
+    const std::string to = stem + ".bad" + std::to_string(n) + ext;
+    bool taken = false;
+    for (const char* ending : {"", "-wal", "-journal", "-shm"}) {
+      struct stat st {};
+      taken = taken || ::lstat((to + ending).c_str(), &st) == 0;
+    }
+    if (taken) continue;
+    if (::link(log.c_str(), (to + "-wal").c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      why = log + ": " + std::strerror(errno);
+      return "";
+    }
+    if (::unlink(log.c_str()) != 0) {
+      why = log + ": " + std::strerror(errno);
+      return "";
+    }
+    ::unlink((path + "-shm").c_str());
+    return to + "-wal";
+  }
+  why = log + ": no free name to set it aside under";
+  return "";
+}
+
 }  // namespace
 
 Store::Store(sqlite3* db, std::string path)
@@ -425,17 +461,17 @@ std::unique_ptr<Store> Store::open(const std::string& path, bool read_only, Open
     return refuse(Opened::unusable, "its log is damaged");
   // A database kept with a rollback journal never wrote a log: commits in one beside it are
   // another database's, left by a conversion cut off as it put the new table in place of the old
-  // file (kept aside with its log). SQLite would read them into this one; they go first.
+  // file (kept aside with its log). SQLite would read them into this one: a reader passes them
+  // over, and a start sets them aside, never deleted.
   if (!h.wal && log_bytes && check_log(*log_bytes) != LogState::empty) {
-    if (read_only) {
-      log_bytes.reset();
-    } else {
-      for (const std::string& p : {log, path + "-shm"})
-        if (::unlink(p.c_str()) != 0 && errno != ENOENT)
-          return refuse(Opened::failed, p + ": " + std::strerror(errno));
-      log_bytes.reset();
+    if (!read_only) {
+      std::string reason;
+      const std::string aside = set_log_aside(path, reason);
+      if (aside.empty()) return refuse(Opened::failed, reason);
+      store->notice_ = "a log beside it that was not its own was set aside as " + aside;
       store->had_log_ = false;
     }
+    log_bytes.reset();
   }
   store->wal_ = h.wal;
   store->log_in_database_ = true;  // read from the table itself by load()
