@@ -63,6 +63,8 @@ constexpr std::array<MainItem, 13> kMainMenu{{
     {"Bet Amts", MainAction::bet_amts, 0, 0},
     {"Winnings", MainAction::winnings, 0, 0},
 }};
+// The main menu is the longest menu: its items' indexes are the menu choices a table remembers.
+static_assert(kMainMenu.size() == kMaxMenuChoice + 1);
 
 constexpr std::size_t count_quick_keys() {
   std::size_t n = 0;

@@ -45,7 +45,7 @@ void settle_bet(Facts& facts, const Bet& bet, int winner, int loser) {
   const bool wins = (normal && on_winner && !on_loser) || (!normal && on_loser && !on_winner);
   const bool loses = (normal && on_loser && !on_winner) || (!normal && on_winner && !on_loser);
 
-  if (wins && bet.parleys < 3) {
+  if (wins && bet.parleys < kMaxParleys) {
     facts.bet.remove_first_equal(bet);
     record(facts, bet, Outcome::won);
     Money x = payout(facts, bet.amount, bet.size, PayoutOutcome::won);

@@ -28,6 +28,13 @@ constexpr std::array<UnitItem, 6> kUnits{{{"     $2     ", 2},
                                           {"    $25     ", 25},
                                           {"   $100     ", 100}}};
 
+constexpr bool units_are_the_bet_units() {
+  for (std::size_t i = 0; i < kUnits.size(); ++i)
+    if (kUnits[i].unit != kBetUnits[i]) return false;
+  return kUnits.size() == kBetUnits.size();
+}
+static_assert(units_are_the_bet_units(), "the Bet Unit menu offers the betting units, in order");
+
 // The rank picker's quick keys: each rank's letter (A, 2 to 9, T, J, Q, K) and, for the ranks whose
 // letter is not their number, 0 for the Ten and 1 for the Ace.
 std::vector<QuickKey> rank_quick_keys() {

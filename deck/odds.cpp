@@ -25,7 +25,7 @@ NextTurnOdds next_turn_odds(const Facts& facts) {
   // Two cards a turn: with 2k cards in main the next turn is the (26 - k)th.
   odds.turn = in_main >= 2 ? kTurnsPerDeal + 1 - in_main / 2 : 0;
   const std::int64_t u = odds.unseen;
-  for (int r = 1; r <= 13; ++r) {
+  for (int r = 1; r <= kRanks; ++r) {
     RankOdds& line = odds.ranks[static_cast<std::size_t>(r - 1)];
     line.rank = r;
     line.unseen = unseen[static_cast<std::size_t>(r - 1)];

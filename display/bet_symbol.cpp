@@ -16,7 +16,7 @@ constexpr char kTripleBar = '\xF0';
 constexpr char kPlusMinus = '\xF1';
 
 char parley_mark(int parleys) {
-  return parleys >= 1 && parleys <= 3 ? char('0' + parleys) : ' ';
+  return parleys >= 1 && parleys <= kMaxParleys ? char('0' + parleys) : ' ';
 }
 
 std::string two(char a, char b) {

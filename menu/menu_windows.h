@@ -11,8 +11,6 @@ namespace tavorn {
 
 enum class ColourRole : std::uint8_t { normal, select, border };
 
-constexpr int kFirstMenuWindow = 100;
-
 // Takes the number for a new menu window (100, then one above the newest) and records it.
 int next_menu_window(Facts& facts);
 // Closes the newest menu window and forgets it; does nothing when none is open.

@@ -95,14 +95,14 @@ std::vector<Row> take_back_level_rows(const TakeBack& t) {
 // that no value the table never makes reaches it.
 bool add_row(Facts& facts, const Row& r) {
   const auto& v = r.v;
-  const bool player = within(v[0], 1, 5);
+  const bool player = within(v[0], 1, kPlayers);
   const auto money = [](std::int64_t m) { return within(m, -kMoneyLimit, kMoneyLimit); };
   const auto i = [](std::int64_t x) { return static_cast<int>(x); };
   switch (r.kind) {
     case kBet:
     case kBarredBet: {
-      if (!player || !within(v[1], 1, 13) || !within(v[2], 0, kMoneyLimit) || !within(v[3], 0, 1) ||
-          !within(v[4], 0, 1) || !within(v[5], 0, 3))
+      if (!player || !within(v[1], 1, kRanks) || !within(v[2], 0, kMoneyLimit) ||
+          !within(v[3], 0, 1) || !within(v[4], 0, 1) || !within(v[5], 0, kMaxParleys))
         return false;
       Bet b{i(v[0]),
             i(v[1]),
@@ -114,7 +114,7 @@ bool add_row(Facts& facts, const Row& r) {
       return true;
     }
     case kGhostBet:
-      if (!player || !within(v[1], 1, 13) || !within(v[2], 0, 2)) return false;
+      if (!player || !within(v[1], 1, kRanks) || !within(v[2], 0, 2)) return false;
       facts.ghost_bet.add_end(OutcomeMark{i(v[0]), i(v[1]), static_cast<Outcome>(v[2])});
       return true;
     case kWinnings:
@@ -126,19 +126,21 @@ bool add_row(Facts& facts, const Row& r) {
       facts.dealer.add_end(Dealer{static_cast<Money>(v[0])});
       return true;
     case kCardDeck:
-      if (!within(v[0], 0, 2) || !within(v[1], 1, 13)) return false;
+      if (!within(v[0], 0, 2) || !within(v[1], 1, kRanks)) return false;
       facts.card_deck.add_end(CardDeck{static_cast<Pile>(v[0]), i(v[1])});
       return true;
     case kCardCue:
-      if (!within(v[0], 1, 13) || !within(v[1], 0, 4) || r.marks.size() > 4) return false;
+      if (!within(v[0], 1, kRanks) || !within(v[1], 0, kCardsOfRank) ||
+          r.marks.size() > kCardsOfRank)
+        return false;
       facts.card_cue.add_end(CardCue{i(v[0]), i(v[1]), r.marks});
       return true;
     case kTopCards:
-      if (!within(v[0], 1, 13) || !within(v[1], 1, 13)) return false;
+      if (!within(v[0], 1, kRanks) || !within(v[1], 1, kRanks)) return false;
       facts.top_cards.add_end(TopCards{i(v[0]), i(v[1])});
       return true;
     case kHockCard:
-      if (!within(v[0], 1, 13)) return false;
+      if (!within(v[0], 1, kRanks)) return false;
       facts.hock_card.add_end(HockCard{i(v[0])});
       return true;
     case kCurrentPlayer:
@@ -146,15 +148,16 @@ bool add_row(Facts& facts, const Row& r) {
       facts.current_player.add_end(CurrentPlayer{i(v[0])});
       return true;
     case kPlayerBetUnit:
-      if (!player || !within(v[1], 1, 100)) return false;
+      if (!player || !within(v[1], 1, kMaxBetUnit)) return false;
       facts.player_bet_unit.add_end(PlayerBetUnit{i(v[0]), i(v[1])});
       return true;
     case kMenuChoice:
-      if (!within(v[0], 0, 3) || !within(v[1], 0, 12)) return false;
+      if (!within(v[0], 0, static_cast<int>(MenuName::denom)) || !within(v[1], 0, kMaxMenuChoice))
+        return false;
       facts.menu_choice.add_end(MenuChoice{static_cast<MenuName>(v[0]), i(v[1])});
       return true;
     case kMenuWindow:
-      if (!within(v[0], 100, 127)) return false;
+      if (!within(v[0], kFirstMenuWindow, kMenuWindowsEnd)) return false;
       facts.menu_window.add_end(MenuWindow{i(v[0])});
       return true;
     default:
@@ -168,8 +171,8 @@ bool take_back_of_rows(const std::vector<Row>& rows, TakeBack& kept) {
   if (rows.size() < 2 || rows[0].kind != kTakeBackMove || rows[1].kind != kTakeBackLedger)
     return false;
   const auto& move = rows[0].v;
-  if (!within(move[0], 1, 5) || !within(move[1], 0, static_cast<int>(Move::leave)) ||
-      !within(move[2], 0, 100))
+  if (!within(move[0], 1, kPlayers) || !within(move[1], 0, static_cast<int>(Move::leave)) ||
+      !within(move[2], 0, kMaxBetUnit))
     return false;
   Facts before;
   for (std::size_t i = 2; i < rows.size(); ++i) {

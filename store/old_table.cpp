@@ -221,7 +221,7 @@ Store::Opened read_copy(sqlite3* db, int version, OldTable& table, std::string& 
   std::map<std::int64_t, std::size_t> by_id;
   Query turns(db, "SELECT id, session, table_no, winner, loser, bank FROM turn ORDER BY id");
   while ((rc = turns.step()) == SQLITE_ROW) {
-    if (!turns.whole(6) || !within(turns.at(3), 1, 13) || !within(turns.at(4), 1, 13) ||
+    if (!turns.whole(6) || !within(turns.at(3), 1, kRanks) || !within(turns.at(4), 1, kRanks) ||
         !within(turns.at(5), -kMoneyLimit, kMoneyLimit))
       return unusable("a turn of its history is out of range");
     OldTable::Turn t;
@@ -239,7 +239,7 @@ Store::Opened read_copy(sqlite3* db, int version, OldTable& table, std::string& 
   while ((rc = stakes.step()) == SQLITE_ROW) {
     const auto it = by_id.find(stakes.at(0));
     if (!stakes.whole(4) || it == by_id.end() || !within(stakes.at(1), 1, kPlayers) ||
-        !within(stakes.at(2), 1, 13) || !within(stakes.at(3), 0, 2))
+        !within(stakes.at(2), 1, kRanks) || !within(stakes.at(3), 0, 2))
       return unusable("a turn of its history is out of range");
     table.turns[it->second].turn.outcomes.push_back(
         OutcomeMark{static_cast<int>(stakes.at(1)), static_cast<int>(stakes.at(2)),

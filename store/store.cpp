@@ -222,16 +222,17 @@ std::uint64_t take_back_row_sum(std::size_t level, std::size_t pos, const FactRo
 std::string pack_outcomes(const std::vector<OutcomeMark>& outcomes) {
   std::string bytes;
   for (const OutcomeMark& g : outcomes)
-    bytes.push_back(
-        static_cast<char>(((g.player - 1) * 13 + (g.rank - 1)) * 3 + static_cast<int>(g.outcome)));
+    bytes.push_back(static_cast<char>(((g.player - 1) * kRanks + (g.rank - 1)) * 3 +
+                                      static_cast<int>(g.outcome)));
   return bytes;
 }
 
 std::optional<std::vector<OutcomeMark>> unpack_outcomes(const std::string& bytes) {
   std::vector<OutcomeMark> outcomes;
   for (unsigned char b : bytes) {
-    if (b >= 5 * 13 * 3) return std::nullopt;
-    outcomes.push_back(OutcomeMark{b / 3 / 13 + 1, b / 3 % 13 + 1, static_cast<Outcome>(b % 3)});
+    if (b >= kPlayers * kRanks * 3) return std::nullopt;
+    outcomes.push_back(
+        OutcomeMark{b / 3 / kRanks + 1, b / 3 % kRanks + 1, static_cast<Outcome>(b % 3)});
   }
   return outcomes;
 }

@@ -8,7 +8,7 @@
 
 namespace tavorn {
 
-const std::array<CardRank, 13> card_rank = {{
+const std::array<CardRank, kRanks> card_rank = {{
     {'A', " Ace   ", 1, 0, 1},
     {'2', "  2    ", 2, 1, 1},
     {'3', "  3    ", 3, 2, 1},
@@ -124,7 +124,7 @@ std::size_t pile_size(const Facts& facts, Pile pile) {
 namespace {
 
 bool valid_rank(int rank) {
-  return rank >= 1 && rank <= 13;
+  return rank >= 1 && rank <= kRanks;
 }
 bool valid_player(int player) {
   return player >= 1 && player <= kPlayers;
@@ -141,7 +141,7 @@ std::string check_stake(const Bet& b, const char* kind) {
   if (!valid_player(b.player))
     return std::string(kind) + " with player " + std::to_string(b.player);
   if (!valid_rank(b.rank)) return std::string(kind) + " with rank " + std::to_string(b.rank);
-  if (b.parleys < 0 || b.parleys > 3)
+  if (b.parleys < 0 || b.parleys > kMaxParleys)
     return std::string(kind) + " with " + std::to_string(b.parleys) + " parleys";
   if (b.amount < 0) return std::string(kind) + " of $" + std::to_string(b.amount);
   return "";
@@ -171,11 +171,11 @@ std::string check_invariants(const Facts& facts) {
   for (const Bet& b : barred)
     if (std::string e = check_stake(b, "barred bet"); !e.empty()) return e;
   // At most one stake of one player on one rank, counting bets and barred bets together.
-  std::array<std::array<int, 14>, kPlayers + 1> stakes{};
+  std::array<std::array<int, kRanks + 1>, kPlayers + 1> stakes{};
   for (const Bet& b : bets) ++stakes[b.player][b.rank];
   for (const Bet& b : barred) ++stakes[b.player][b.rank];
   for (int p = 1; p <= kPlayers; ++p)
-    for (int r = 1; r <= 13; ++r)
+    for (int r = 1; r <= kRanks; ++r)
       if (stakes[p][r] > 1)
         return "player " + std::to_string(p) + " has " + std::to_string(stakes[p][r]) +
                " stakes on rank " + std::to_string(r);
@@ -190,7 +190,7 @@ std::string check_invariants(const Facts& facts) {
       if (!valid_rank(c.card)) return "a card of rank " + std::to_string(c.card);
       ++per_rank[c.card];
     }
-    for (int r = 1; r <= 13; ++r)
+    for (int r = 1; r <= kRanks; ++r)
       if (per_rank[r] != 4)
         return "rank " + std::to_string(r) + " has " + std::to_string(per_rank[r]) + " cards";
 
@@ -208,7 +208,7 @@ std::string check_invariants(const Facts& facts) {
         return "rank " + std::to_string(c.rank) + " counts " + std::to_string(c.count) +
                " cards but its marks stand for " + std::to_string(seen);
     }
-    for (int r = 1; r <= 13; ++r)
+    for (int r = 1; r <= kRanks; ++r)
       if (cues[r] != 1)
         return "rank " + std::to_string(r) + " has " + std::to_string(cues[r]) + " cues";
   }
@@ -266,7 +266,7 @@ void refill(FactList<T>& list, const std::vector<T>& copy) {
 }
 
 bool valid_unit(int unit) {
-  for (int u : {2, 5, 10, 20, 25, 100})
+  for (int u : kBetUnits)
     if (u == unit) return true;
   return false;
 }

@@ -31,6 +31,20 @@ inline constexpr int kPlayers = 5;
 // A player's betting unit until the player picks another, and again after leaving the table.
 inline constexpr int kDefaultUnit = 2;
 
+// The limits of the facts, named once: the rules keep within them, the whole-state check holds
+// every fact to them and the loader refuses a row outside them.
+inline constexpr int kRanks = 13;       // the ranks, Ace (1) to King (13)
+inline constexpr int kMaxParleys = 3;   // a winning bet let ride at most three times
+inline constexpr int kCardsOfRank = 4;  // the cards of one rank in the deck
+// The betting units a player can pick, smallest first: the Bet Unit menu's amounts.
+inline constexpr std::array<int, 6> kBetUnits{2, 5, 10, 20, 25, 100};
+inline constexpr int kMaxBetUnit = kBetUnits.back();
+// The menu windows are numbered from 100 up to the console's last window number.
+inline constexpr int kFirstMenuWindow = 100;
+inline constexpr int kMenuWindowsEnd = 127;
+// A remembered menu choice is an item's index, from 0; the main menu has the most items, 13.
+inline constexpr int kMaxMenuChoice = 12;
+
 // The books of the money that left the table. Not game state and no fact kind: play never reads
 // them; with them the money on the table can be checked to add up (check_money).
 struct MoneyLedger {
