@@ -8,23 +8,7 @@ namespace {
 
 using Row = FactRow;
 
-enum Kind : int {
-  kBet,
-  kBarredBet,
-  kGhostBet,
-  kWinnings,
-  kDealer,
-  kCardDeck,
-  kCardCue,
-  kTopCards,
-  kHockCard,
-  kCurrentPlayer,
-  kPlayerBetUnit,
-  kMenuChoice,
-  kMenuWindow,
-  kKinds
-};
-static_assert(kKinds == kFactKinds);
+using namespace fact_kind;
 
 // The kinds of the rows of a bet action kept for taking back that are no facts.
 constexpr int kTakeBackMove = 100;    // player, move, value

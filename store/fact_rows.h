@@ -19,8 +19,29 @@ struct FactRow {
   bool operator==(const FactRow&) const = default;
 };
 
+// The kinds of fact rows, as the kept table numbers them: the numbers are written in the file, so
+// a kind keeps its number for good.
+namespace fact_kind {
+enum Kind : int {
+  kBet,
+  kBarredBet,
+  kGhostBet,
+  kWinnings,
+  kDealer,
+  kCardDeck,
+  kCardCue,
+  kTopCards,
+  kHockCard,
+  kCurrentPlayer,
+  kPlayerBetUnit,
+  kMenuChoice,
+  kMenuWindow,
+  kCount
+};
+}  // namespace fact_kind
+
 // The number of fact kinds: a row of a kind from 0 to this, less one, is a fact.
-inline constexpr int kFactKinds = 13;
+inline constexpr int kFactKinds = fact_kind::kCount;
 
 // Whether two tables as rows differ in more than what the menus remember (the choice last made in
 // each menu, the menu windows open): what a view, a highlight move or a menu opened and closed

@@ -1233,9 +1233,12 @@ std::optional<TableHistory> Store::history(std::string& why) {
   h.tables = static_cast<int>(summary_.tables);
   // The money now, from the kept facts.
   Facts facts;
-  Statement s(db_,
-              "SELECT kind, a, b, c, d, e, f, marks FROM fact WHERE kind IN (0, 1, 3, 4) "
-              "ORDER BY kind, pos");
+  using namespace fact_kind;
+  const std::string money_kinds = std::to_string(kBet) + ", " + std::to_string(kBarredBet) + ", " +
+                                  std::to_string(kWinnings) + ", " + std::to_string(kDealer);
+  Statement s(db_, ("SELECT kind, a, b, c, d, e, f, marks FROM fact WHERE kind IN (" + money_kinds +
+                    ") ORDER BY kind, pos")
+                       .c_str());
   int rc;
   while ((rc = s.step()) == SQLITE_ROW) {
     Row r;
