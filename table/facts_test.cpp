@@ -102,10 +102,9 @@ TEST(FactList, MoveFirstToEndIsARemoveAndAnAddAtTheEnd) {
   FactList<CardDeck> list;
   for (int card : {1, 2, 3, 4}) list.add_end(CardDeck{card % 2 ? Pile::main : Pile::left, card});
   EXPECT_TRUE(list.move_first_to_end(pile_of(Pile::left), to(Pile::right)));
-  EXPECT_EQ(list.to_vector(), (std::vector<CardDeck>{{Pile::main, 1},
-                                                     {Pile::main, 3},
-                                                     {Pile::left, 4},
-                                                     {Pile::right, 2}}));
+  EXPECT_EQ(
+      list.to_vector(),
+      (std::vector<CardDeck>{{Pile::main, 1}, {Pile::main, 3}, {Pile::left, 4}, {Pile::right, 2}}));
   FactList<CardDeck> none;
   EXPECT_FALSE(none.move_first_to_end(pile_of(Pile::main), to(Pile::left)));
 
@@ -116,10 +115,9 @@ TEST(FactList, MoveFirstToEndIsARemoveAndAnAddAtTheEnd) {
       list.move_first_to_end(pile_of(Pile::main), to(Pile::left));
   });
   EXPECT_EQ(visited, (std::vector<int>{1, 3, 4, 2, 1}));
-  EXPECT_EQ(list.to_vector(), (std::vector<CardDeck>{{Pile::main, 3},
-                                                     {Pile::left, 4},
-                                                     {Pile::right, 2},
-                                                     {Pile::left, 1}}));
+  EXPECT_EQ(
+      list.to_vector(),
+      (std::vector<CardDeck>{{Pile::main, 3}, {Pile::left, 4}, {Pile::right, 2}, {Pile::left, 1}}));
 }
 
 TEST(SharedOperations, WinningsAndUnitsDefaultAndReplace) {
