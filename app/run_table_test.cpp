@@ -99,7 +99,7 @@ TEST_F(RunTableTest, QuickKeysMoveTheMainMenusHighlight) {
   // d then Enter deals a turn.
   t.terminal.enter().key('3').enter().esc().key('d').enter();
   EXPECT_FALSE(run());
-  EXPECT_EQ(t.facts.current_player.to_vector(), (std::vector<CurrentPlayer>{{3}}));
+  EXPECT_EQ(t.facts.current_player, CurrentPlayer{3});
   EXPECT_EQ(t.facts.top_cards.size(), 1u);
   EXPECT_EQ(highlighted_item(), 1);
 }

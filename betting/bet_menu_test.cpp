@@ -46,7 +46,7 @@ TEST(BetMenu, EscEndsBettingAtOnce) {
   BettingTable b;
   b.keys().esc();
   player_betting(b.t.table, 3);
-  EXPECT_EQ(b.t.facts.current_player.to_vector(), (std::vector<CurrentPlayer>{{3}}));
+  EXPECT_EQ(b.t.facts.current_player, CurrentPlayer{3});
   EXPECT_TRUE(b.t.facts.bet.empty());
   EXPECT_TRUE(b.t.facts.winnings.empty());
   EXPECT_TRUE(b.t.facts.player_bet_unit.empty());
@@ -266,7 +266,7 @@ TEST(BetMenu, AnotherPlayerBecomesTheOnlyCurrentPlayer) {
   b.keys().esc().esc();
   player_betting(b.t.table, 1);
   player_betting(b.t.table, 5);
-  EXPECT_EQ(b.t.facts.current_player.to_vector(), (std::vector<CurrentPlayer>{{5}}));
+  EXPECT_EQ(b.t.facts.current_player, CurrentPlayer{5});
 }
 
 TEST(BetUnits, DenominationDepletedOnlyAtFourCards) {

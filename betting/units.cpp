@@ -51,8 +51,7 @@ std::vector<QuickKey> rank_quick_keys() {
 }  // namespace
 
 int current_player_of(const Facts& facts) {
-  const CurrentPlayer* current = facts.current_player.first();
-  return current != nullptr ? current->player : 0;
+  return facts.current_player ? facts.current_player->player : 0;
 }
 
 void choose_bet_unit(Table& table) {

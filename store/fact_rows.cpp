@@ -56,7 +56,7 @@ std::vector<Row> rows_of(const Facts& facts) {
   for (const CardCue& c : facts.card_cue.to_vector()) add(kCardCue, {c.rank, c.count}, c.marks);
   for (const TopCards& t : facts.top_cards.to_vector()) add(kTopCards, {t.winner, t.loser});
   for (const HockCard& h : facts.hock_card.to_vector()) add(kHockCard, {h.rank});
-  for (const CurrentPlayer& c : facts.current_player.to_vector()) add(kCurrentPlayer, {c.player});
+  if (facts.current_player) add(kCurrentPlayer, {facts.current_player->player});
   for (const PlayerBetUnit& u : facts.player_bet_unit.to_vector())
     add(kPlayerBetUnit, {u.player, u.unit});
   for (const MenuChoice& m : facts.menu_choice.to_vector())
@@ -128,8 +128,9 @@ bool add_row(Facts& facts, const Row& r) {
       facts.hock_card.add_end(HockCard{i(v[0])});
       return true;
     case kCurrentPlayer:
-      if (!player) return false;
-      facts.current_player.add_end(CurrentPlayer{i(v[0])});
+      // A table has one current player: a second row is refused.
+      if (!player || facts.current_player) return false;
+      facts.current_player = CurrentPlayer{i(v[0])};
       return true;
     case kPlayerBetUnit:
       if (!player || !within(v[1], 1, kMaxBetUnit)) return false;

@@ -44,7 +44,7 @@ TEST(FactRows, EachKindKeepsTheNumberAndFieldsFilesHold) {
   EXPECT_EQ(facts.card_cue.to_vector(), (std::vector<CardCue>{{9, 2, "|O"}}));
   EXPECT_EQ(facts.top_cards.to_vector(), (std::vector<TopCards>{{11, 3}}));
   EXPECT_EQ(facts.hock_card.to_vector(), (std::vector<HockCard>{{6}}));
-  EXPECT_EQ(facts.current_player.to_vector(), (std::vector<CurrentPlayer>{{5}}));
+  EXPECT_EQ(facts.current_player, CurrentPlayer{5});
   EXPECT_EQ(facts.player_bet_unit.to_vector(), (std::vector<PlayerBetUnit>{{3, 25}}));
   EXPECT_EQ(facts.menu_choice.to_vector(), (std::vector<MenuChoice>{{MenuName::bet, 12}}));
   EXPECT_EQ(facts.menu_window.to_vector(), (std::vector<MenuWindow>{{101}}));
@@ -86,9 +86,22 @@ TEST(FactRows, ARowPastALimitIsRefused) {
        .past_limit = {.kind = 6, .v = {9, 4, 0}, .marks = "||OOX"}},
   };
   for (const Case& c : cases) {
+    Facts at, past;
+    EXPECT_TRUE(add_row(at, c.at_limit)) << c.name;
+    EXPECT_FALSE(add_row(past, c.past_limit)) << c.name;
+  }
+}
+
+// A fact the table holds once is read from its first row; a second row of it is refused.
+TEST(FactRows, ASecondRowOfASingleFactIsRefused) {
+  const FactRow cases[] = {
+      {.kind = 9, .v = {2}, .marks = ""},
+  };
+  for (const FactRow& row : cases) {
     Facts facts;
-    EXPECT_TRUE(add_row(facts, c.at_limit)) << c.name;
-    EXPECT_FALSE(add_row(facts, c.past_limit)) << c.name;
+    EXPECT_TRUE(add_row(facts, row)) << "kind " << row.kind;
+    EXPECT_FALSE(add_row(facts, row)) << "kind " << row.kind;
+    EXPECT_EQ(rows_of(facts), std::vector<FactRow>{row}) << "kind " << row.kind;
   }
 }
 

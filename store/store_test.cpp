@@ -44,7 +44,7 @@ const std::vector<StateCase> kStates = {
          }
          f.player_bet_unit.add_end(PlayerBetUnit{p, 10 * p});
        }
-       f.current_player.add_end(CurrentPlayer{3});
+       f.current_player = CurrentPlayer{3};
        f.menu_choice.add_front(MenuChoice{MenuName::bet, 4});
        f.menu_choice.add_front(MenuChoice{MenuName::unit, 2});
        f.menu_window.add_front(MenuWindow{100});
@@ -137,7 +137,7 @@ void expect_same(const Facts& a, const Facts& b) {
   EXPECT_EQ(a.card_cue.to_vector(), b.card_cue.to_vector());
   EXPECT_EQ(a.top_cards.to_vector(), b.top_cards.to_vector());
   EXPECT_EQ(a.hock_card.to_vector(), b.hock_card.to_vector());
-  EXPECT_EQ(a.current_player.to_vector(), b.current_player.to_vector());
+  EXPECT_EQ(a.current_player, b.current_player);
   EXPECT_EQ(a.player_bet_unit.to_vector(), b.player_bet_unit.to_vector());
   EXPECT_EQ(a.menu_choice.to_vector(), b.menu_choice.to_vector());
   EXPECT_EQ(a.menu_window.to_vector(), b.menu_window.to_vector());

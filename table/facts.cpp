@@ -81,8 +81,7 @@ Money take_winnings_away(Facts& facts, int player) {
 }
 
 void set_current_player(Facts& facts, int player) {
-  facts.current_player.clear();
-  facts.current_player.add_end(CurrentPlayer{player});
+  facts.current_player = CurrentPlayer{player};
 }
 
 void set_player_bet_unit(Facts& facts, int player, int unit) {
@@ -159,7 +158,6 @@ std::string check_invariants(const Facts& facts) {
       return "player " + std::to_string(p) + " has " + std::to_string(w) + " winnings facts";
     if (u > 1) return "player " + std::to_string(p) + " has " + std::to_string(u) + " unit facts";
   }
-  if (facts.current_player.size() > 1) return "more than one current player";
   if (facts.top_cards.size() > 1) return "more than one top_cards fact";
   if (facts.hock_card.size() > 1) return "more than one hock card";
   if (facts.dealer.size() > 1) return "more than one dealer";

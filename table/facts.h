@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 #include <list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -320,7 +321,8 @@ struct Facts {
   FactList<CardCue> card_cue;
   FactList<TopCards> top_cards;
   FactList<HockCard> hock_card;
-  FactList<CurrentPlayer> current_player;
+  // The player the bet menus act for; none until a player is picked.
+  std::optional<CurrentPlayer> current_player;
   FactList<PlayerBetUnit> player_bet_unit;
   FactList<MenuChoice> menu_choice;
   FactList<MenuWindow> menu_window;

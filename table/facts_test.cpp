@@ -135,7 +135,7 @@ TEST(SharedOperations, WinningsAndUnitsDefaultAndReplace) {
   EXPECT_EQ(facts.player_bet_unit.size(), 1u);
   set_current_player(facts, 2);
   set_current_player(facts, 4);
-  EXPECT_EQ(facts.current_player.to_vector(), (std::vector<CurrentPlayer>{{4}}));
+  EXPECT_EQ(facts.current_player, CurrentPlayer{4});
 }
 
 TEST(SharedOperations, BankNeedsADealer) {

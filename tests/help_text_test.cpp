@@ -403,8 +403,7 @@ bool picked_next_item(const TestTable& t, int menu_index) {
   const Facts& f = t.facts;
   switch (menu_index) {
     case 0:  // Player 2 bets
-      return f.current_player.first() && f.current_player.first()->player == 2 &&
-             shows(t, 0, " Bet Action ");
+      return f.current_player && f.current_player->player == 2 && shows(t, 0, " Bet Action ");
     case 1:  // Coppered Bets asks for a rank
       return shows(t, 0, " Copper ") && f.menu_window.size() == 2;
     case 2:  // a stake on the 2
