@@ -188,15 +188,13 @@ void TableKeeper::action_done(const Facts& facts) {
     turn->loser = dealt_->loser;
     turn->outcomes = facts.ghost_bet.to_vector();
     turn->winnings = facts.winnings.to_vector();
-    const Dealer* dealer = facts.dealer.first();
-    turn->bank = dealer != nullptr ? dealer->bank : 0;
+    turn->bank = bank_of(facts);
     ++turns_;
     run_turns_.push_back({turn->number, turn->winner, turn->loser, turn->bank - bank_});
   }
   dealt_.reset();
   // Only a turn moves the bank, so the bank at one action is the bank before the next turn.
-  const Dealer* dealer = facts.dealer.first();
-  bank_ = dealer != nullptr ? dealer->bank : 0;
+  bank_ = bank_of(facts);
   if (connect_at_first_save_) {
     connect_at_first_save_ = false;
     connect(true, false, nullptr, nullptr);
@@ -261,8 +259,7 @@ std::string tally_text(const Facts& facts, int turns_dealt) {
     if (!facts.winnings.any([p](const Winnings& w) { return w.player == p; })) continue;
     text += money_line(p, winnings_of(facts, p), stakes_of(facts, p)) + "\n";
   }
-  const Dealer* dealer = facts.dealer.first();
-  text += "Dealer: $" + std::to_string(dealer != nullptr ? dealer->bank : 0) + "\n";
+  text += "Dealer: $" + std::to_string(bank_of(facts)) + "\n";
   text += "Turns dealt: " + std::to_string(turns_dealt) + "\n";
   return text;
 }

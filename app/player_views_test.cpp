@@ -148,7 +148,7 @@ TEST(HistoryView, ShowsThisDealsTurnsInOrderWithTheBanksChanges) {
       EXPECT_EQ(shown,
                 (std::vector<std::string>{turn_shown(dealt[0], "-$2"), turn_shown(dealt[1], "-$2"),
                                           turn_shown(dealt[2], "+$2")}));
-      EXPECT_EQ(t.facts.dealer.first()->bank, -2);
+      EXPECT_EQ(t.facts.dealer->bank, -2);
     } else {
       EXPECT_EQ(shown,
                 (std::vector<std::string>{turn_shown(dealt[0], "?"), turn_shown(dealt[1], "?"),

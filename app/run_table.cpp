@@ -155,7 +155,7 @@ namespace {
 
 void start_table(Table& table) {
   Console& console = table.console;
-  table.facts.dealer.add_front(Dealer{0});
+  table.facts.dealer = Dealer{0};
   console.clear_window();
   open_table_windows(console);
   show_status(console, "");

@@ -49,7 +49,7 @@ TEST_F(RunTableTest, WelcomeWindowStaysWhileTheDeckIsShuffled) {
   EXPECT_EQ(t.row(7), padded("\xB3 3 parleys are allowed", 39) + "\xB3");
   EXPECT_EQ(t.row(11), padded("\xB3 Opening new card deck", 39) + "\xB3");
   EXPECT_EQ(t.row(15), padded(" Done shuffling -- press Enter "));
-  EXPECT_EQ(t.facts.dealer.to_vector(), (std::vector<Dealer>{{0}}));
+  EXPECT_EQ(t.facts.dealer, Dealer{0});
 }
 
 TEST_F(RunTableTest, FirstMenuHighlightsPlayerOneWithTheTableAround) {

@@ -28,7 +28,7 @@ constexpr int kRanks = 13;
 // A table in play with every player on every rank.
 Facts full_layout() {
   Facts facts;
-  facts.dealer.add_front(Dealer{0});
+  facts.dealer = Dealer{0};
   for (int i = 0; i < 52; ++i) facts.card_deck.add_end(CardDeck{Pile::main, 1 + i % 13});
   for (int r = 1; r <= kRanks; ++r) facts.card_cue.add_end(CardCue{r, 0, ""});
   for (int p = 1; p <= kPlayers; ++p) {

@@ -78,7 +78,7 @@ constexpr int kRanks = 13;
 // Every player staked on every rank, the stakes as varied as play makes them: plain and
 // coppered, full and half, up to three parleys; the money comes out of the players' winnings.
 void fill_layout(Facts& facts) {
-  if (facts.dealer.empty()) facts.dealer.add_front(Dealer{0});
+  if (!facts.dealer) facts.dealer = Dealer{0};
   for (int p = 1; p <= kPlayers; ++p) {
     for (int r = 1; r <= kRanks; ++r) {
       const int parleys = (p + r) % 4;
@@ -124,7 +124,7 @@ struct BenchTable {
 
   // The shuffle waits for a key; the terminal must have one for it.
   void start_up() {
-    facts.dealer.add_front(Dealer{0});
+    facts.dealer = Dealer{0};
     open_table_windows(console);
     new_deck(table);
     show_bets(table, BetView::grid);
@@ -243,7 +243,7 @@ void BM_SaveAction(benchmark::State& state) {
       if (::mkdtemp(pattern.data()) != nullptr) dir = pattern;
       std::optional<RandomState> kept;
       std::string refusal;
-      facts.dealer.add_front(Dealer{0});
+      facts.dealer = Dealer{0};
       for (int i = 0; i < 52; ++i) facts.card_deck.add_end(CardDeck{Pile::main, 1 + i % 13});
       for (int r = 1; r <= kRanks; ++r) facts.card_cue.add_end(CardCue{r, 0, ""});
       fill_layout(facts);
@@ -290,7 +290,7 @@ void BM_SaveActionKept(benchmark::State& state) {
       if (::mkdtemp(pattern.data()) != nullptr) dir = pattern;
       std::optional<RandomState> kept;
       std::string refusal;
-      facts.dealer.add_front(Dealer{0});
+      facts.dealer = Dealer{0};
       for (int i = 0; i < 52; ++i) facts.card_deck.add_end(CardDeck{Pile::main, 1 + i % 13});
       for (int r = 1; r <= kRanks; ++r) facts.card_cue.add_end(CardCue{r, 0, ""});
       fill_layout(facts);

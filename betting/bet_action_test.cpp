@@ -128,7 +128,7 @@ class BetActionRule : public ::testing::TestWithParam<ActionCase> {};
 TEST_P(BetActionRule, ChangesTheStakeOrRefuses) {
   const ActionCase& c = GetParam();
   Facts facts;
-  facts.dealer.add_front(Dealer{0});
+  facts.dealer = Dealer{0};
   lay_test_deck(facts);
   if (c.deck_exhausted) {
     facts.card_deck.clear();
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(BetAction, BetActionRule, ::testing::ValuesIn(kCases),
 
 TEST(BetAction, DoneAndNoBetChangeNothing) {
   Facts facts;
-  facts.dealer.add_front(Dealer{0});
+  facts.dealer = Dealer{0};
   lay_test_deck(facts);
   facts.bet.add_front(Bet{1, 1, 2, N, F, 0});
   facts.ghost_bet.add_front(OutcomeMark{1, 1, Outcome::won});
@@ -214,7 +214,7 @@ TEST(BetAction, DoneAndNoBetChangeNothing) {
 
 TEST(BetAction, CollectAfterRefusedNormalFindsNoWinningBet) {
   Facts facts;
-  facts.dealer.add_front(Dealer{0});
+  facts.dealer = Dealer{0};
   lay_test_deck(facts);
   ASSERT_FALSE(apply_bet_action(facts, 1, BetAction::on(BetAction::normal, 5)));
   settle_turn(facts, 5, 9);
@@ -230,7 +230,7 @@ TEST(BetAction, CollectAfterRefusedNormalFindsNoWinningBet) {
 
 TEST(BetAction, CollectTakesTheWholeAmountAfterAWin) {
   Facts facts;
-  facts.dealer.add_front(Dealer{0});
+  facts.dealer = Dealer{0};
   lay_test_deck(facts);
   set_player_bet_unit(facts, 4, 10);
   ASSERT_FALSE(apply_bet_action(facts, 4, BetAction::on(BetAction::against, 12)));
@@ -240,12 +240,12 @@ TEST(BetAction, CollectTakesTheWholeAmountAfterAWin) {
   EXPECT_EQ(winnings_of(facts, 4), 10);
   EXPECT_TRUE(facts.bet.empty());
   EXPECT_TRUE(facts.ghost_bet.empty());
-  EXPECT_EQ(facts.dealer.first()->bank, -10);
+  EXPECT_EQ(facts.dealer->bank, -10);
 }
 
 TEST(BetAction, EachPlayerBetsTheirOwnUnitLatestFirst) {
   Facts facts;
-  facts.dealer.add_front(Dealer{0});
+  facts.dealer = Dealer{0};
   lay_test_deck(facts);
   set_player_bet_unit(facts, 1, 25);
   apply_bet_action(facts, 1, BetAction::on(BetAction::normal, 1));
@@ -260,7 +260,7 @@ TEST(BetAction, EachPlayerBetsTheirOwnUnitLatestFirst) {
 TEST(BetAction, RefusalIsReportedOnTheStatusLine) {
   TestTable t;
   open_table_windows(t.console);
-  t.facts.dealer.add_front(Dealer{0});
+  t.facts.dealer = Dealer{0};
   lay_test_deck(t.facts);
   t.terminal.key('x');
 
@@ -278,7 +278,7 @@ TEST(BetAction, RefusalIsReportedOnTheStatusLine) {
 TEST(BetAction, CarriedOutActionNeedsNoKey) {
   TestTable t;
   open_table_windows(t.console);
-  t.facts.dealer.add_front(Dealer{0});
+  t.facts.dealer = Dealer{0};
   lay_test_deck(t.facts);
   do_bet_action(t.table, 1, BetAction::on(BetAction::normal, 3));
   EXPECT_EQ(t.terminal.bells(), 0);
@@ -290,7 +290,7 @@ TEST(BetAction, CarriedOutActionNeedsNoKey) {
 TEST(BetAction, MoneyBalancesOverALongRun) {
   TestTable t;
   open_table_windows(t.console);
-  t.facts.dealer.add_front(Dealer{0});
+  t.facts.dealer = Dealer{0};
   lay_test_deck(t.facts);
   std::mt19937 rng(20240611);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };

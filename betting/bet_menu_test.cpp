@@ -22,7 +22,7 @@ using namespace stakes;
 struct BettingTable {
   TestTable t;
   BettingTable() {
-    t.facts.dealer.add_front(Dealer{0});
+    t.facts.dealer = Dealer{0};
     open_table_windows(t.console);
     lay_test_deck(t.facts);
     show_bets(t.table, BetView::grid);

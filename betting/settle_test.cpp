@@ -71,7 +71,7 @@ class SettleRule : public ::testing::TestWithParam<SettleCase> {};
 TEST_P(SettleRule, MovesTheStakeRecordsAndPays) {
   const SettleCase& c = GetParam();
   Facts facts;
-  facts.dealer.add_front(Dealer{100});
+  facts.dealer = Dealer{100};
   add_to_winnings(facts, 1, 50);
   facts.bet.add_front(c.bet);
 
@@ -91,7 +91,7 @@ TEST_P(SettleRule, MovesTheStakeRecordsAndPays) {
   } else {
     EXPECT_TRUE(marks.empty());
   }
-  EXPECT_EQ(facts.dealer.first()->bank - 100, c.bank_change);
+  EXPECT_EQ(facts.dealer->bank - 100, c.bank_change);
   EXPECT_EQ(winnings_of(facts, 1) - 50, c.winnings_change);
   EXPECT_EQ(money_on_table(facts), 150 + c.bet.amount);
   EXPECT_EQ(check_invariants(facts), "");
@@ -115,16 +115,16 @@ TEST(SettlePayout, EveryRowOnSevenDollars) {
   };
   for (const PayoutCase& row : rows) {
     Facts facts;
-    facts.dealer.add_front(Dealer{0});
+    facts.dealer = Dealer{0};
     EXPECT_EQ(payout(facts, 7, row.size, row.outcome), row.becomes);
-    EXPECT_EQ(facts.dealer.first()->bank, row.bank_change);
-    EXPECT_EQ(facts.dealer.size(), 1u);
+    EXPECT_EQ(facts.dealer->bank, row.bank_change);
+    EXPECT_TRUE(facts.dealer.has_value());
   }
 }
 
 TEST(SettleTurn, ListOrderAfterSettlement) {
   Facts facts;
-  facts.dealer.add_front(Dealer{0});
+  facts.dealer = Dealer{0};
   const Bet b1{1, 4, 2, N, F, 0};  // wins
   const Bet b2{2, 9, 5, N, F, 0};  // untouched
   const Bet b3{3, 6, 6, N, H, 1};  // half, loses
@@ -147,24 +147,24 @@ TEST(SettleTurn, ListOrderAfterSettlement) {
   // record. The records are this turn's only, newest first.
   EXPECT_EQ(facts.ghost_bet.to_vector(),
             (std::vector<OutcomeMark>{{3, 6, Outcome::lost}, {1, 4, Outcome::won}}));
-  EXPECT_EQ(facts.dealer.first()->bank, -2 + 3);
+  EXPECT_EQ(facts.dealer->bank, -2 + 3);
 }
 
 TEST(SettleTurn, TwoIdenticalBetsAreEachSettledOnce) {
   // The same stake twice (the store allows it even though the bet actions never make it): each
   // is settled once and neither is paid twice.
   Facts facts;
-  facts.dealer.add_front(Dealer{0});
+  facts.dealer = Dealer{0};
   facts.bet.add_front(Bet{1, 7, 2, N, F, 0});
   facts.bet.add_front(Bet{1, 7, 2, N, F, 0});
   settle_turn(facts, 7, 1);
   EXPECT_EQ(facts.bet.to_vector(), (std::vector<Bet>{{1, 7, 4, N, F, 1}, {1, 7, 4, N, F, 1}}));
-  EXPECT_EQ(facts.dealer.first()->bank, -4);
+  EXPECT_EQ(facts.dealer->bank, -4);
 }
 
 TEST(SettleTurn, ParleysRideUpToThreeThenPayOff) {
   Facts facts;
-  facts.dealer.add_front(Dealer{0});
+  facts.dealer = Dealer{0};
   facts.bet.add_front(Bet{5, 13, 10, N, F, 0});
   const Money amounts[] = {20, 40, 80};
   for (int turn = 0; turn < 3; ++turn) {
@@ -176,7 +176,7 @@ TEST(SettleTurn, ParleysRideUpToThreeThenPayOff) {
   settle_turn(facts, 13, 1);
   EXPECT_TRUE(facts.bet.empty());
   EXPECT_EQ(winnings_of(facts, 5), 160);
-  EXPECT_EQ(facts.dealer.first()->bank, -150);
+  EXPECT_EQ(facts.dealer->bank, -150);
   EXPECT_EQ(facts.ghost_bet.to_vector(), (std::vector<OutcomeMark>{{5, 13, Outcome::returned}}));
 }
 
@@ -186,7 +186,7 @@ TEST(SettleTurn, AtTheMoneyLimitSumsStopAtTheEdgeAndTheBooksBalance) {
   for (Money bank : {-kMoneyLimit + 1, kMoneyLimit - 1}) {
     SCOPED_TRACE(bank);
     Facts facts;
-    facts.dealer.add_front(Dealer{0});
+    facts.dealer = Dealer{0};
     add_to_bank(facts, bank);
     add_to_winnings(facts, 5, -bank);
     for (int p = 1; p <= kPlayers; ++p)
@@ -202,7 +202,7 @@ TEST(SettleTurn, AtTheMoneyLimitSumsStopAtTheEdgeAndTheBooksBalance) {
       EXPECT_EQ(check_invariants(facts), "");
       EXPECT_EQ(check_money(facts), "");
     }
-    const Money now = facts.dealer.first()->bank;
+    const Money now = facts.dealer->bank;
     EXPECT_LE(now, kMoneyLimit);
     EXPECT_GE(now, -kMoneyLimit);
     EXPECT_NE(facts.ledger.past_limit, 0);

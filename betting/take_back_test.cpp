@@ -26,7 +26,7 @@ struct TableFacts {
   std::vector<Bet> bet, barred_bet;
   std::vector<OutcomeMark> ghost_bet;
   std::vector<Winnings> winnings;
-  std::vector<Dealer> dealer;
+  std::optional<Dealer> dealer;
   std::vector<CardDeck> card_deck;
   std::vector<CardCue> card_cue;
   std::vector<TopCards> top_cards;
@@ -41,7 +41,7 @@ TableFacts table_facts(const Facts& f) {
           f.barred_bet.to_vector(),
           f.ghost_bet.to_vector(),
           f.winnings.to_vector(),
-          f.dealer.to_vector(),
+          f.dealer,
           f.card_deck.to_vector(),
           f.card_cue.to_vector(),
           f.top_cards.to_vector(),
@@ -57,7 +57,7 @@ struct TableInPlay {
   TestTable t;
   TableInPlay() {
     Facts& f = t.facts;
-    f.dealer.add_front(Dealer{0});
+    f.dealer = Dealer{0};
     lay_test_deck(f);
     // The four Kings dealt: two won, two lost.
     f.card_deck.clear();

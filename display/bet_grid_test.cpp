@@ -93,7 +93,7 @@ struct GridTable {
   TestTable t;
   GridTable() {
     open_table_windows(t.console);
-    t.facts.dealer.add_front(Dealer{0});
+    t.facts.dealer = Dealer{0};
   }
   // Inside row r of window 10: screen row r + 1, columns 11-38.
   std::string row(int r) { return t.row(r + 1, 11, 28); }

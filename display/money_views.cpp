@@ -71,8 +71,7 @@ void show_amounts(Table& table) {
   const Facts& facts = table.facts;
   clear_table_window(console);
   console.write("Dealer: $");
-  const Dealer* dealer = facts.dealer.first();
-  console.write_int(dealer != nullptr ? dealer->bank : 0);
+  console.write_int(bank_of(facts));
   for (int p = 1; p <= kPlayers; ++p) {
     console.move_cursor(p, 0);
     console.write("$");

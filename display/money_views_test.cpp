@@ -31,7 +31,7 @@ struct MoneyTable {
   TestTable t;
   MoneyTable() {
     open_table_windows(t.console);
-    t.facts.dealer.add_front(Dealer{0});
+    t.facts.dealer = Dealer{0};
   }
 };
 

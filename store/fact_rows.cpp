@@ -50,7 +50,7 @@ std::vector<Row> rows_of(const Facts& facts) {
   for (const OutcomeMark& g : facts.ghost_bet.to_vector())
     add(kGhostBet, {g.player, g.rank, static_cast<int>(g.outcome)});
   for (const Winnings& w : facts.winnings.to_vector()) add(kWinnings, {w.player, w.amount});
-  for (const Dealer& d : facts.dealer.to_vector()) add(kDealer, {d.bank});
+  if (facts.dealer) add(kDealer, {facts.dealer->bank});
   for (const CardDeck& c : facts.card_deck.to_vector())
     add(kCardDeck, {static_cast<int>(c.pile), c.card});
   for (const CardCue& c : facts.card_cue.to_vector()) add(kCardCue, {c.rank, c.count}, c.marks);
@@ -106,8 +106,9 @@ bool add_row(Facts& facts, const Row& r) {
       facts.winnings.add_end(Winnings{i(v[0]), static_cast<Money>(v[1])});
       return true;
     case kDealer:
-      if (!money(v[0])) return false;
-      facts.dealer.add_end(Dealer{static_cast<Money>(v[0])});
+      // A table has one dealer: a second row is refused.
+      if (!money(v[0]) || facts.dealer) return false;
+      facts.dealer = Dealer{static_cast<Money>(v[0])};
       return true;
     case kCardDeck:
       if (!within(v[0], 0, 2) || !within(v[1], 1, kRanks)) return false;

@@ -38,7 +38,7 @@ TEST(FactRows, EachKindKeepsTheNumberAndFieldsFilesHold) {
             (std::vector<BarredBet>{{2, 13, 5, Copper::normal, Size::half, 0}}));
   EXPECT_EQ(facts.ghost_bet.to_vector(), (std::vector<OutcomeMark>{{3, 4, Outcome::lost}}));
   EXPECT_EQ(facts.winnings.to_vector(), (std::vector<Winnings>{{4, -25}}));
-  EXPECT_EQ(facts.dealer.to_vector(), (std::vector<Dealer>{{900}}));
+  EXPECT_EQ(facts.dealer, Dealer{900});
   EXPECT_EQ(facts.card_deck.to_vector(),
             (std::vector<CardDeck>{{Pile::main, 12}, {Pile::right, 1}}));
   EXPECT_EQ(facts.card_cue.to_vector(), (std::vector<CardCue>{{9, 2, "|O"}}));
@@ -95,6 +95,7 @@ TEST(FactRows, ARowPastALimitIsRefused) {
 // A fact the table holds once is read from its first row; a second row of it is refused.
 TEST(FactRows, ASecondRowOfASingleFactIsRefused) {
   const FactRow cases[] = {
+      {.kind = 4, .v = {-40}, .marks = ""},
       {.kind = 9, .v = {2}, .marks = ""},
   };
   for (const FactRow& row : cases) {

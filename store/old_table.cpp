@@ -202,7 +202,7 @@ Store::Opened read_copy(sqlite3* db, int version, OldTable& table, std::string& 
     }
     if (std::string broken = check_state(table.facts); !broken.empty())
       return unusable("its table does not hold together: " + broken);
-    if (table.facts.dealer.size() != 1) return unusable("its table has no dealer");
+    if (!table.facts.dealer) return unusable("its table has no dealer");
     if (table.facts.card_deck.size() != 52) return unusable("its table has no deck");
     if (std::string broken = check_take_back(table.facts); !broken.empty())
       return unusable("its table does not hold together: " + broken);

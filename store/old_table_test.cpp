@@ -183,7 +183,7 @@ TEST_P(Conversion, ResumesEveryFactAndTheHistoryAndKeepsTheOldFileByteForByte) {
       EXPECT_EQ(p.best, std::max(best, p.now)) << p.player;
       EXPECT_EQ(p.worst, std::min(worst, p.now)) << p.player;
     }
-    EXPECT_EQ(h->bank_high, std::max(high, old.facts.dealer.first()->bank));
+    EXPECT_EQ(h->bank_high, std::max(high, old.facts.dealer->bank));
     EXPECT_EQ(h->bank_low, low);
 
     // Turn by turn: the deal in play's ten numbered 1 to 10, the two before them a deal of their

@@ -868,7 +868,7 @@ Store::Opened Store::load(Facts& facts, RandomState& random, bool& has_table, st
   // table a take-back would bring back.
   if (std::string broken = check_state(loaded); !broken.empty())
     return unusable("its table does not hold together: " + broken);
-  if (loaded.dealer.size() != 1) return unusable("its table has no dealer");
+  if (!loaded.dealer) return unusable("its table has no dealer");
   if (loaded.card_deck.size() != 52) return unusable("its table has no deck");
   if (std::string broken = check_take_back(loaded); !broken.empty())
     return unusable("its table does not hold together: " + broken);
@@ -1251,8 +1251,7 @@ std::optional<TableHistory> Store::history(std::string& why) {
     why = "cannot read it: " + s.why();
     return std::nullopt;
   }
-  const Dealer* dealer = facts.dealer.first();
-  h.bank_now = dealer != nullptr ? dealer->bank : 0;
+  h.bank_now = bank_of(facts);
   for (int p = 1; p <= kPlayers; ++p) {
     const bool played = facts.winnings.any([p](const Winnings& w) { return w.player == p; });
     if (!played) continue;

@@ -132,7 +132,7 @@ void expect_same(const Facts& a, const Facts& b) {
   EXPECT_EQ(a.barred_bet.to_vector(), b.barred_bet.to_vector());
   EXPECT_EQ(a.ghost_bet.to_vector(), b.ghost_bet.to_vector());
   EXPECT_EQ(a.winnings.to_vector(), b.winnings.to_vector());
-  EXPECT_EQ(a.dealer.to_vector(), b.dealer.to_vector());
+  EXPECT_EQ(a.dealer, b.dealer);
   EXPECT_EQ(a.card_deck.to_vector(), b.card_deck.to_vector());
   EXPECT_EQ(a.card_cue.to_vector(), b.card_cue.to_vector());
   EXPECT_EQ(a.top_cards.to_vector(), b.top_cards.to_vector());

@@ -62,12 +62,13 @@ void add_to_winnings(Facts& facts, int player, Money delta) {
 }
 
 bool add_to_bank(Facts& facts, Money delta) {
-  const Dealer* d = facts.dealer.first();
-  if (!d) return false;
-  Dealer old = *d;
-  facts.dealer.remove_first_equal(old);
-  facts.dealer.add_front(Dealer{limited_sum(facts, old.bank, delta)});
+  if (!facts.dealer) return false;
+  facts.dealer->bank = limited_sum(facts, facts.dealer->bank, delta);
   return true;
+}
+
+Money bank_of(const Facts& facts) {
+  return facts.dealer ? facts.dealer->bank : 0;
 }
 
 Money take_winnings_away(Facts& facts, int player) {
@@ -160,7 +161,6 @@ std::string check_invariants(const Facts& facts) {
   }
   if (facts.top_cards.size() > 1) return "more than one top_cards fact";
   if (facts.hock_card.size() > 1) return "more than one hock card";
-  if (facts.dealer.size() > 1) return "more than one dealer";
 
   std::vector<Bet> bets = facts.bet.to_vector();
   std::vector<Bet> barred = facts.barred_bet.to_vector();
@@ -220,7 +220,7 @@ std::string check_invariants(const Facts& facts) {
 std::int64_t money_on_table(const Facts& facts) {
   std::int64_t total = 0;
   for (const Winnings& w : facts.winnings.to_vector()) total += w.amount;
-  for (const Dealer& d : facts.dealer.to_vector()) total += d.bank;
+  total += bank_of(facts);
   for (const Bet& b : facts.bet.to_vector()) total += b.amount;
   for (const Bet& b : facts.barred_bet.to_vector()) total += b.amount;
   return total;
@@ -250,7 +250,7 @@ BetFacts copy_bet_facts(const Facts& facts) {
                   facts.barred_bet.to_vector(),
                   facts.ghost_bet.to_vector(),
                   facts.winnings.to_vector(),
-                  facts.dealer.to_vector(),
+                  facts.dealer,
                   facts.player_bet_unit.to_vector(),
                   facts.ledger};
 }
@@ -293,7 +293,7 @@ void restore_bet_facts(Facts& facts, const BetFacts& copy) {
   refill(facts.barred_bet, copy.barred_bet);
   refill(facts.ghost_bet, copy.ghost_bet);
   refill(facts.winnings, copy.winnings);
-  refill(facts.dealer, copy.dealer);
+  facts.dealer = copy.dealer;
   refill(facts.player_bet_unit, copy.player_bet_unit);
   facts.ledger = copy.ledger;
 }
@@ -304,7 +304,7 @@ std::string check_take_back(const Facts& facts) {
     const std::string which = "bet action " + std::to_string(i + 1) + " kept to take back";
     if (!valid_player(t.player)) return which + " has player " + std::to_string(t.player);
     if (!valid_value(t.move, t.value)) return which + " has the value " + std::to_string(t.value);
-    if (t.before.dealer.size() != 1) return which + " has no dealer";
+    if (!t.before.dealer) return which + " has no dealer";
     // Put back, the copy must give a table that could have been played to there.
     Facts put_back;
     restore_bet_facts(put_back, t.before);

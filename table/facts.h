@@ -291,7 +291,7 @@ struct BetFacts {
   std::vector<BarredBet> barred_bet;
   std::vector<OutcomeMark> ghost_bet;
   std::vector<Winnings> winnings;
-  std::vector<Dealer> dealer;
+  std::optional<Dealer> dealer;
   std::vector<PlayerBetUnit> player_bet_unit;
   MoneyLedger ledger;
   bool operator==(const BetFacts&) const = default;
@@ -316,7 +316,8 @@ struct Facts {
   FactList<BarredBet> barred_bet;
   FactList<OutcomeMark> ghost_bet;
   FactList<Winnings> winnings;
-  FactList<Dealer> dealer;
+  // The dealer's bank; none until the table is set up.
+  std::optional<Dealer> dealer;
   FactList<CardDeck> card_deck;
   FactList<CardCue> card_cue;
   FactList<TopCards> top_cards;
@@ -361,6 +362,8 @@ void add_to_winnings(Facts& facts, int player, Money delta);
 // Adds delta to the dealer's bank, stopping at the money limit; false when there is no dealer
 // fact.
 bool add_to_bank(Facts& facts, Money delta);
+// The dealer's bank, 0 when there is no dealer fact.
+Money bank_of(const Facts& facts);
 // Brings the player's winnings back to 0 and books them as taken away from the table; gives them.
 Money take_winnings_away(Facts& facts, int player);
 void set_current_player(Facts& facts, int player);

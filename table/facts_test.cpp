@@ -141,10 +141,10 @@ TEST(SharedOperations, WinningsAndUnitsDefaultAndReplace) {
 TEST(SharedOperations, BankNeedsADealer) {
   Facts facts;
   EXPECT_FALSE(add_to_bank(facts, 5));
-  facts.dealer.add_front(Dealer{0});
+  facts.dealer = Dealer{0};
   EXPECT_TRUE(add_to_bank(facts, -40000));  // beyond what 16 bits would hold
   EXPECT_TRUE(add_to_bank(facts, -40000));
-  EXPECT_EQ(facts.dealer.to_vector(), (std::vector<Dealer>{{-80000}}));
+  EXPECT_EQ(facts.dealer, Dealer{-80000});
 }
 
 TEST(RankTable, LooksUpByValue) {
@@ -197,7 +197,7 @@ TEST(Invariants, HoldForAFreshTableAndNameWhatBreaks) {
 
 TEST(Invariants, MoneyOnTableCountsWinningsBankAndStakes) {
   Facts facts;
-  facts.dealer.add_front(Dealer{-6});
+  facts.dealer = Dealer{-6};
   add_to_winnings(facts, 1, -4);
   facts.bet.add_front(Bet{1, 2, 4, Copper::normal, Size::full, 1});
   facts.barred_bet.add_front(Bet{2, 2, 6, Copper::normal, Size::full, 0});
@@ -226,11 +226,11 @@ TEST(Money, SumsStopAtTheLimitAndTheLedgerBooksWhatTheEdgeCutOff) {
     SCOPED_TRACE(c.what);
     Facts facts;
     facts.winnings.add_front(Winnings{3, c.start});
-    facts.dealer.add_front(Dealer{c.start});
+    facts.dealer = Dealer{c.start};
     add_to_winnings(facts, 3, c.delta);
     EXPECT_TRUE(add_to_bank(facts, c.delta));
     EXPECT_EQ(facts.winnings.to_vector(), (std::vector<Winnings>{{3, c.total}}));
-    EXPECT_EQ(facts.dealer.to_vector(), (std::vector<Dealer>{{c.total}}));
+    EXPECT_EQ(facts.dealer, Dealer{c.total});
     EXPECT_EQ(facts.ledger.past_limit, 2 * c.cut);
   }
   // A player without winnings starts from 0, and stops at the limit the same way.
@@ -257,7 +257,7 @@ TEST(Money, TakingWinningsAwayLeavesZeroWhateverTheyWere) {
 
 TEST(Money, TheBalanceCountsWhatLeftAndWhatTheLimitCutOff) {
   Facts facts;
-  facts.dealer.add_front(Dealer{0});
+  facts.dealer = Dealer{0};
   EXPECT_EQ(check_money(facts), "");
   add_to_bank(facts, kMoneyLimit);
   add_to_winnings(facts, 1, -kMoneyLimit);

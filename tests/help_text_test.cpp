@@ -213,10 +213,6 @@ std::string worded_result(const Facts& facts, const Bet& stake) {
   return s;
 }
 
-Money bank_of(const Facts& facts) {
-  return facts.dealer.first() ? facts.dealer.first()->bank : 0;
-}
-
 TEST(HelpText, TheWorkedTurnComesOutOfTheSettlement) {
   const WorkedTurn turn = parse_worked_turn(section(shipped("TAVORN.HLP"), "A TURN WORKED"));
   ASSERT_EQ(turn.stakes.size(), 3u) << "the worked turn lays out three stakes";
@@ -228,7 +224,7 @@ TEST(HelpText, TheWorkedTurnComesOutOfTheSettlement) {
   Money paid = 0, taken = 0;
   for (const StatedStake& s : turn.stakes) {
     Facts alone;
-    alone.dealer.add_front(Dealer{0});
+    alone.dealer = Dealer{0};
     alone.bet.add_front(s.bet);
     settle_turn(alone, turn.winner, turn.loser);
     const Money delta = bank_of(alone);
@@ -239,7 +235,7 @@ TEST(HelpText, TheWorkedTurnComesOutOfTheSettlement) {
 
   // The whole layout settled at once, as a Deal does.
   Facts facts;
-  facts.dealer.add_front(Dealer{0});
+  facts.dealer = Dealer{0};
   for (const StatedStake& s : turn.stakes) facts.bet.add_end(s.bet);
   settle_turn(facts, turn.winner, turn.loser);
   EXPECT_EQ(bank_of(facts), *turn.takes - *turn.pays);
@@ -265,7 +261,7 @@ TEST(HelpText, TheRoundingTableComesOutOfTheSettlement) {
     const Size size = m[2].matched ? Size::half : Size::full;
     const std::string turn = m[3];
     Facts facts;
-    facts.dealer.add_front(Dealer{0});
+    facts.dealer = Dealer{0};
     facts.bet.add_front(Bet{1, kRank, amount, Copper::normal, size, 0});
     if (turn == "wins") settle_turn(facts, kRank, kOther);
     if (turn == "loses") settle_turn(facts, kOther, kRank);
@@ -507,7 +503,7 @@ std::set<std::string> reachable_bet_symbols() {
   moves.push_back([](Facts& f) { set_player_bet_unit(f, 1, unit_of(f, 1) == 2 ? 5 : 2); });
 
   Facts start;
-  start.dealer.add_front(Dealer{0});
+  start.dealer = Dealer{0};
   start.card_deck.add_front(CardDeck{Pile::main, kThird});  // a deck that is not used up
   std::set<std::string> seen{layout_of(start)};
   std::vector<Facts> frontier{start};
@@ -710,7 +706,7 @@ TEST(HelpText, TheRefusalsTellWhatABarredStakeOnADepletedRankTakes) {
       << flat;
 
   Facts facts;
-  facts.dealer.add_front(Dealer{0});
+  facts.dealer = Dealer{0};
   for (int rank = 1; rank <= 13; ++rank) {
     for (int i = 0; i < 4; ++i) facts.card_deck.add_end(CardDeck{Pile::main, rank});
     facts.card_cue.add_end(CardCue{rank, rank == 7 ? 4 : 0, rank == 7 ? "XX" : ""});
@@ -758,7 +754,7 @@ TEST(HelpText, TheRefusalsTellEveryWayAWinningMarkGoes) {
         Case{"Normal, refused", BetAction::normal, true}}) {
     SCOPED_TRACE(c.name);
     Facts facts;
-    facts.dealer.add_front(Dealer{0});
+    facts.dealer = Dealer{0};
     if (!c.deck_out)
       for (int rank = 1; rank <= 13; ++rank) facts.card_deck.add_end(CardDeck{Pile::main, rank});
     for (int rank = 1; rank <= 13; ++rank) facts.card_cue.add_end(CardCue{rank, 0, ""});

@@ -265,8 +265,8 @@ TEST(KeptTable, EndingSignalsKeepTheTable) {
     ASSERT_TRUE(again.started());
     EXPECT_TRUE(again.wait_for_text("The table was resumed")) << again.output();
     again.settle(100ms);
-    EXPECT_EQ(quit(again), "Dealer: $" + std::to_string(kept.facts.dealer.first()->bank) +
-                               "\r\nTurns dealt: 0\r\n");
+    EXPECT_EQ(quit(again),
+              "Dealer: $" + std::to_string(kept.facts.dealer->bank) + "\r\nTurns dealt: 0\r\n");
   }
 }
 
@@ -398,7 +398,7 @@ TEST(KeptTable, TheTallyAfterAQuitAndTheStatsSummary) {
     const std::string tally = "Player 1: $" + std::to_string(won) + " winnings, $" +
                               std::to_string(staked) + " on the layout, $" +
                               std::to_string(won + staked) + " in all\r\nDealer: $" +
-                              std::to_string(kept.facts.dealer.first()->bank) +
+                              std::to_string(kept.facts.dealer->bank) +
                               "\r\nTurns dealt: " + (session == 0 ? "1" : "0") + "\r\n";
     EXPECT_EQ(after, tally);
   }
@@ -407,7 +407,7 @@ TEST(KeptTable, TheTallyAfterAQuitAndTheStatsSummary) {
   EXPECT_EQ(status, 0);
   const Money now = winnings_of(kept.facts, 1);
   const Money staked = stakes_of(kept.facts, 1);
-  const Money bank = kept.facts.dealer.first()->bank;
+  const Money bank = kept.facts.dealer->bank;
   // One turn dealt: the best and the worst are what the player has now.
   EXPECT_EQ(out, "Sessions: 2\nTurns dealt: 1\nPlayer 1: $" + std::to_string(now) + " winnings, $" +
                      std::to_string(staked) + " on the layout, $" + std::to_string(now + staked) +
@@ -505,7 +505,7 @@ Started start_on(const Image& image) {
 struct Game {
   std::vector<Bet> bets;
   std::vector<Winnings> winnings;
-  std::vector<Dealer> dealer;
+  std::optional<Dealer> dealer;
   std::vector<CardDeck> deck;
   std::vector<CardCue> cues;
   std::vector<TopCards> top;
@@ -516,7 +516,7 @@ struct Game {
 Game game_of(const Started& s) {
   return {s.facts.bet.to_vector(),
           s.facts.winnings.to_vector(),
-          s.facts.dealer.to_vector(),
+          s.facts.dealer,
           s.facts.card_deck.to_vector(),
           s.facts.card_cue.to_vector(),
           s.facts.top_cards.to_vector(),

@@ -79,7 +79,7 @@ TEST_F(DealTest, NormalTurnSettlesTheStakesAgainstItsCards) {
   // Player 1 has a stake on the Jack, which wins this turn, and one on the Ten, which loses.
   t.facts.bet.add_front(Bet{1, 11, 5, Copper::normal, Size::full, 0});
   t.facts.bet.add_front(Bet{1, 10, 5, Copper::normal, Size::full, 0});
-  t.facts.dealer.add_front(Dealer{0});
+  t.facts.dealer = Dealer{0};
   deal_turn(t.table);
   std::vector<OutcomeMark> outcome_marks = t.facts.ghost_bet.to_vector();
   EXPECT_NE(std::find(outcome_marks.begin(), outcome_marks.end(), OutcomeMark{1, 11, Outcome::won}),
@@ -215,7 +215,7 @@ TEST_F(DealTest, EveryTurnDealtIsToldToTheKeeperOnce) {
 TEST_F(DealTest, UsedUpDeckSettlesNothing) {
   build_known_deck();
   for (int turn = 1; turn <= 25; ++turn) deal_turn(t.table);
-  t.facts.dealer.add_front(Dealer{0});
+  t.facts.dealer = Dealer{0};
   for (const CardRank& r : each_rank())
     t.facts.bet.add_front(Bet{2, r.value, 10, Copper::normal, Size::full, 1});
   t.facts.ghost_bet.add_front(OutcomeMark{2, 5, Outcome::won});

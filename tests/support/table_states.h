@@ -10,7 +10,7 @@ namespace tavorn {
 // turned up, the first main menu remembered.
 inline Facts fresh_table() {
   Facts f;
-  f.dealer.add_front(Dealer{0});
+  f.dealer = Dealer{0};
   for (int i = 0; i < 52; ++i)
     f.card_deck.add_end(CardDeck{i < 2 ? Pile::right : Pile::main, 13 - (i * 7) % 13});
   for (int r = 1; r <= 13; ++r) f.card_cue.add_end(CardCue{r, 0, ""});
