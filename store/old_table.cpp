@@ -15,6 +15,7 @@
 
 #include "store/fact_rows.h"
 #include "store/file_check.h"
+#include "store/sqlite_statement.h"
 
 namespace tavorn {
 
@@ -88,62 +89,29 @@ class Scratch {
   std::string dir_;
 };
 
-class Query {
- public:
-  Query(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-  ~Query() { sqlite3_finalize(stmt_); }
-  Query(const Query&) = delete;
-  Query& operator=(const Query&) = delete;
-  int step() {
-    if (rc_ != SQLITE_OK) return rc_;
-    const int rc = sqlite3_step(stmt_);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) rc_ = rc;
-    return rc;
-  }
-  int rc() const { return rc_; }
-  bool whole(int columns) const {
-    for (int c = 0; c < columns; ++c)
-      if (sqlite3_column_type(stmt_, c) != SQLITE_INTEGER) return false;
-    return true;
-  }
-  std::int64_t at(int column) const { return sqlite3_column_int64(stmt_, column); }
-  sqlite3_stmt* get() const { return stmt_; }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-  int rc_ = SQLITE_OK;
-};
-
 bool within(std::int64_t v, std::int64_t low, std::int64_t high) {
   return v >= low && v <= high;
 }
 
-// Whether an SQLite result says the file is no usable database, rather than out of reach.
-bool damaged(int rc) {
-  const int primary = rc & 0xff;
-  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT ||
-         primary == SQLITE_SCHEMA || primary == SQLITE_MISMATCH || primary == SQLITE_ERROR;
-}
-
 // The checks the older tavorn made as it resumed the table, then its history, read.
-Store::Opened read_copy(sqlite3* db, int version, OldTable& table, std::string& why) {
+Opened read_copy(sqlite3* db, int version, OldTable& table, std::string& why) {
   auto unusable = [&](std::string what) {
     why = std::move(what);
-    return Store::Opened::unusable;
+    return Opened::unusable;
   };
   auto fail = [&](int rc) {
     why = std::string("cannot read it: ") + sqlite3_errmsg(db);
-    return damaged(rc) ? Store::Opened::unusable : Store::Opened::failed;
+    return damaged(rc) ? Opened::unusable : Opened::failed;
   };
   {
-    Query check(db, "PRAGMA quick_check");
+    Statement check(db, "PRAGMA quick_check");
     if (check.step() != SQLITE_ROW) return fail(check.rc());
     const unsigned char* verdict = sqlite3_column_text(check.get(), 0);
     if (verdict == nullptr || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0)
       return unusable(std::string("it is damaged: ") +
                       (verdict ? reinterpret_cast<const char*>(verdict) : "unknown"));
   }
-  Query kept(db, "SELECT table_no, seed, draws, taken_away, past_limit FROM kept WHERE id = 1");
+  Statement kept(db, "SELECT table_no, seed, draws, taken_away, past_limit FROM kept WHERE id = 1");
   int rc = kept.step();
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc);
   table.has_table = rc == SQLITE_ROW;
@@ -155,7 +123,7 @@ Store::Opened read_copy(sqlite3* db, int version, OldTable& table, std::string& 
     table.facts.ledger.taken_away = kept.at(3);
     table.facts.ledger.past_limit = kept.at(4);
     if (table.random.draws >= kReseedDraws) return unusable("its random source is out of range");
-    Query facts(db, "SELECT kind, a, b, c, d, e, f, marks FROM fact ORDER BY kind, pos");
+    Statement facts(db, "SELECT kind, a, b, c, d, e, f, marks FROM fact ORDER BY kind, pos");
     std::size_t count = 0;
     while ((rc = facts.step()) == SQLITE_ROW) {
       sqlite3_stmt* s = facts.get();
@@ -174,9 +142,9 @@ Store::Opened read_copy(sqlite3* db, int version, OldTable& table, std::string& 
     }
     if (rc != SQLITE_DONE) return fail(rc);
     if (version >= 2) {
-      Query levels(db,
-                   "SELECT level, pos, kind, a, b, c, d, e, f FROM take_back "
-                   "ORDER BY level, pos");
+      Statement levels(db,
+                       "SELECT level, pos, kind, a, b, c, d, e, f FROM take_back "
+                       "ORDER BY level, pos");
       std::vector<std::vector<FactRow>> take_back;
       while ((rc = levels.step()) == SQLITE_ROW) {
         if (!levels.whole(9)) return unusable("a bet action kept is not whole");
@@ -210,7 +178,7 @@ Store::Opened read_copy(sqlite3* db, int version, OldTable& table, std::string& 
 
   // The history. The older tavorn never checked it as it resumed; what it wrote is always in
   // range, and a value out of range is no history of a tavorn's.
-  Query sessions(db, "SELECT id, table_no, started FROM session ORDER BY id");
+  Statement sessions(db, "SELECT id, table_no, started FROM session ORDER BY id");
   while ((rc = sessions.step()) == SQLITE_ROW) {
     if (!sessions.whole(2)) return unusable("a session of its history is not whole");
     const unsigned char* started = sqlite3_column_text(sessions.get(), 2);
@@ -219,7 +187,7 @@ Store::Opened read_copy(sqlite3* db, int version, OldTable& table, std::string& 
   }
   if (rc != SQLITE_DONE) return fail(rc);
   std::map<std::int64_t, std::size_t> by_id;
-  Query turns(db, "SELECT id, session, table_no, winner, loser, bank FROM turn ORDER BY id");
+  Statement turns(db, "SELECT id, session, table_no, winner, loser, bank FROM turn ORDER BY id");
   while ((rc = turns.step()) == SQLITE_ROW) {
     if (!turns.whole(6) || !within(turns.at(3), 1, kRanks) || !within(turns.at(4), 1, kRanks) ||
         !within(turns.at(5), -kMoneyLimit, kMoneyLimit))
@@ -235,7 +203,7 @@ Store::Opened read_copy(sqlite3* db, int version, OldTable& table, std::string& 
     table.turns.push_back(std::move(t));
   }
   if (rc != SQLITE_DONE) return fail(rc);
-  Query stakes(db, "SELECT turn, player, rank, outcome FROM turn_stake ORDER BY rowid");
+  Statement stakes(db, "SELECT turn, player, rank, outcome FROM turn_stake ORDER BY rowid");
   while ((rc = stakes.step()) == SQLITE_ROW) {
     const auto it = by_id.find(stakes.at(0));
     if (!stakes.whole(4) || it == by_id.end() || !within(stakes.at(1), 1, kPlayers) ||
@@ -246,7 +214,7 @@ Store::Opened read_copy(sqlite3* db, int version, OldTable& table, std::string& 
                     static_cast<Outcome>(stakes.at(3))});
   }
   if (rc != SQLITE_DONE) return fail(rc);
-  Query winnings(db, "SELECT turn, player, amount FROM turn_winnings ORDER BY rowid");
+  Statement winnings(db, "SELECT turn, player, amount FROM turn_winnings ORDER BY rowid");
   while ((rc = winnings.step()) == SQLITE_ROW) {
     const auto it = by_id.find(winnings.at(0));
     if (!winnings.whole(3) || it == by_id.end() || !within(winnings.at(1), 1, kPlayers) ||
@@ -258,7 +226,7 @@ Store::Opened read_copy(sqlite3* db, int version, OldTable& table, std::string& 
   if (rc != SQLITE_DONE) return fail(rc);
   const std::size_t in_deal = table.has_table ? pile_size(table.facts, Pile::left) : 0;
   number_old_turns(table.turns, table.has_table ? table.table_no : 0, in_deal);
-  return Store::Opened::ok;
+  return Opened::ok;
 }
 
 }  // namespace
@@ -363,21 +331,19 @@ int old_schema_version(const std::string& path) {
   return older ? static_cast<int>(h.user_version) : 0;
 }
 
-Store::Opened read_old_table(const std::string& path, int version, OldTable& table,
-                             std::string& why) {
+Opened read_old_table(const std::string& path, int version, OldTable& table, std::string& why) {
   table = OldTable{};
   table.version = version;
   Scratch scratch;
-  if (!scratch.make(why)) return Store::Opened::failed;
+  if (!scratch.make(why)) return Opened::failed;
   bool there = false;
-  if (!copy_file(path, scratch.database(), there, why)) return Store::Opened::failed;
+  if (!copy_file(path, scratch.database(), there, why)) return Opened::failed;
   if (!there) {
     why = path + ": it is gone";
-    return Store::Opened::failed;
+    return Opened::failed;
   }
   // Its log holds what was saved last where the older tavorn ended without closing it.
-  if (!copy_file(path + "-wal", scratch.database() + "-wal", there, why))
-    return Store::Opened::failed;
+  if (!copy_file(path + "-wal", scratch.database() + "-wal", there, why)) return Opened::failed;
   // With no log, the copy is read as a file nothing changes: SQLite then makes nothing beside it.
   // With one, it is opened as the older tavorn would have, so that SQLite reads the log in.
   std::string name = scratch.database();
@@ -399,10 +365,10 @@ Store::Opened read_old_table(const std::string& path, int version, OldTable& tab
   }
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
-  Store::Opened how = Store::Opened::failed;
+  Opened how = Opened::failed;
   if (rc != SQLITE_OK) {
     why = std::string("cannot open it: ") + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
-    how = damaged(rc) ? Store::Opened::unusable : Store::Opened::failed;
+    how = damaged(rc) ? Opened::unusable : Opened::failed;
   } else {
     sqlite3_extended_result_codes(db, 1);
     how = read_copy(db, version, table, why);

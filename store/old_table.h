@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/store.h"
+#include "store/kept_parts.h"
 #include "table/facts.h"
 #include "table/random_source.h"
 
@@ -43,8 +43,7 @@ int old_schema_version(const std::string& path);
 // Reads the table kept at `path` in schema `version` (1 or 2). ok with `table` filled; unusable,
 // with `why`, when it fails the checks the older tavorn made when it resumed it (or its history
 // holds what no tavorn wrote); failed when it cannot be read here.
-Store::Opened read_old_table(const std::string& path, int version, OldTable& table,
-                             std::string& why);
+Opened read_old_table(const std::string& path, int version, OldTable& table, std::string& why);
 
 // The older history kept no turn's place in its deal: it is told from the turns themselves. The
 // turns of the deal in play are the last `in_deal` of the kept table's; before them, and in the

@@ -16,6 +16,7 @@
 #include "store/fact_rows.h"
 #include "store/file_check.h"
 #include "store/old_table.h"
+#include "store/sqlite_statement.h"
 
 namespace tavorn {
 
@@ -78,77 +79,6 @@ constexpr SchemaPart kSchema[] = {
 std::string message_of(sqlite3* db, const char* doing) {
   return std::string(doing) + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
 }
-
-// Whether an SQLite result says the file is no usable database, rather than out of reach.
-bool damaged(int rc) {
-  const int primary = rc & 0xff;
-  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT ||
-         primary == SQLITE_SCHEMA || primary == SQLITE_MISMATCH || primary == SQLITE_ERROR;
-}
-
-// A statement that finalizes itself, and keeps the reason of its own first failure: the
-// connection's message is read at the failure, before a later statement replaces it.
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
-    rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
-    if (rc_ != SQLITE_OK) note();
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  bool ok() const { return rc_ == SQLITE_OK && stmt_ != nullptr; }
-  int rc() const { return rc_; }
-  sqlite3_stmt* get() const { return stmt_; }
-  const std::string& why() const { return why_; }
-
-  // Binds the values in order from parameter 1; false at the first that fails.
-  Statement& bind(std::int64_t v) { return check(sqlite3_bind_int64(stmt_, ++bound_, v)); }
-  Statement& bind_text(const std::string& v) {
-    return check(sqlite3_bind_text(stmt_, ++bound_, v.c_str(), static_cast<int>(v.size()),
-                                   SQLITE_TRANSIENT));
-  }
-  Statement& bind_blob(const std::string& v) {
-    return check(
-        sqlite3_bind_blob(stmt_, ++bound_, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
-  }
-  // Steps; SQLITE_ROW, SQLITE_DONE, or the failure (kept, with its reason).
-  int step() {
-    if (!ok()) return rc_;
-    const int rc = sqlite3_step(stmt_);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-      rc_ = rc;
-      note();
-    }
-    return rc;
-  }
-  // Runs a statement that gives no rows: true when it went through.
-  bool run() { return step() == SQLITE_DONE; }
-  // Ready to run again with new values.
-  void again() {
-    if (!ok()) return;
-    sqlite3_reset(stmt_);
-    bound_ = 0;
-  }
-
- private:
-  Statement& check(int rc) {
-    if (ok() && rc != SQLITE_OK) {
-      rc_ = rc;
-      note();
-    }
-    return *this;
-  }
-  void note() {
-    why_ = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
-    if (why_.empty() || why_ == "not an error") why_ = sqlite3_errstr(rc_);
-  }
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
-  int rc_ = SQLITE_OK;
-  int bound_ = 0;
-  std::string why_;
-};
 
 // Runs statements that give no rows; SQLite's result, with `why` set on a failure.
 int exec(sqlite3* db, const char* sql, std::string* why = nullptr) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "store/kept_parts.h"
 #include "table/facts.h"
 #include "table/random_source.h"
 
@@ -32,16 +33,6 @@ struct OldTable;
 inline constexpr int kSchemaVersion = 3;
 // What marks a database as a kept table of tavorn's, kept in PRAGMA application_id: "Faro".
 inline constexpr std::uint32_t kApplicationId = 0x4661726f;
-
-// One turn dealt, for the history.
-struct TurnRecord {
-  int number = 0;  // its place in its deal, from 1
-  int winner = 0;
-  int loser = 0;
-  std::vector<OutcomeMark> outcomes;  // each stake's outcome
-  std::vector<Winnings> winnings;     // each player's winnings after the turn
-  Money bank = 0;                     // the dealer's bank after the turn
-};
 
 // One turn of the kept table's history, as the history gives it back.
 struct TurnEntry {
@@ -71,11 +62,7 @@ struct TableHistory {
 class Store {
  public:
   // How opening went.
-  enum class Opened {
-    ok,        // open and ready: a table may or may not be kept in it
-    unusable,  // the files are no table of ours, or not whole: set them aside, never write them
-    failed,    // they could not be opened or written here (permissions, I/O): leave them alone
-  };
+  using Opened = tavorn::Opened;
 
   ~Store();
   Store(const Store&) = delete;
