@@ -30,7 +30,7 @@ struct TableFacts {
   std::vector<CardDeck> card_deck;
   std::vector<CardCue> card_cue;
   std::vector<TopCards> top_cards;
-  std::vector<HockCard> hock_card;
+  std::optional<HockCard> hock_card;
   std::vector<PlayerBetUnit> player_bet_unit;
   MoneyLedger ledger;
   bool operator==(const TableFacts&) const = default;
@@ -45,7 +45,7 @@ TableFacts table_facts(const Facts& f) {
           f.card_deck.to_vector(),
           f.card_cue.to_vector(),
           f.top_cards.to_vector(),
-          f.hock_card.to_vector(),
+          f.hock_card,
           f.player_bet_unit.to_vector(),
           f.ledger};
 }

@@ -41,13 +41,13 @@ bool fresh_deal(Table& table) {
   Facts& facts = table.facts;
   facts.take_back.clear();
   facts.top_cards.clear();
-  facts.hock_card.clear();
+  facts.hock_card.reset();
   facts.card_cue.clear();
   for (const CardRank& r : each_rank()) facts.card_cue.add_end(CardCue{r.value, 0, ""});
   shuffle(table);
   std::optional<int> hock = draw_card(facts, Pile::right);
   if (!hock) return false;
-  facts.hock_card.add_end(HockCard{*hock});
+  facts.hock_card = HockCard{*hock};
   std::optional<int> soda = draw_card(facts, Pile::right);
   if (!soda) return false;
   set_cue(table, 0, *soda);

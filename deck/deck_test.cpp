@@ -32,7 +32,7 @@ TEST_F(DeckTest, NewDeckStartsADealFromItsFixedOrder) {
   EXPECT_EQ(pile_letters(t.facts, Pile::main), kNewDeck.substr(2));
   EXPECT_EQ(pile_letters(t.facts, Pile::right), "QK");  // the soda, then the hock card
   EXPECT_EQ(pile_letters(t.facts, Pile::left), "");
-  EXPECT_EQ(t.facts.hock_card.to_vector(), std::vector<HockCard>{{13}});
+  EXPECT_EQ(t.facts.hock_card, HockCard{13});
   EXPECT_TRUE(t.facts.top_cards.empty());
   // The hock card is not marked; the soda's line is the one changed, so it stands last.
   std::vector<CardCue> cues = t.facts.card_cue.to_vector();
@@ -50,14 +50,14 @@ TEST_F(DeckTest, FreshDealResetsTheCueSheetAndDrawsHockThenSoda) {
   add_pile(t.facts, Pile::main, kNewDeck);
   t.facts.card_cue.add_end(CardCue{3, 4, "|OX"});
   t.facts.top_cards.add_end(TopCards{3, 3});
-  t.facts.hock_card.add_end(HockCard{9});
+  t.facts.hock_card = HockCard{9};
   t.random.set_fallback(0.0);  // every coin 0: each riffle swaps the halves
   t.terminal.key(13);
 
   EXPECT_TRUE(fresh_deal(t.table));
 
   // Five swaps leave the bottom half on top: A 2 3 ... K A 2 ...
-  EXPECT_EQ(t.facts.hock_card.to_vector(), std::vector<HockCard>{{1}});
+  EXPECT_EQ(t.facts.hock_card, HockCard{1});
   EXPECT_EQ(pile_letters(t.facts, Pile::right), "2A");
   EXPECT_EQ(pile_letters(t.facts, Pile::main), kNewDeck.substr(28) + kNewDeck.substr(0, 26));
   EXPECT_TRUE(t.facts.top_cards.empty());

@@ -21,7 +21,7 @@ NextTurnOdds next_turn_odds(const Facts& facts) {
                          count(c.card);
                          ++in_main;
                        });
-  if (const HockCard* hock = facts.hock_card.first()) count(hock->rank);
+  if (facts.hock_card) count(facts.hock_card->rank);
   // Two cards a turn: with 2k cards in main the next turn is the (26 - k)th.
   odds.turn = in_main >= 2 ? kTurnsPerDeal + 1 - in_main / 2 : 0;
   const std::int64_t u = odds.unseen;

@@ -25,7 +25,7 @@ Facts deck_of(const std::string& main, char hock) {
   add_pile(facts, Pile::main, main);
   add_pile(facts, Pile::right, std::string(1, hock));
   for (const CardRank& r : each_rank())
-    if (r.letter == hock) facts.hock_card.add_end(HockCard{r.value});
+    if (r.letter == hock) facts.hock_card = HockCard{r.value};
   return facts;
 }
 
@@ -75,7 +75,7 @@ TEST(NextTurnOdds, EveryRankAgreesWithACountOverEveryOrderOfTheUnseenCards) {
     std::vector<int> unseen;
     for (const CardDeck& d : facts.card_deck.to_vector())
       if (d.pile == Pile::main) unseen.push_back(d.card);
-    unseen.push_back(facts.hock_card.first()->rank);
+    unseen.push_back(facts.hock_card->rank);
     const Counted counted = count_every_order(unseen);
     EXPECT_EQ(odds.turn, c.turn);
     EXPECT_EQ(odds.unseen, static_cast<int>(unseen.size()));

@@ -1,6 +1,7 @@
 #include "display/cue_window.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "display/glyphs.h"
@@ -48,11 +49,11 @@ void write_corner_lines(Table& table) {
   const Facts& facts = table.facts;
   const TopCards* top = facts.top_cards.first();
   const bool main_has_card = pile_has_card(facts, Pile::main);
-  const HockCard* hock = facts.hock_card.first();
+  const std::optional<HockCard>& hock = facts.hock_card;
   const CardDeck* soda =
       facts.card_deck.first([](const CardDeck& c) { return c.pile == Pile::right; });
 
-  if (top == nullptr && !main_has_card && hock != nullptr &&
+  if (top == nullptr && !main_has_card && hock &&
       write_corner(console, kLastRow, "Hock: ", hock->rank))
     return;
   if (top == nullptr && soda != nullptr && write_corner(console, kLastRow, "Soda: ", soda->card))

@@ -23,7 +23,7 @@ class CueWindowTest : public ::testing::Test {
     fresh_cues(t.facts);
     add_pile(t.facts, Pile::right, "QK");
     add_pile(t.facts, Pile::main, "JT98765432A");
-    t.facts.hock_card.add_end(HockCard{13});
+    t.facts.hock_card = HockCard{13};
     set_line(12, 1, "\x07");
   }
 
@@ -100,7 +100,7 @@ TEST_F(CueWindowTest, HockOnceMainIsUsedUpEvenWithCardsOnTheRight) {
   t.facts.card_cue.add_end(CardCue{13, 4, "O|O\xC4"});
   add_pile(t.facts, Pile::right, "QK");
   add_pile(t.facts, Pile::left, "J");
-  t.facts.hock_card.add_end(HockCard{13});
+  t.facts.hock_card = HockCard{13};
 
   show_table_layout(t.table);
 
@@ -112,7 +112,7 @@ TEST_F(CueWindowTest, HockOnceMainIsUsedUpEvenWithCardsOnTheRight) {
 TEST_F(CueWindowTest, CornerStaysBlankWhenNothingApplies) {
   fresh_cues(t.facts);
   add_pile(t.facts, Pile::main, "A2");
-  t.facts.hock_card.add_end(HockCard{4});
+  t.facts.hock_card = HockCard{4};
   show_table_layout(t.table);
   EXPECT_EQ(cue_row(t, 3).substr(12), std::string(16, ' '));
   EXPECT_EQ(cue_row(t, 4).substr(12), std::string(16, ' '));

@@ -55,7 +55,7 @@ std::vector<Row> rows_of(const Facts& facts) {
     add(kCardDeck, {static_cast<int>(c.pile), c.card});
   for (const CardCue& c : facts.card_cue.to_vector()) add(kCardCue, {c.rank, c.count}, c.marks);
   for (const TopCards& t : facts.top_cards.to_vector()) add(kTopCards, {t.winner, t.loser});
-  for (const HockCard& h : facts.hock_card.to_vector()) add(kHockCard, {h.rank});
+  if (facts.hock_card) add(kHockCard, {facts.hock_card->rank});
   if (facts.current_player) add(kCurrentPlayer, {facts.current_player->player});
   for (const PlayerBetUnit& u : facts.player_bet_unit.to_vector())
     add(kPlayerBetUnit, {u.player, u.unit});
@@ -125,8 +125,9 @@ bool add_row(Facts& facts, const Row& r) {
       facts.top_cards.add_end(TopCards{i(v[0]), i(v[1])});
       return true;
     case kHockCard:
-      if (!within(v[0], 1, kRanks)) return false;
-      facts.hock_card.add_end(HockCard{i(v[0])});
+      // A deck has one hock card: a second row is refused.
+      if (!within(v[0], 1, kRanks) || facts.hock_card) return false;
+      facts.hock_card = HockCard{i(v[0])};
       return true;
     case kCurrentPlayer:
       // A table has one current player: a second row is refused.

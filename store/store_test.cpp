@@ -75,8 +75,8 @@ const std::vector<StateCase> kStates = {
      {7, 1u << 20}},
     {"just_reshuffled",
      [](Facts& f) {
-       f.hock_card.clear();
-       f.hock_card.add_end(HockCard{1});
+       f.hock_card.reset();
+       f.hock_card = HockCard{1};
        add_to_winnings(f, 1, -40);
        take_winnings_away(f, 1);
        add_to_bank(f, 40);
@@ -136,7 +136,7 @@ void expect_same(const Facts& a, const Facts& b) {
   EXPECT_EQ(a.card_deck.to_vector(), b.card_deck.to_vector());
   EXPECT_EQ(a.card_cue.to_vector(), b.card_cue.to_vector());
   EXPECT_EQ(a.top_cards.to_vector(), b.top_cards.to_vector());
-  EXPECT_EQ(a.hock_card.to_vector(), b.hock_card.to_vector());
+  EXPECT_EQ(a.hock_card, b.hock_card);
   EXPECT_EQ(a.current_player, b.current_player);
   EXPECT_EQ(a.player_bet_unit.to_vector(), b.player_bet_unit.to_vector());
   EXPECT_EQ(a.menu_choice.to_vector(), b.menu_choice.to_vector());

@@ -160,7 +160,6 @@ std::string check_invariants(const Facts& facts) {
     if (u > 1) return "player " + std::to_string(p) + " has " + std::to_string(u) + " unit facts";
   }
   if (facts.top_cards.size() > 1) return "more than one top_cards fact";
-  if (facts.hock_card.size() > 1) return "more than one hock card";
 
   std::vector<Bet> bets = facts.bet.to_vector();
   std::vector<Bet> barred = facts.barred_bet.to_vector();
@@ -212,8 +211,8 @@ std::string check_invariants(const Facts& facts) {
   }
   for (const TopCards& t : facts.top_cards.to_vector())
     if (!valid_rank(t.winner) || !valid_rank(t.loser)) return "top cards off the table";
-  for (const HockCard& h : facts.hock_card.to_vector())
-    if (!valid_rank(h.rank)) return "hock card of rank " + std::to_string(h.rank);
+  if (facts.hock_card && !valid_rank(facts.hock_card->rank))
+    return "hock card of rank " + std::to_string(facts.hock_card->rank);
   return "";
 }
 

@@ -321,7 +321,8 @@ struct Facts {
   FactList<CardDeck> card_deck;
   FactList<CardCue> card_cue;
   FactList<TopCards> top_cards;
-  FactList<HockCard> hock_card;
+  // The first card of a shuffled deck, shown once the deck is used up; none before a shuffle.
+  std::optional<HockCard> hock_card;
   // The player the bet menus act for; none until a player is picked.
   std::optional<CurrentPlayer> current_player;
   FactList<PlayerBetUnit> player_bet_unit;

@@ -539,7 +539,7 @@ CueSheetGlyphs cue_sheet_glyphs() {
   for (const CardRank& r : each_rank()) f.card_cue.add_end(CardCue{r.value, 0, ""});
   f.card_deck.add_end(CardDeck{Pile::main, 9});
   f.card_deck.add_end(CardDeck{Pile::right, 3});
-  f.hock_card.add_end(HockCard{4});
+  f.hock_card = HockCard{4};
   auto look = [&] {
     show_table_layout(t.table);
     for (const CardCue& c : f.card_cue.to_vector())
@@ -629,8 +629,8 @@ TEST(HelpText, TheHockIsTheFirstCardOfTheShuffledDeckAsBothTextsSay) {
   for (const CardDeck& c : cards)
     if (c.pile == Pile::right) right.push_back(c.card);
   ASSERT_EQ(right.size(), 2u);  // the soda drawn last, so first; the hock beneath it
-  ASSERT_NE(t.facts.hock_card.first(), nullptr);
-  EXPECT_EQ(t.facts.hock_card.first()->rank, right[1]);
+  ASSERT_TRUE(t.facts.hock_card.has_value());
+  EXPECT_EQ(t.facts.hock_card->rank, right[1]);
 }
 
 // The menu memory as MENU MEMORY tells it: the first main menu's item, and one memory of the Bet

@@ -1,5 +1,6 @@
 #include "turn/deal.h"
 
+#include <optional>
 #include <string>
 
 #include "betting/settle.h"
@@ -17,8 +18,8 @@ namespace {
 bool end_of_deal(Table& table) {
   Facts& facts = table.facts;
   if (pile_has_card(facts, Pile::main)) return false;
-  const HockCard* hock = facts.hock_card.first();
-  if (hock == nullptr) return false;
+  const std::optional<HockCard> hock = facts.hock_card;
+  if (!hock) return false;
   set_cue(table, hock->rank, 0);
   show_table_layout(table);
   // The gathering starts with the right pile: the losing cards, the soda and the hock card.

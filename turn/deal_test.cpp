@@ -97,7 +97,7 @@ TEST_F(DealTest, SplitTurnMarksOneSplit) {
   add_pile(t.facts, Pile::right, "QK");
   testing::fresh_cues(t.facts);
   set_cue(t.facts, 0, 12);
-  t.facts.hock_card.add_end(HockCard{13});
+  t.facts.hock_card = HockCard{13};
 
   deal_turn(t.table);
 
@@ -129,7 +129,7 @@ TEST_P(DealFailTest, CardsFallOnTheFloorWithABell) {
   open_table_windows(t.console);
   testing::fresh_cues(t.facts);
   add_pile(t.facts, Pile::main, c.main);
-  if (c.hock) t.facts.hock_card.add_end(HockCard{4});
+  if (c.hock) t.facts.hock_card = HockCard{4};
   std::vector<CardCue> cues_before = t.facts.card_cue.to_vector();
   TurnRecorder keeper;
   t.table.keeper = &keeper;
@@ -181,7 +181,7 @@ TEST_F(DealTest, WholeDeckThenTheHockAndAReshuffle) {
   EXPECT_EQ(frame_cue_row(waiting, 2), " 3\x06 |O|O 8\x06 O|O| K\x06 O|O\xC4    ");
   EXPECT_EQ(frame_cue_row(waiting, 4).substr(17), "Hock: K    ");
   // Afterwards: a fresh deal from the gathered cards and the new soda on show.
-  EXPECT_EQ(letter_of(t.facts.hock_card.first()->rank), gathered[0]);
+  EXPECT_EQ(letter_of(t.facts.hock_card->rank), gathered[0]);
   EXPECT_EQ(pile_letters(t.facts, Pile::right), gathered.substr(1, 1) + gathered.substr(0, 1));
   EXPECT_EQ(pile_letters(t.facts, Pile::main), gathered.substr(2));
   EXPECT_EQ(cue_row(t, 4).substr(17), std::string("Soda: ") + gathered[1] + "    ");
@@ -266,7 +266,7 @@ TEST(Deal, WholeRandomDecksEndWithFourCardsOfEveryRank) {
     }
     // What the hock card completes, looked at before the reshuffle clears it.
     Facts finished = t.facts;
-    set_cue(finished, finished.hock_card.first()->rank, 0);
+    set_cue(finished, finished.hock_card->rank, 0);
     for (const CardCue& c : finished.card_cue.to_vector()) {
       int x = static_cast<int>(std::count(c.marks.begin(), c.marks.end(), 'X'));
       splits += x;

@@ -14,7 +14,7 @@ inline Facts fresh_table() {
   for (int i = 0; i < 52; ++i)
     f.card_deck.add_end(CardDeck{i < 2 ? Pile::right : Pile::main, 13 - (i * 7) % 13});
   for (int r = 1; r <= 13; ++r) f.card_cue.add_end(CardCue{r, 0, ""});
-  f.hock_card.add_end(HockCard{13});
+  f.hock_card = HockCard{13};
   f.menu_choice.add_front(MenuChoice{MenuName::main, 1});
   return f;
 }
