@@ -634,187 +634,239 @@ bool Store::write_old(const OldTable& old, std::string& why) {
   return write_kept(why) && seal(why);
 }
 
-Store::Opened Store::load(Facts& facts, RandomState& random, bool& has_table, std::string& why) {
-  has_table = false;
-  if (db_ == nullptr) return Opened::ok;  // no database: nothing kept
-  auto unusable = [&](std::string what) {
-    why = std::move(what);
-    return Opened::unusable;
-  };
-  auto fail = [&](const Statement& s, const char* doing) {
-    why = std::string(doing) + ": " + s.why();
-    return damaged(s.rc()) ? Opened::unusable : Opened::failed;
-  };
-  // The schema, exactly as this program makes it: a table missing or changed is no table of
-  // ours, whatever else is in it.
-  {
-    Statement schema(db_, "SELECT name, sql FROM sqlite_schema ORDER BY name");
-    std::vector<std::pair<std::string, std::string>> found;
-    int rc;
-    while ((rc = schema.step()) == SQLITE_ROW) {
-      const unsigned char* name = sqlite3_column_text(schema.get(), 0);
-      const unsigned char* sql = sqlite3_column_text(schema.get(), 1);
-      found.emplace_back(name ? reinterpret_cast<const char*>(name) : "",
-                         sql ? reinterpret_cast<const char*>(sql) : "");
-    }
-    if (rc != SQLITE_DONE) return fail(schema, "cannot read it");
-    std::vector<std::pair<std::string, std::string>> want;
-    for (const SchemaPart& part : kSchema) want.emplace_back(part.name, part.sql);
-    std::sort(want.begin(), want.end());
-    if (found != want) {
-      for (const auto& part : want) {
-        const std::string& name = part.first;
-        const auto it = std::find_if(found.begin(), found.end(),
-                                     [&](const auto& f) { return f.first == name; });
-        if (it == found.end()) return unusable("its table " + name + " is missing");
-        if (it->second != part.second) return unusable("its table " + name + " was changed");
-      }
-      return unusable("it holds tables that are not tavorn's");
-    }
+namespace {
+
+// Gives unusable, with `what` as the reason.
+Store::Opened unusable(std::string& why, std::string what) {
+  why = std::move(what);
+  return Store::Opened::unusable;
+}
+
+// What a statement's failure says of the file: unusable when SQLite finds it damaged, failed when
+// it is merely out of reach.
+Store::Opened failure(const Statement& s, const char* doing, std::string& why) {
+  why = std::string(doing) + ": " + s.why();
+  return damaged(s.rc()) ? Store::Opened::unusable : Store::Opened::failed;
+}
+
+// The schema, exactly as this program makes it: a table missing or changed is no table of ours,
+// whatever else is in it.
+Store::Opened check_schema(sqlite3* db, std::string& why) {
+  Statement schema(db, "SELECT name, sql FROM sqlite_schema ORDER BY name");
+  std::vector<std::pair<std::string, std::string>> found;
+  int rc;
+  while ((rc = schema.step()) == SQLITE_ROW) {
+    const unsigned char* name = sqlite3_column_text(schema.get(), 0);
+    const unsigned char* sql = sqlite3_column_text(schema.get(), 1);
+    found.emplace_back(name ? reinterpret_cast<const char*>(name) : "",
+                       sql ? reinterpret_cast<const char*>(sql) : "");
   }
-  // The pages of the saved state, looked over: a damaged one is found here, not in the middle
-  // of play. The history is not looked at, so that its length costs nothing here.
+  if (rc != SQLITE_DONE) return failure(schema, "cannot read it", why);
+  std::vector<std::pair<std::string, std::string>> want;
+  for (const SchemaPart& part : kSchema) want.emplace_back(part.name, part.sql);
+  std::sort(want.begin(), want.end());
+  if (found == want) return Store::Opened::ok;
+  for (const auto& part : want) {
+    const std::string& name = part.first;
+    const auto it =
+        std::find_if(found.begin(), found.end(), [&](const auto& f) { return f.first == name; });
+    if (it == found.end()) return unusable(why, "its table " + name + " is missing");
+    if (it->second != part.second) return unusable(why, "its table " + name + " was changed");
+  }
+  return unusable(why, "it holds tables that are not tavorn's");
+}
+
+// The pages of the saved state, looked over: a damaged one is found here, not in the middle of
+// play. The history is not looked at, so that its length costs nothing here.
+Store::Opened check_state_pages(sqlite3* db, std::string& why) {
   for (const SchemaPart& part : kSchema) {
     if (!part.state) continue;
     const std::string sql = std::string("PRAGMA quick_check(") + part.name + ")";
-    Statement check(db_, sql.c_str());
-    if (check.step() != SQLITE_ROW) return fail(check, "cannot check it");
+    Statement check(db, sql.c_str());
+    if (check.step() != SQLITE_ROW) return failure(check, "cannot check it", why);
     const unsigned char* verdict = sqlite3_column_text(check.get(), 0);
     if (verdict == nullptr || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0)
-      return unusable(std::string("it is damaged: ") +
-                      (verdict ? reinterpret_cast<const char*>(verdict) : "unknown"));
+      return unusable(why, std::string("it is damaged: ") +
+                               (verdict ? reinterpret_cast<const char*>(verdict) : "unknown"));
   }
-  Statement kept(db_,
-                 "SELECT table_no, seed, draws, taken_away, past_limit, log_needed, tables, "
-                 "sessions, turns, bank_high, bank_low FROM kept WHERE id = 1");
-  int rc = kept.step();
-  if (rc == SQLITE_DONE) return unusable("its table is not whole: the row of what is kept is gone");
-  if (rc != SQLITE_ROW) return fail(kept, "cannot read it");
-  for (int c = 0; c < 11; ++c)
-    if (sqlite3_column_type(kept.get(), c) != SQLITE_INTEGER)
-      return unusable("its table is not whole");
-  auto column = [&](int c) { return sqlite3_column_int64(kept.get(), c); };
-  if (column(5) != 0 && wal_ && !had_log_)
-    return unusable("its log is missing: the table saved last is in it");
-  {
-    std::string error;
-    const std::optional<std::uint64_t> sum = state_sum(error, true);
-    if (!sum) return unusable("cannot read it: " + error);
-    Statement s(db_, "SELECT sum FROM seal WHERE id = 1");
-    rc = s.step();
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(s, "cannot read it");
-    if (rc == SQLITE_DONE || sqlite3_column_type(s.get(), 0) != SQLITE_INTEGER ||
-        static_cast<std::uint64_t>(sqlite3_column_int64(s.get(), 0)) != *sum)
-      return unusable("its table is not the one saved: its checksum does not match");
-  }
-  Facts loaded;
-  const std::int64_t table_no = column(0);
-  RandomState state{static_cast<std::uint64_t>(column(1)), static_cast<std::uint64_t>(column(2))};
-  loaded.ledger.taken_away = column(3);
-  loaded.ledger.past_limit = column(4);
-  Summary summary;
-  summary.tables = column(6);
-  summary.sessions = column(7);
-  summary.turns = column(8);
-  summary.bank_high = static_cast<Money>(std::clamp<std::int64_t>(column(9), 0, kMoneyLimit));
-  summary.bank_low = static_cast<Money>(std::clamp<std::int64_t>(column(10), -kMoneyLimit, 0));
-  log_in_database_ = log_needed_ = column(5) != 0;
-  // A source seeds itself afresh before it has given this many; more is no kept table (and would
-  // cost time in proportion to pass over).
-  if (state.draws >= kReseedDraws) return unusable("its random source is out of range");
-  {
-    Statement s(db_, "SELECT player, best, worst FROM player_record ORDER BY player");
-    while ((rc = s.step()) == SQLITE_ROW) {
-      const std::int64_t player = sqlite3_column_int64(s.get(), 0);
-      if (player < 1 || player > kPlayers) return unusable("a player's record is out of range");
-      summary.players.push_back(
-          {static_cast<int>(player),
-           static_cast<Money>(std::clamp<std::int64_t>(sqlite3_column_int64(s.get(), 1),
-                                                       -kMoneyLimit, kMoneyLimit)),
-           static_cast<Money>(std::clamp<std::int64_t>(sqlite3_column_int64(s.get(), 2),
-                                                       -kMoneyLimit, kMoneyLimit))});
-    }
-    if (rc != SQLITE_DONE) return fail(s, "cannot read it");
-  }
+  return Store::Opened::ok;
+}
 
-  Statement facts_rows(db_, "SELECT kind, a, b, c, d, e, f, marks FROM fact ORDER BY kind, pos");
-  std::vector<Row> rows;
+// Reads the facts' rows into `facts`, each checked against its kind's ranges, and keeps them in
+// `rows` as they were read.
+Store::Opened read_fact_rows(sqlite3* db, Facts& facts, std::vector<FactRow>& rows,
+                             std::string& why) {
+  Statement facts_rows(db, "SELECT kind, a, b, c, d, e, f, marks FROM fact ORDER BY kind, pos");
+  int rc;
   while ((rc = facts_rows.step()) == SQLITE_ROW) {
-    Row r;
+    FactRow r;
     sqlite3_stmt* s = facts_rows.get();
     for (int c = 0; c < 7; ++c)
-      if (sqlite3_column_type(s, c) != SQLITE_INTEGER) return unusable("a fact is not whole");
+      if (sqlite3_column_type(s, c) != SQLITE_INTEGER) return unusable(why, "a fact is not whole");
     if (sqlite3_column_type(s, 7) != SQLITE_BLOB && sqlite3_column_type(s, 7) != SQLITE_TEXT)
-      return unusable("a fact is not whole");
+      return unusable(why, "a fact is not whole");
     const std::int64_t kind = sqlite3_column_int64(s, 0);
-    if (kind < 0 || kind >= kFactKinds) return unusable("a fact of no kind");
+    if (kind < 0 || kind >= kFactKinds) return unusable(why, "a fact of no kind");
     r.kind = static_cast<int>(kind);
     for (int c = 0; c < 6; ++c) r.v[static_cast<std::size_t>(c)] = sqlite3_column_int64(s, c + 1);
     r.marks = column_bytes(s, 7);
-    if (!add_row(loaded, r)) return unusable("a fact out of range");
+    if (!add_row(facts, r)) return unusable(why, "a fact out of range");
     rows.push_back(std::move(r));
-    if (rows.size() > 1000) return unusable("too many facts");
+    if (rows.size() > 1000) return unusable(why, "too many facts");
   }
-  if (rc != SQLITE_DONE) return fail(facts_rows, "cannot read it");
-  std::vector<std::vector<Row>> take_back;
-  {
-    Statement levels(
-        db_, "SELECT level, pos, kind, a, b, c, d, e, f FROM take_back ORDER BY level, pos");
-    while ((rc = levels.step()) == SQLITE_ROW) {
-      sqlite3_stmt* s = levels.get();
-      for (int c = 0; c < 9; ++c)
-        if (sqlite3_column_type(s, c) != SQLITE_INTEGER)
-          return unusable("a bet action kept is not whole");
-      // Levels count up from 0 and each level's rows from 0, with no gap.
-      const std::int64_t level = sqlite3_column_int64(s, 0);
-      const std::int64_t pos = sqlite3_column_int64(s, 1);
-      const auto count = static_cast<std::int64_t>(take_back.size());
-      if (level == count && pos == 0)
-        take_back.emplace_back();
-      else if (level != count - 1 || pos != static_cast<std::int64_t>(take_back.back().size()))
-        return unusable("a bet action kept is not whole");
-      Row r;
-      r.kind = static_cast<int>(std::clamp<std::int64_t>(sqlite3_column_int64(s, 2), -1, 1000));
-      for (int c = 0; c < 6; ++c) r.v[static_cast<std::size_t>(c)] = sqlite3_column_int64(s, c + 3);
-      take_back.back().push_back(std::move(r));
-      if (take_back.back().size() > 1000) return unusable("too many facts");
-    }
-    if (rc != SQLITE_DONE) return fail(levels, "cannot read it");
-    for (const std::vector<Row>& level : take_back) {
-      TakeBack t;
-      if (!take_back_of_rows(level, t)) return unusable("a bet action kept is out of range");
-      loaded.take_back.push_back(std::move(t));
-    }
-  }
-  std::vector<std::uint64_t> take_back_sums;
-  for (std::size_t level = 0; level < take_back.size(); ++level) {
-    std::uint64_t sum = 0;
-    for (std::size_t pos = 0; pos < take_back[level].size(); ++pos)
-      sum += take_back_row_sum(level, pos, take_back[level][pos]);
-    take_back_sums.push_back(sum);
-  }
-  // The table must be one that could have been played to here: whole by the same check a debug
-  // build runs after every pass of the main loop, with its dealer and its deck, and so must each
-  // table a take-back would bring back.
-  if (std::string broken = check_state(loaded); !broken.empty())
-    return unusable("its table does not hold together: " + broken);
-  if (!loaded.dealer) return unusable("its table has no dealer");
-  if (loaded.card_deck.size() != 52) return unusable("its table has no deck");
-  if (std::string broken = check_take_back(loaded); !broken.empty())
-    return unusable("its table does not hold together: " + broken);
+  if (rc != SQLITE_DONE) return failure(facts_rows, "cannot read it", why);
+  return Store::Opened::ok;
+}
 
-  random_ = state;
-  ledger_ = loaded.ledger;
-  facts = std::move(loaded);
-  random = state;
+// Reads the rows of the bet actions kept for taking back, level by level, into `levels`, and the
+// bet actions they hold into `facts`.
+Store::Opened read_take_back_rows(sqlite3* db, Facts& facts,
+                                  std::vector<std::vector<FactRow>>& levels, std::string& why) {
+  Statement rows(db,
+                 "SELECT level, pos, kind, a, b, c, d, e, f FROM take_back ORDER BY level, pos");
+  int rc;
+  while ((rc = rows.step()) == SQLITE_ROW) {
+    sqlite3_stmt* s = rows.get();
+    for (int c = 0; c < 9; ++c)
+      if (sqlite3_column_type(s, c) != SQLITE_INTEGER)
+        return unusable(why, "a bet action kept is not whole");
+    // Levels count up from 0 and each level's rows from 0, with no gap.
+    const std::int64_t level = sqlite3_column_int64(s, 0);
+    const std::int64_t pos = sqlite3_column_int64(s, 1);
+    const auto count = static_cast<std::int64_t>(levels.size());
+    if (level == count && pos == 0)
+      levels.emplace_back();
+    else if (level != count - 1 || pos != static_cast<std::int64_t>(levels.back().size()))
+      return unusable(why, "a bet action kept is not whole");
+    FactRow r;
+    r.kind = static_cast<int>(std::clamp<std::int64_t>(sqlite3_column_int64(s, 2), -1, 1000));
+    for (int c = 0; c < 6; ++c) r.v[static_cast<std::size_t>(c)] = sqlite3_column_int64(s, c + 3);
+    levels.back().push_back(std::move(r));
+    if (levels.back().size() > 1000) return unusable(why, "too many facts");
+  }
+  if (rc != SQLITE_DONE) return failure(rows, "cannot read it", why);
+  for (const std::vector<FactRow>& level : levels) {
+    TakeBack t;
+    if (!take_back_of_rows(level, t)) return unusable(why, "a bet action kept is out of range");
+    facts.take_back.push_back(std::move(t));
+  }
+  return Store::Opened::ok;
+}
+
+// Each level's share of the checksum.
+std::vector<std::uint64_t> take_back_sums_of(const std::vector<std::vector<FactRow>>& levels) {
+  std::vector<std::uint64_t> sums;
+  for (std::size_t level = 0; level < levels.size(); ++level) {
+    std::uint64_t sum = 0;
+    for (std::size_t pos = 0; pos < levels[level].size(); ++pos)
+      sum += take_back_row_sum(level, pos, levels[level][pos]);
+    sums.push_back(sum);
+  }
+  return sums;
+}
+
+// The table must be one that could have been played to here: whole by the same check a debug
+// build runs after every pass of the main loop, with its dealer and its deck, and so must each
+// table a take-back would bring back.
+Store::Opened check_whole_table(const Facts& facts, std::string& why) {
+  if (std::string broken = check_state(facts); !broken.empty())
+    return unusable(why, "its table does not hold together: " + broken);
+  if (!facts.dealer) return unusable(why, "its table has no dealer");
+  if (facts.card_deck.size() != 52) return unusable(why, "its table has no deck");
+  if (std::string broken = check_take_back(facts); !broken.empty())
+    return unusable(why, "its table does not hold together: " + broken);
+  return Store::Opened::ok;
+}
+
+}  // namespace
+
+// Reads the row of what is kept (the random source, the money's books, the history's summary),
+// once the log it says it needs is found there and the checksum of the whole saved state matches
+// the one sealed with it.
+Store::Opened Store::read_kept(Loaded& in, std::string& why) {
+  Statement kept(db_,
+                 "SELECT table_no, seed, draws, taken_away, past_limit, log_needed, tables, "
+                 "sessions, turns, bank_high, bank_low FROM kept WHERE id = 1");
+  const int rc = kept.step();
+  if (rc == SQLITE_DONE)
+    return unusable(why, "its table is not whole: the row of what is kept is gone");
+  if (rc != SQLITE_ROW) return failure(kept, "cannot read it", why);
+  if (!kept.whole(11)) return unusable(why, "its table is not whole");
+  auto column = [&](int c) { return kept.at(c); };
+  if (column(5) != 0 && wal_ && !had_log_)
+    return unusable(why, "its log is missing: the table saved last is in it");
+  if (const Opened sealed = check_seal(why); sealed != Opened::ok) return sealed;
+  in.table_no = column(0);
+  in.random = {static_cast<std::uint64_t>(column(1)), static_cast<std::uint64_t>(column(2))};
+  in.facts.ledger.taken_away = column(3);
+  in.facts.ledger.past_limit = column(4);
+  in.summary.tables = column(6);
+  in.summary.sessions = column(7);
+  in.summary.turns = column(8);
+  in.summary.bank_high = static_cast<Money>(std::clamp<std::int64_t>(column(9), 0, kMoneyLimit));
+  in.summary.bank_low = static_cast<Money>(std::clamp<std::int64_t>(column(10), -kMoneyLimit, 0));
+  log_in_database_ = log_needed_ = column(5) != 0;
+  // A source seeds itself afresh before it has given this many; more is no kept table (and would
+  // cost time in proportion to pass over).
+  if (in.random.draws >= kReseedDraws) return unusable(why, "its random source is out of range");
+  return Opened::ok;
+}
+
+// Whether the checksum of the saved state, read afresh, is the one sealed with it.
+Store::Opened Store::check_seal(std::string& why) {
+  std::string error;
+  const std::optional<std::uint64_t> sum = state_sum(error, true);
+  if (!sum) return unusable(why, "cannot read it: " + error);
+  Statement s(db_, "SELECT sum FROM seal WHERE id = 1");
+  const int rc = s.step();
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failure(s, "cannot read it", why);
+  if (rc == SQLITE_DONE || !s.whole(1) || static_cast<std::uint64_t>(s.at(0)) != *sum)
+    return unusable(why, "its table is not the one saved: its checksum does not match");
+  return Opened::ok;
+}
+
+// Reads each player's best and worst, by player.
+Store::Opened Store::read_player_records(std::vector<Summary::Record>& players, std::string& why) {
+  Statement s(db_, "SELECT player, best, worst FROM player_record ORDER BY player");
+  const auto money = [&](int c) {
+    return static_cast<Money>(std::clamp<std::int64_t>(s.at(c), -kMoneyLimit, kMoneyLimit));
+  };
+  int rc;
+  while ((rc = s.step()) == SQLITE_ROW) {
+    const std::int64_t player = s.at(0);
+    if (player < 1 || player > kPlayers) return unusable(why, "a player's record is out of range");
+    players.push_back({static_cast<int>(player), money(1), money(2)});
+  }
+  if (rc != SQLITE_DONE) return failure(s, "cannot read it", why);
+  return Opened::ok;
+}
+
+Store::Opened Store::load(Facts& facts, RandomState& random, bool& has_table, std::string& why) {
+  has_table = false;
+  if (db_ == nullptr) return Opened::ok;  // no database: nothing kept
+  Loaded in;
+  std::vector<std::vector<Row>> take_back;
+  if (Opened how = check_schema(db_, why); how != Opened::ok) return how;
+  if (Opened how = check_state_pages(db_, why); how != Opened::ok) return how;
+  if (Opened how = read_kept(in, why); how != Opened::ok) return how;
+  if (Opened how = read_player_records(in.summary.players, why); how != Opened::ok) return how;
+  if (Opened how = read_fact_rows(db_, in.facts, in.rows, why); how != Opened::ok) return how;
+  if (Opened how = read_take_back_rows(db_, in.facts, take_back, why); how != Opened::ok)
+    return how;
+  if (Opened how = check_whole_table(in.facts, why); how != Opened::ok) return how;
+
+  random_ = in.random;
+  ledger_ = in.facts.ledger;
+  facts = std::move(in.facts);
+  random = in.random;
   has_table = true;
-  table_no_ = table_no;
-  summary_ = std::move(summary);
+  table_no_ = in.table_no;
+  summary_ = std::move(in.summary);
   new_table_ = false;
-  last_saved_rows_ = std::move(rows);
+  last_saved_rows_ = std::move(in.rows);
   last_saved_take_back_ = facts.take_back;
-  take_back_sums_ = std::move(take_back_sums);
-  last_random_ = state;
+  take_back_sums_ = take_back_sums_of(take_back);
+  last_random_ = in.random;
   return Opened::ok;
 }
 

@@ -123,7 +123,20 @@ class Store {
     std::vector<Record> players;  // by player
   };
 
+  // What a load has read, taken in only once all of it has passed its checks.
+  struct Loaded {
+    Facts facts;
+    RandomState random;
+    std::int64_t table_no = 0;
+    Summary summary;
+    std::vector<FactRow> rows;  // the facts as they were read
+  };
+
   Store(sqlite3* db, std::string path);
+  // The steps of a load: each gives ok, or unusable / failed with `why`.
+  Opened read_kept(Loaded& in, std::string& why);
+  Opened check_seal(std::string& why);
+  Opened read_player_records(std::vector<Summary::Record>& players, std::string& why);
   bool create(std::string& why);
   // Makes the table an older tavorn kept at `path` this program's table in its place, the old
   // file kept aside (named in `aside`); false, with `why`, with the old file left as it was.
