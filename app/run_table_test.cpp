@@ -100,7 +100,7 @@ TEST_F(RunTableTest, QuickKeysMoveTheMainMenusHighlight) {
   t.terminal.enter().key('3').enter().esc().key('d').enter();
   EXPECT_FALSE(run());
   EXPECT_EQ(t.facts.current_player, CurrentPlayer{3});
-  EXPECT_EQ(t.facts.top_cards.size(), 1u);
+  EXPECT_TRUE(t.facts.top_cards.has_value());
   EXPECT_EQ(highlighted_item(), 1);
 }
 
@@ -145,13 +145,13 @@ TEST_F(RunTableTest, BlankItemsDoNothingAndLeaveOneMenuWindow) {
   EXPECT_EQ(highlighted_item(), 7);
   EXPECT_EQ(sorted(t.console.open_windows()), (std::vector<int>{10, 11, 13, 14, 100}));
   EXPECT_EQ(t.facts.menu_window.to_vector(), (std::vector<MenuWindow>{{100}}));
-  EXPECT_TRUE(t.facts.top_cards.empty());
+  EXPECT_FALSE(t.facts.top_cards.has_value());
 }
 
 TEST_F(RunTableTest, LeftAndRightActLikeEnter) {
   t.terminal.enter().up().left().right();
   EXPECT_FALSE(run());
-  EXPECT_EQ(t.facts.top_cards.size(), 1u);
+  EXPECT_TRUE(t.facts.top_cards.has_value());
   EXPECT_EQ(highlighted_item(), 1);
   EXPECT_EQ(pile_size(t.facts, Pile::main), 46u);
   EXPECT_EQ(check_invariants(t.facts), "");
@@ -233,7 +233,7 @@ TEST_F(RunTableTest, ARoundIsPlayedWithTheMouseAloneAndOnlyTheQuitAnswerTyped) {
   EXPECT_TRUE(run());
   EXPECT_EQ(t.terminal.keys_left(), 0u);
   EXPECT_EQ(t.terminal.bells(), 1);
-  EXPECT_EQ(t.facts.top_cards.size(), 1u);  // one turn dealt
+  EXPECT_TRUE(t.facts.top_cards.has_value());  // one turn dealt
   EXPECT_EQ(pile_size(t.facts, Pile::main), 48u);
   EXPECT_EQ(check_invariants(t.facts), "");
   EXPECT_EQ(check_money(t.facts), "");

@@ -29,7 +29,7 @@ struct TableFacts {
   std::optional<Dealer> dealer;
   std::vector<CardDeck> card_deck;
   std::vector<CardCue> card_cue;
-  std::vector<TopCards> top_cards;
+  std::optional<TopCards> top_cards;
   std::optional<HockCard> hock_card;
   std::vector<PlayerBetUnit> player_bet_unit;
   MoneyLedger ledger;
@@ -44,7 +44,7 @@ TableFacts table_facts(const Facts& f) {
           f.dealer,
           f.card_deck.to_vector(),
           f.card_cue.to_vector(),
-          f.top_cards.to_vector(),
+          f.top_cards,
           f.hock_card,
           f.player_bet_unit.to_vector(),
           f.ledger};
@@ -68,7 +68,7 @@ struct TableInPlay {
     f.card_cue.clear();
     for (int rank = 1; rank <= 13; ++rank)
       f.card_cue.add_end(rank == 13 ? CardCue{13, 4, "|O|O"} : CardCue{rank, 0, ""});
-    f.top_cards.add_end(TopCards{3, 13});
+    f.top_cards = TopCards{3, 13};
     stake(f, Bet{1, 3, 20, N, F, 1});
     add_to_bank(f, -10);
     add_to_winnings(f, 1, 10);

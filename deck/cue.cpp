@@ -40,7 +40,7 @@ bool record_split(Facts& facts, int rank) {
         return CardCue{c.rank, c.count + 2, c.marks + kSplitMark};
       }))
     return false;
-  facts.top_cards.add_end(TopCards{rank, rank});
+  facts.top_cards = TopCards{rank, rank};
   return true;
 }
 
@@ -55,14 +55,14 @@ bool record_turn(Facts& facts, int winner, int loser) {
   facts.card_cue.remove_first_equal(lost);
   facts.card_cue.add_end(CardCue{won.rank, won.count + 1, won.marks + kWinnerMark});
   facts.card_cue.add_end(CardCue{lost.rank, lost.count + 1, lost.marks + kLoserMark});
-  facts.top_cards.add_end(TopCards{winner, loser});
+  facts.top_cards = TopCards{winner, loser};
   return true;
 }
 
 }  // namespace
 
 bool set_cue(Facts& facts, int winner, int loser) {
-  facts.top_cards.clear();
+  facts.top_cards.reset();
   // Tried in order; each looks up before it removes, so one that fails has changed nothing.
   if (loser == 0 && record_hock(facts, winner)) return true;
   if (winner == 0 && record_soda(facts, loser)) return true;

@@ -21,7 +21,7 @@ struct CueCase {
   int winner;
   int loser;
   std::vector<CardCue> after;  // the changed lines, in the order they must now end the list
-  std::vector<TopCards> top;
+  std::optional<TopCards> top;
 };
 // A failing case is reported by its name.
 void PrintTo(const CueCase& c, std::ostream* os) {
@@ -38,7 +38,7 @@ TEST_P(SetCueTest, MarksCountsTopCardsAndMovesChangedLinesToTheEnd) {
     facts.card_cue.remove_every([&](const CardCue& f) { return f.rank == b.rank; });
     facts.card_cue.add_front(b);
   }
-  facts.top_cards.add_end(TopCards{1, 2});  // the turn before, always replaced
+  facts.top_cards = TopCards{1, 2};  // the turn before, always replaced
 
   EXPECT_TRUE(set_cue(facts, c.winner, c.loser));
 
@@ -56,7 +56,7 @@ TEST_P(SetCueTest, MarksCountsTopCardsAndMovesChangedLinesToTheEnd) {
       if (b.rank == f.rank) expected = b;
     EXPECT_EQ(f, expected);
   }
-  EXPECT_EQ(facts.top_cards.to_vector(), c.top);
+  EXPECT_EQ(facts.top_cards, c.top);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cue, SetCueTest,
@@ -96,7 +96,7 @@ TEST(Cue, MissingCueLineChangesNothingButTopCards) {
   Facts facts;
   fresh_cues(facts);
   facts.card_cue.remove_every([](const CardCue& f) { return f.rank == 9; });
-  facts.top_cards.add_end(TopCards{1, 2});
+  facts.top_cards = TopCards{1, 2};
   std::vector<CardCue> before = facts.card_cue.to_vector();
 
   EXPECT_FALSE(set_cue(facts, 3, 9));  // loser missing: the winner must not be marked either
@@ -105,7 +105,7 @@ TEST(Cue, MissingCueLineChangesNothingButTopCards) {
   EXPECT_FALSE(set_cue(facts, 9, 0));
   EXPECT_FALSE(set_cue(facts, 0, 9));
   EXPECT_EQ(facts.card_cue.to_vector(), before);
-  EXPECT_TRUE(facts.top_cards.empty());
+  EXPECT_FALSE(facts.top_cards.has_value());
 }
 
 TEST(Cue, MissingCueLineIsReportedOnTheStatusLineAndWaitsForAKey) {
@@ -120,7 +120,7 @@ TEST(Cue, MissingCueLineIsReportedOnTheStatusLineAndWaitsForAKey) {
   EXPECT_EQ(status_line(t), padded(" Error setting cue -- press Enter ", 40));
   EXPECT_EQ(t.terminal.keys_read(), 1u);
   EXPECT_EQ(cue_of(t.facts, 1), (CardCue{1, 0, ""}));
-  EXPECT_TRUE(t.facts.top_cards.empty());
+  EXPECT_FALSE(t.facts.top_cards.has_value());
 }
 
 TEST(Cue, SetCueOnTheTableDoesNotWaitWhenTheCueIsSet) {

@@ -40,7 +40,7 @@ void riffle_with_marks(Table& table) {
 bool fresh_deal(Table& table) {
   Facts& facts = table.facts;
   facts.take_back.clear();
-  facts.top_cards.clear();
+  facts.top_cards.reset();
   facts.hock_card.reset();
   facts.card_cue.clear();
   for (const CardRank& r : each_rank()) facts.card_cue.add_end(CardCue{r.value, 0, ""});

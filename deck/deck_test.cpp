@@ -33,7 +33,7 @@ TEST_F(DeckTest, NewDeckStartsADealFromItsFixedOrder) {
   EXPECT_EQ(pile_letters(t.facts, Pile::right), "QK");  // the soda, then the hock card
   EXPECT_EQ(pile_letters(t.facts, Pile::left), "");
   EXPECT_EQ(t.facts.hock_card, HockCard{13});
-  EXPECT_TRUE(t.facts.top_cards.empty());
+  EXPECT_FALSE(t.facts.top_cards.has_value());
   // The hock card is not marked; the soda's line is the one changed, so it stands last.
   std::vector<CardCue> cues = t.facts.card_cue.to_vector();
   ASSERT_EQ(cues.size(), 13u);
@@ -49,7 +49,7 @@ TEST_F(DeckTest, NewDeckStartsADealFromItsFixedOrder) {
 TEST_F(DeckTest, FreshDealResetsTheCueSheetAndDrawsHockThenSoda) {
   add_pile(t.facts, Pile::main, kNewDeck);
   t.facts.card_cue.add_end(CardCue{3, 4, "|OX"});
-  t.facts.top_cards.add_end(TopCards{3, 3});
+  t.facts.top_cards = TopCards{3, 3};
   t.facts.hock_card = HockCard{9};
   t.random.set_fallback(0.0);  // every coin 0: each riffle swaps the halves
   t.terminal.key(13);
@@ -60,7 +60,7 @@ TEST_F(DeckTest, FreshDealResetsTheCueSheetAndDrawsHockThenSoda) {
   EXPECT_EQ(t.facts.hock_card, HockCard{1});
   EXPECT_EQ(pile_letters(t.facts, Pile::right), "2A");
   EXPECT_EQ(pile_letters(t.facts, Pile::main), kNewDeck.substr(28) + kNewDeck.substr(0, 26));
-  EXPECT_TRUE(t.facts.top_cards.empty());
+  EXPECT_FALSE(t.facts.top_cards.has_value());
   EXPECT_EQ(cue_of(t.facts, 3), (CardCue{3, 0, ""}));
   EXPECT_EQ(cue_of(t.facts, 2), (CardCue{2, 1, "\x07"}));
   EXPECT_EQ(cue_of(t.facts, 1), (CardCue{1, 0, ""}));

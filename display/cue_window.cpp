@@ -47,22 +47,18 @@ void write_cue_lines(Table& table) {
 void write_corner_lines(Table& table) {
   Console& console = table.console;
   const Facts& facts = table.facts;
-  const TopCards* top = facts.top_cards.first();
+  const std::optional<TopCards>& top = facts.top_cards;
   const bool main_has_card = pile_has_card(facts, Pile::main);
   const std::optional<HockCard>& hock = facts.hock_card;
   const CardDeck* soda =
       facts.card_deck.first([](const CardDeck& c) { return c.pile == Pile::right; });
 
-  if (top == nullptr && !main_has_card && hock &&
-      write_corner(console, kLastRow, "Hock: ", hock->rank))
+  if (!top && !main_has_card && hock && write_corner(console, kLastRow, "Hock: ", hock->rank))
     return;
-  if (top == nullptr && soda != nullptr && write_corner(console, kLastRow, "Soda: ", soda->card))
+  if (!top && soda != nullptr && write_corner(console, kLastRow, "Soda: ", soda->card)) return;
+  if (top && top->winner == top->loser && write_corner(console, kLastRow, "Split: ", top->winner))
     return;
-  if (top != nullptr && top->winner == top->loser &&
-      write_corner(console, kLastRow, "Split: ", top->winner))
-    return;
-  if (top != nullptr && rank_by_value(top->winner) != nullptr &&
-      rank_by_value(top->loser) != nullptr) {
+  if (top && rank_by_value(top->winner) != nullptr && rank_by_value(top->loser) != nullptr) {
     write_corner(console, kTurnRow, "Winner: ", top->winner);
     write_corner(console, kLastRow, "Loser:  ", top->loser);
   }

@@ -33,8 +33,8 @@ class CueWindowTest : public ::testing::Test {
     t.facts.card_cue.add_end(CardCue{rank, count, marks});
   }
   void set_last_turn(int winner, int loser) {
-    t.facts.top_cards.clear();
-    t.facts.top_cards.add_end(TopCards{winner, loser});
+    t.facts.top_cards.reset();
+    t.facts.top_cards = TopCards{winner, loser};
   }
 
   std::vector<std::string> rows() const {

@@ -54,7 +54,7 @@ std::vector<Row> rows_of(const Facts& facts) {
   for (const CardDeck& c : facts.card_deck.to_vector())
     add(kCardDeck, {static_cast<int>(c.pile), c.card});
   for (const CardCue& c : facts.card_cue.to_vector()) add(kCardCue, {c.rank, c.count}, c.marks);
-  for (const TopCards& t : facts.top_cards.to_vector()) add(kTopCards, {t.winner, t.loser});
+  if (const auto& t = facts.top_cards) add(kTopCards, {t->winner, t->loser});
   if (facts.hock_card) add(kHockCard, {facts.hock_card->rank});
   if (facts.current_player) add(kCurrentPlayer, {facts.current_player->player});
   for (const PlayerBetUnit& u : facts.player_bet_unit.to_vector())
@@ -121,8 +121,9 @@ bool add_row(Facts& facts, const Row& r) {
       facts.card_cue.add_end(CardCue{i(v[0]), i(v[1]), r.marks});
       return true;
     case kTopCards:
-      if (!within(v[0], 1, kRanks) || !within(v[1], 1, kRanks)) return false;
-      facts.top_cards.add_end(TopCards{i(v[0]), i(v[1])});
+      // A turn has one pair of top cards: a second row is refused.
+      if (!within(v[0], 1, kRanks) || !within(v[1], 1, kRanks) || facts.top_cards) return false;
+      facts.top_cards = TopCards{i(v[0]), i(v[1])};
       return true;
     case kHockCard:
       // A deck has one hock card: a second row is refused.

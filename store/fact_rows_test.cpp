@@ -42,7 +42,7 @@ TEST(FactRows, EachKindKeepsTheNumberAndFieldsFilesHold) {
   EXPECT_EQ(facts.card_deck.to_vector(),
             (std::vector<CardDeck>{{Pile::main, 12}, {Pile::right, 1}}));
   EXPECT_EQ(facts.card_cue.to_vector(), (std::vector<CardCue>{{9, 2, "|O"}}));
-  EXPECT_EQ(facts.top_cards.to_vector(), (std::vector<TopCards>{{11, 3}}));
+  EXPECT_EQ(facts.top_cards, (TopCards{11, 3}));
   EXPECT_EQ(facts.hock_card, HockCard{6});
   EXPECT_EQ(facts.current_player, CurrentPlayer{5});
   EXPECT_EQ(facts.player_bet_unit.to_vector(), (std::vector<PlayerBetUnit>{{3, 25}}));
@@ -96,6 +96,7 @@ TEST(FactRows, ARowPastALimitIsRefused) {
 TEST(FactRows, ASecondRowOfASingleFactIsRefused) {
   const FactRow cases[] = {
       {.kind = 4, .v = {-40}, .marks = ""},
+      {.kind = 7, .v = {11, 3}, .marks = ""},
       {.kind = 8, .v = {13}, .marks = ""},
       {.kind = 9, .v = {2}, .marks = ""},
   };

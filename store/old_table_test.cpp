@@ -51,7 +51,7 @@ Facts played_table(bool take_back) {
   f.card_cue.clear();
   for (int r = 1; r <= 13; ++r)
     f.card_cue.add_end(r <= 6 ? CardCue{r, 3, "|O\x07"} : CardCue{r, 2, "X"});
-  f.top_cards.add_end(TopCards{5, 9});
+  f.top_cards = TopCards{5, 9};
   f.ghost_bet.add_front(OutcomeMark{2, 5, Outcome::won});
   f.ghost_bet.add_front(OutcomeMark{4, 9, Outcome::lost});
   add_to_winnings(f, 4, -60);

@@ -65,7 +65,7 @@ const std::vector<StateCase> kStates = {
        f.card_cue.clear();
        for (int r = 1; r <= 13; ++r)
          f.card_cue.add_end(r <= 6 ? CardCue{r, 3, "|O\x07"} : CardCue{r, 2, "X"});
-       f.top_cards.add_end(TopCards{5, 9});
+       f.top_cards = TopCards{5, 9};
        stake(f, Bet{2, 5, 8, Copper::normal, Size::full, 1});
        f.ghost_bet.add_front(OutcomeMark{2, 5, Outcome::won});
        f.ghost_bet.add_front(OutcomeMark{4, 9, Outcome::lost});
@@ -135,7 +135,7 @@ void expect_same(const Facts& a, const Facts& b) {
   EXPECT_EQ(a.dealer, b.dealer);
   EXPECT_EQ(a.card_deck.to_vector(), b.card_deck.to_vector());
   EXPECT_EQ(a.card_cue.to_vector(), b.card_cue.to_vector());
-  EXPECT_EQ(a.top_cards.to_vector(), b.top_cards.to_vector());
+  EXPECT_EQ(a.top_cards, b.top_cards);
   EXPECT_EQ(a.hock_card, b.hock_card);
   EXPECT_EQ(a.current_player, b.current_player);
   EXPECT_EQ(a.player_bet_unit.to_vector(), b.player_bet_unit.to_vector());

@@ -159,7 +159,6 @@ std::string check_invariants(const Facts& facts) {
       return "player " + std::to_string(p) + " has " + std::to_string(w) + " winnings facts";
     if (u > 1) return "player " + std::to_string(p) + " has " + std::to_string(u) + " unit facts";
   }
-  if (facts.top_cards.size() > 1) return "more than one top_cards fact";
 
   std::vector<Bet> bets = facts.bet.to_vector();
   std::vector<Bet> barred = facts.barred_bet.to_vector();
@@ -209,8 +208,9 @@ std::string check_invariants(const Facts& facts) {
       if (cues[r] != 1)
         return "rank " + std::to_string(r) + " has " + std::to_string(cues[r]) + " cues";
   }
-  for (const TopCards& t : facts.top_cards.to_vector())
-    if (!valid_rank(t.winner) || !valid_rank(t.loser)) return "top cards off the table";
+  if (facts.top_cards &&
+      (!valid_rank(facts.top_cards->winner) || !valid_rank(facts.top_cards->loser)))
+    return "top cards off the table";
   if (facts.hock_card && !valid_rank(facts.hock_card->rank))
     return "hock card of rank " + std::to_string(facts.hock_card->rank);
   return "";

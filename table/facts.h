@@ -320,7 +320,8 @@ struct Facts {
   std::optional<Dealer> dealer;
   FactList<CardDeck> card_deck;
   FactList<CardCue> card_cue;
-  FactList<TopCards> top_cards;
+  // The cards of the turn dealt last; none before the first turn of a deal.
+  std::optional<TopCards> top_cards;
   // The first card of a shuffled deck, shown once the deck is used up; none before a shuffle.
   std::optional<HockCard> hock_card;
   // The player the bet menus act for; none until a player is picked.

@@ -508,7 +508,7 @@ struct Game {
   std::optional<Dealer> dealer;
   std::vector<CardDeck> deck;
   std::vector<CardCue> cues;
-  std::vector<TopCards> top;
+  std::optional<TopCards> top;
   std::optional<RandomState> random;
   bool operator==(const Game&) const = default;
 };
@@ -519,7 +519,7 @@ Game game_of(const Started& s) {
           s.facts.dealer,
           s.facts.card_deck.to_vector(),
           s.facts.card_cue.to_vector(),
-          s.facts.top_cards.to_vector(),
+          s.facts.top_cards,
           s.random};
 }
 

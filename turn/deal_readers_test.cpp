@@ -31,8 +31,8 @@ TEST(TurnsOfThisDeal, AreTheTurnsDealtSinceTheShuffleInOrder) {
     std::vector<TopCards> dealt;
     for (int turn = 1; turn <= 25; ++turn) {
       deal_turn(t.table);
-      ASSERT_NE(t.facts.top_cards.first(), nullptr);
-      dealt.push_back(*t.facts.top_cards.first());
+      ASSERT_TRUE(t.facts.top_cards.has_value());
+      dealt.push_back(*t.facts.top_cards);
       EXPECT_EQ(turns_of_this_deal(t.facts), dealt) << "deal " << deal << ", turn " << turn;
     }
     deal_turn(t.table);  // the hock and the reshuffle

@@ -65,7 +65,7 @@ TEST_F(DealTest, NormalTurnDrawsWinnerThenLoserAndMarksThem) {
 
   EXPECT_EQ(pile_letters(t.facts, Pile::left), "J");
   EXPECT_EQ(pile_letters(t.facts, Pile::right), "TQK");
-  EXPECT_EQ(t.facts.top_cards.to_vector(), (std::vector<TopCards>{{11, 10}}));
+  EXPECT_EQ(t.facts.top_cards, (TopCards{11, 10}));
   EXPECT_EQ(cue_of(t.facts, 11), (CardCue{11, 1, "|"}));
   EXPECT_EQ(cue_of(t.facts, 10), (CardCue{10, 1, "O"}));
   EXPECT_EQ(cue_row(t, 3).substr(17), "Winner: J  ");
@@ -101,7 +101,7 @@ TEST_F(DealTest, SplitTurnMarksOneSplit) {
 
   deal_turn(t.table);
 
-  EXPECT_EQ(t.facts.top_cards.to_vector(), (std::vector<TopCards>{{7, 7}}));
+  EXPECT_EQ(t.facts.top_cards, (TopCards{7, 7}));
   EXPECT_EQ(cue_of(t.facts, 7), (CardCue{7, 2, "X"}));
   EXPECT_EQ(pile_letters(t.facts, Pile::left), "7");
   EXPECT_EQ(pile_letters(t.facts, Pile::right), "7QK");
@@ -144,7 +144,7 @@ TEST_P(DealFailTest, CardsFallOnTheFloorWithABell) {
   EXPECT_EQ(pile_letters(t.facts, Pile::left), c.left_after);
   EXPECT_EQ(pile_letters(t.facts, Pile::main), "");
   EXPECT_EQ(t.facts.card_cue.to_vector(), cues_before);
-  EXPECT_TRUE(t.facts.top_cards.empty());
+  EXPECT_FALSE(t.facts.top_cards.has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Deal, DealFailTest,
@@ -158,7 +158,7 @@ TEST_F(DealTest, WholeDeckThenTheHockAndAReshuffle) {
   for (int turn = 1; turn <= 25; ++turn) {
     deal_turn(t.table);
     ASSERT_EQ(check_invariants(t.facts), "") << "after turn " << turn;
-    ASSERT_EQ(t.facts.top_cards.size(), 1u) << "after turn " << turn;
+    ASSERT_TRUE(t.facts.top_cards.has_value()) << "after turn " << turn;
   }
   EXPECT_EQ(pile_letters(t.facts, Pile::main), "");
   EXPECT_EQ(t.terminal.bells(), 0);
@@ -199,8 +199,8 @@ TEST_F(DealTest, EveryTurnDealtIsToldToTheKeeperOnce) {
   std::vector<DealtTurn> dealt;
   for (int turn = 1; turn <= 25; ++turn) {
     deal_turn(t.table);
-    const TopCards* top = t.facts.top_cards.first();
-    ASSERT_NE(top, nullptr);
+    const std::optional<TopCards> top = t.facts.top_cards;
+    ASSERT_TRUE(top.has_value());
     dealt.push_back(DealtTurn{turn, top->winner, top->loser});
     ASSERT_EQ(keeper.told, dealt) << "after turn " << turn;
   }

@@ -99,7 +99,7 @@ inline std::string play_full_game(const std::string& text_dir) {
   if (!console.open_windows().empty()) return "windows left open after quitting";
   if (std::string broken = check_state(facts); !broken.empty()) return broken;
   // Past the reshuffle: a fresh deal with the soda turned up.
-  if (pile_size(facts, Pile::main) != 50 || !facts.top_cards.empty())
+  if (pile_size(facts, Pile::main) != 50 || facts.top_cards.has_value())
     return "the deck was not dealt out and reshuffled";
   return "";
 }
