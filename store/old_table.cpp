@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "store/fact_rows.h"
 #include "store/file_check.h"
 #include "store/sqlite_statement.h"
+#include "store/state_dir.h"
 
 namespace tavorn {
 
@@ -262,25 +262,14 @@ void number_old_turns(std::vector<OldTable::Turn>& turns, std::int64_t kept_tabl
 }
 
 std::string keep_old_aside(const std::string& path, int version, std::string& why) {
-  std::string stem = path;
-  std::string ext;
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-    stem = path.substr(0, dot);
-    ext = path.substr(dot);
-  }
-  auto exists = [](const std::string& p) {
-    struct stat st {};
-    return ::lstat(p.c_str(), &st) == 0;
-  };
-  const bool log = exists(path + "-wal");
+  const auto [stem, ext] = split_extension(path);
+  const bool log = path_exists(path + "-wal");
   for (int n = 1; n < 10000; ++n) {
     const std::string to = stem + ".v" + std::to_string(version) +
                            (n > 1 ? "-" + std::to_string(n) : std::string()) + ext;
     bool taken = false;
     for (const char* ending : {"", "-wal", "-journal", "-shm"})
-      taken = taken || exists(to + ending);
+      taken = taken || path_exists(to + ending);
     if (taken) continue;
     // A second name for the same bytes where the file system has them, else a copy made whole
     // on the disk before anything else is done.

@@ -30,11 +30,6 @@ bool rename_new(const std::string& from, const std::string& to) {
   return ::unlink(from.c_str()) == 0;
 }
 
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 std::string state_directory(const char* xdg_state_home, const char* home) {
@@ -118,25 +113,30 @@ void StateLock::remove_made() {
   fd_ = -1;
 }
 
-std::string set_aside(const std::string& path, std::string& why) {
-  std::string stem = path;
-  std::string ext;
+StemAndExtension split_extension(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::size_t dot = path.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-    stem = path.substr(0, dot);
-    ext = path.substr(dot);
-  }
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {path, ""};
+  return {path.substr(0, dot), path.substr(dot)};
+}
+
+bool path_exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string set_aside(const std::string& path, std::string& why) {
+  const auto [stem, ext] = split_extension(path);
   // The log first: a log left without its database would otherwise be read into the next one.
   static const char* const kEndings[] = {"-wal", "-journal", "", "-shm"};
   for (int n = 1; n < 10000; ++n) {
     const std::string to = stem + ".bad" + std::to_string(n) + ext;
     bool taken = false;
-    for (const char* ending : kEndings) taken = taken || exists(to + ending);
+    for (const char* ending : kEndings) taken = taken || path_exists(to + ending);
     if (taken) continue;
     bool raced = false;
     for (const char* ending : kEndings) {
-      if (!exists(path + ending)) continue;
+      if (!path_exists(path + ending)) continue;
       if (rename_new(path + ending, to + ending)) continue;
       if (errno == EEXIST) {
         raced = true;  // made meanwhile: the rest go under the next free name

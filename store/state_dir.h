@@ -54,4 +54,15 @@ class StateLock {
 // is a log. Nothing is overwritten or deleted. Gives the new path, or "" with `why`.
 std::string set_aside(const std::string& path, std::string& why);
 
+// `path` cut before the extension of its last part, so that a mark can go between the two:
+// "dir/table.db" gives "dir/table" and ".db"; a name without an extension gives itself and "".
+struct StemAndExtension {
+  std::string stem;
+  std::string ext;
+};
+StemAndExtension split_extension(const std::string& path);
+
+// Whether anything stands at `path`, a dangling link included.
+bool path_exists(const std::string& path);
+
 }  // namespace tavorn

@@ -17,6 +17,7 @@
 #include "store/file_check.h"
 #include "store/old_table.h"
 #include "store/sqlite_statement.h"
+#include "store/state_dir.h"
 
 namespace tavorn {
 
@@ -260,21 +261,13 @@ std::string directory_of(const std::string& path) {
 // Moves the log beside the database at `path` out of its way, under the first name
 // "table.badN.db-wal" that no file set aside has with any ending; gives the name, or "" with `why`.
 std::string set_log_aside(const std::string& path, std::string& why) {
-  std::string stem = path;
-  std::string ext;
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-    stem = path.substr(0, dot);
-    ext = path.substr(dot);
-  }
+  const auto [stem, ext] = split_extension(path);
   const std::string log = path + "-wal";
   for (int n = 1; n < 10000; ++n) {
     const std::string to = stem + ".bad" + std::to_string(n) + ext;
     bool taken = false;
     for (const char* ending : {"", "-wal", "-journal", "-shm"}) {
-      struct stat st {};
-      taken = taken || ::lstat((to + ending).c_str(), &st) == 0;
+      taken = taken || path_exists(to + ending);
     }
     if (taken) continue;
     if (::link(log.c_str(), (to + "-wal").c_str()) != 0) {
@@ -586,19 +579,8 @@ bool Store::write_old(const OldTable& old, std::string& why) {
       }
       summary_.tables = std::max(summary_.tables, entry.table_no);
       if (entry.table_no != table_no_) continue;
-      ++summary_.turns;
-      summary_.bank_high = std::max(summary_.bank_high, turn.bank);
-      summary_.bank_low = std::min(summary_.bank_low, turn.bank);
-      for (const Winnings& w : turn.winnings) {
-        auto it = std::find_if(summary_.players.begin(), summary_.players.end(),
-                               [&](const Summary::Record& r) { return r.player == w.player; });
-        if (it == summary_.players.end()) {
-          summary_.players.push_back({w.player, w.amount, w.amount});
-          it = summary_.players.end() - 1;
-        }
-        it->best = std::max(it->best, w.amount);
-        it->worst = std::min(it->worst, w.amount);
-      }
+      summary_.count_turn(turn.bank);
+      for (const Winnings& w : turn.winnings) summary_.count_winning(w);
     }
   }
   {
@@ -611,22 +593,7 @@ bool Store::write_old(const OldTable& old, std::string& why) {
       }
     }
   }
-  {
-    const std::vector<Row> rows = rows_of(old.facts);
-    Statement insert(db_,
-                     "INSERT INTO fact (kind, pos, a, b, c, d, e, f, marks) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (std::size_t pos = 0; pos < rows.size(); ++pos) {
-      const Row& r = rows[pos];
-      insert.again();
-      insert.bind(r.kind).bind(static_cast<std::int64_t>(pos));
-      for (std::int64_t v : r.v) insert.bind(v);
-      if (!insert.bind_blob(r.marks).run()) {
-        why = insert.why();
-        return false;
-      }
-    }
-  }
+  if (!insert_facts(rows_of(old.facts), why)) return false;
   if (!save_take_back(old.facts, 0, why)) return false;
   random_ = old.random;
   ledger_ = old.facts.ledger;
@@ -976,6 +943,41 @@ bool Store::write_kept(std::string& why) {
   return true;
 }
 
+void Store::Summary::count_turn(Money bank) {
+  ++turns;
+  bank_high = std::max(bank_high, bank);
+  bank_low = std::min(bank_low, bank);
+}
+
+const Store::Summary::Record& Store::Summary::count_winning(const Winnings& w) {
+  auto it = std::find_if(players.begin(), players.end(),
+                         [&](const Record& r) { return r.player == w.player; });
+  if (it == players.end()) {
+    players.push_back({w.player, w.amount, w.amount});
+    it = players.end() - 1;
+  }
+  it->best = std::max(it->best, w.amount);
+  it->worst = std::min(it->worst, w.amount);
+  return *it;
+}
+
+bool Store::insert_facts(const std::vector<Row>& rows, std::string& why) {
+  Statement insert(db_,
+                   "INSERT INTO fact (kind, pos, a, b, c, d, e, f, marks) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  for (std::size_t pos = 0; pos < rows.size(); ++pos) {
+    const Row& r = rows[pos];
+    insert.again();
+    insert.bind(r.kind).bind(static_cast<std::int64_t>(pos));
+    for (std::int64_t v : r.v) insert.bind(v);
+    if (!insert.bind_blob(r.marks).run()) {
+      why = insert.why();
+      return false;
+    }
+  }
+  return true;
+}
+
 bool Store::write_state(const Facts& facts, const RandomState& random, const std::vector<Row>& rows,
                         std::size_t take_back_from, const TurnRecord* turn, std::string& why) {
   if (new_table_ || table_no_ == 0) {
@@ -988,21 +990,7 @@ bool Store::write_state(const Facts& facts, const RandomState& random, const std
   }
   if (!ensure_session(why)) return false;
   if (exec(db_, "DELETE FROM fact", &why) != SQLITE_OK) return false;
-  {
-    Statement insert(db_,
-                     "INSERT INTO fact (kind, pos, a, b, c, d, e, f, marks) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (std::size_t pos = 0; pos < rows.size(); ++pos) {
-      const Row& r = rows[pos];
-      insert.again();
-      insert.bind(r.kind).bind(static_cast<std::int64_t>(pos));
-      for (std::int64_t v : r.v) insert.bind(v);
-      if (!insert.bind_blob(r.marks).run()) {
-        why = insert.why();
-        return false;
-      }
-    }
-  }
+  if (!insert_facts(rows, why)) return false;
   if (!save_take_back(facts, take_back_from, why)) return false;
   random_ = random;
   ledger_ = facts.ledger;
@@ -1022,22 +1010,13 @@ bool Store::write_state(const Facts& facts, const RandomState& random, const std
       why = t.why();
       return false;
     }
-    ++summary_.turns;
-    summary_.bank_high = std::max(summary_.bank_high, turn->bank);
-    summary_.bank_low = std::min(summary_.bank_low, turn->bank);
+    summary_.count_turn(turn->bank);
     Statement record(db_,
                      "INSERT OR REPLACE INTO player_record (player, best, worst) VALUES (?, ?, ?)");
     for (const Winnings& w : turn->winnings) {
-      auto it = std::find_if(summary_.players.begin(), summary_.players.end(),
-                             [&](const Summary::Record& r) { return r.player == w.player; });
-      if (it == summary_.players.end()) {
-        summary_.players.push_back({w.player, w.amount, w.amount});
-        it = summary_.players.end() - 1;
-      }
-      it->best = std::max(it->best, w.amount);
-      it->worst = std::min(it->worst, w.amount);
+      const Summary::Record& r = summary_.count_winning(w);
       record.again();
-      if (!record.bind(w.player).bind(it->best).bind(it->worst).run()) {
+      if (!record.bind(w.player).bind(r.best).bind(r.worst).run()) {
         why = record.why();
         return false;
       }

@@ -121,6 +121,11 @@ class Store {
       bool operator==(const Record&) const = default;
     };
     std::vector<Record> players;  // by player
+
+    // Counts a turn that left the bank at `bank`.
+    void count_turn(Money bank);
+    // Counts `w` in its player's best and worst, giving the player's record.
+    const Record& count_winning(const Winnings& w);
   };
 
   // What a load has read, taken in only once all of it has passed its checks.
@@ -147,6 +152,8 @@ class Store {
   bool write_state(const Facts& facts, const RandomState& random, const std::vector<FactRow>& rows,
                    std::size_t take_back_from, const TurnRecord* turn, std::string& why);
   bool ensure_session(std::string& why);
+  // Writes `rows` as the kept facts, in their order, into an empty fact table.
+  bool insert_facts(const std::vector<FactRow>& rows, std::string& why);
   std::size_t first_take_back_changed(const Facts& facts) const;
   bool save_take_back(const Facts& facts, std::size_t from, std::string& why);
   bool write_kept(std::string& why);
