@@ -1,5 +1,7 @@
 #include "store/fact_rows.h"
 
+#include <optional>
+#include <tuple>
 #include <utility>
 
 namespace tavorn {
@@ -36,32 +38,200 @@ bool same_game(const std::vector<FactRow>& a, const std::vector<FactRow>& b) {
   }
 }
 
+namespace {
+
+using Fields = std::array<std::int64_t, 6>;
+
+// How one kind of fact is kept: its number in the file, where the table holds its facts, how a
+// fact's fields go into a row, and how a row's fields come back as a fact (nothing when a field
+// is out of its range, so that no value the table never makes reaches it).
+template <class Where, class Write, class Read>
+struct FactKind {
+  int number;
+  Where Facts::*where;
+  Write write;  // fact -> row
+  Read read;    // row -> fact, or nothing
+
+  void rows_of(const Facts& facts, std::vector<Row>& rows) const {
+    for_each_fact(facts.*where, [&](const auto& fact) {
+      Row r = write(fact);
+      r.kind = number;
+      rows.push_back(std::move(r));
+    });
+  }
+  bool add(Facts& facts, const Row& r) const {
+    const auto fact = read(r);
+    return fact && put(facts.*where, *fact);
+  }
+
+ private:
+  template <class Fact, class F>
+  static void for_each_fact(const std::optional<Fact>& single, F f) {
+    if (single) f(*single);
+  }
+  template <class List, class F>
+  static void for_each_fact(const List& list, F f) {
+    for (const auto& fact : list.to_vector()) f(fact);
+  }
+  // A single fact (the dealer, say) has one row: a second is refused.
+  template <class Fact>
+  static bool put(std::optional<Fact>& single, const Fact& fact) {
+    if (single) return false;
+    single = fact;
+    return true;
+  }
+  template <class List, class Fact>
+  static bool put(List& list, const Fact& fact) {
+    list.add_end(fact);
+    return true;
+  }
+};
+template <class Where, class Write, class Read>
+FactKind(int, Where Facts::*, Write, Read) -> FactKind<Where, Write, Read>;
+
+int as_int(std::int64_t v) {
+  return static_cast<int>(v);
+}
+bool player(std::int64_t v) {
+  return within(v, 1, kPlayers);
+}
+bool rank(std::int64_t v) {
+  return within(v, 1, kRanks);
+}
+bool money(std::int64_t v) {
+  return within(v, -kMoneyLimit, kMoneyLimit);
+}
+
+Row stake_row(const Bet& b) {
+  return {
+      0,
+      {b.player, b.rank, b.amount, static_cast<int>(b.copper), static_cast<int>(b.size), b.parleys},
+      {}};
+}
+std::optional<Bet> stake_of(const Row& r) {
+  const Fields& v = r.v;
+  if (!player(v[0]) || !rank(v[1]) || !within(v[2], 0, kMoneyLimit) || !within(v[3], 0, 1) ||
+      !within(v[4], 0, 1) || !within(v[5], 0, kMaxParleys))
+    return std::nullopt;
+  return Bet{as_int(v[0]),
+             as_int(v[1]),
+             static_cast<Money>(v[2]),
+             static_cast<Copper>(v[3]),
+             static_cast<Size>(v[4]),
+             as_int(v[5])};
+}
+
+// Every kind of fact, in the order of its number: the rows of a table are written kind by kind
+// in this order, and each row read back goes to the kind its number names.
+constexpr auto kFactKindTable = std::make_tuple(
+    FactKind{kBet, &Facts::bet, stake_row, stake_of},
+    FactKind{kBarredBet, &Facts::barred_bet, stake_row, stake_of},
+    FactKind{kGhostBet, &Facts::ghost_bet,
+             [](const OutcomeMark& g) {
+               return Row{0, {g.player, g.rank, static_cast<int>(g.outcome)}, {}};
+             },
+             [](const Row& r) -> std::optional<OutcomeMark> {
+               if (!player(r.v[0]) || !rank(r.v[1]) || !within(r.v[2], 0, 2)) return std::nullopt;
+               return OutcomeMark{as_int(r.v[0]), as_int(r.v[1]), static_cast<Outcome>(r.v[2])};
+             }},
+    FactKind{kWinnings, &Facts::winnings,
+             [](const Winnings& w) {
+               return Row{0, {w.player, w.amount}, {}};
+             },
+             [](const Row& r) -> std::optional<Winnings> {
+               if (!player(r.v[0]) || !money(r.v[1])) return std::nullopt;
+               return Winnings{as_int(r.v[0]), static_cast<Money>(r.v[1])};
+             }},
+    FactKind{kDealer, &Facts::dealer,
+             [](const Dealer& d) {
+               return Row{0, {d.bank}, {}};
+             },
+             [](const Row& r) -> std::optional<Dealer> {
+               if (!money(r.v[0])) return std::nullopt;
+               return Dealer{static_cast<Money>(r.v[0])};
+             }},
+    FactKind{kCardDeck, &Facts::card_deck,
+             [](const CardDeck& c) {
+               return Row{0, {static_cast<int>(c.pile), c.card}, {}};
+             },
+             [](const Row& r) -> std::optional<CardDeck> {
+               if (!within(r.v[0], 0, 2) || !rank(r.v[1])) return std::nullopt;
+               return CardDeck{static_cast<Pile>(r.v[0]), as_int(r.v[1])};
+             }},
+    FactKind{kCardCue, &Facts::card_cue,
+             [](const CardCue& c) {
+               return Row{0, {c.rank, c.count}, c.marks};
+             },
+             [](const Row& r) -> std::optional<CardCue> {
+               if (!rank(r.v[0]) || !within(r.v[1], 0, kCardsOfRank) ||
+                   r.marks.size() > kCardsOfRank)
+                 return std::nullopt;
+               return CardCue{as_int(r.v[0]), as_int(r.v[1]), r.marks};
+             }},
+    FactKind{kTopCards, &Facts::top_cards,
+             [](const TopCards& t) {
+               return Row{0, {t.winner, t.loser}, {}};
+             },
+             [](const Row& r) -> std::optional<TopCards> {
+               if (!rank(r.v[0]) || !rank(r.v[1])) return std::nullopt;
+               return TopCards{as_int(r.v[0]), as_int(r.v[1])};
+             }},
+    FactKind{kHockCard, &Facts::hock_card,
+             [](const HockCard& h) {
+               return Row{0, {h.rank}, {}};
+             },
+             [](const Row& r) -> std::optional<HockCard> {
+               if (!rank(r.v[0])) return std::nullopt;
+               return HockCard{as_int(r.v[0])};
+             }},
+    FactKind{kCurrentPlayer, &Facts::current_player,
+             [](const CurrentPlayer& c) {
+               return Row{0, {c.player}, {}};
+             },
+             [](const Row& r) -> std::optional<CurrentPlayer> {
+               if (!player(r.v[0])) return std::nullopt;
+               return CurrentPlayer{as_int(r.v[0])};
+             }},
+    FactKind{kPlayerBetUnit, &Facts::player_bet_unit,
+             [](const PlayerBetUnit& u) {
+               return Row{0, {u.player, u.unit}, {}};
+             },
+             [](const Row& r) -> std::optional<PlayerBetUnit> {
+               if (!player(r.v[0]) || !within(r.v[1], 1, kMaxBetUnit)) return std::nullopt;
+               return PlayerBetUnit{as_int(r.v[0]), as_int(r.v[1])};
+             }},
+    FactKind{kMenuChoice, &Facts::menu_choice,
+             [](const MenuChoice& m) {
+               return Row{0, {static_cast<int>(m.menu), m.choice}, {}};
+             },
+             [](const Row& r) -> std::optional<MenuChoice> {
+               if (!within(r.v[0], 0, static_cast<int>(MenuName::denom)) ||
+                   !within(r.v[1], 0, kMaxMenuChoice))
+                 return std::nullopt;
+               return MenuChoice{static_cast<MenuName>(r.v[0]), as_int(r.v[1])};
+             }},
+    FactKind{kMenuWindow, &Facts::menu_window,
+             [](const MenuWindow& m) {
+               return Row{0, {m.window}, {}};
+             },
+             [](const Row& r) -> std::optional<MenuWindow> {
+               if (!within(r.v[0], kFirstMenuWindow, kMenuWindowsEnd)) return std::nullopt;
+               return MenuWindow{as_int(r.v[0])};
+             }});
+
+// Each kind stands at its number, and every kind is there.
+static_assert(std::apply(
+    [](const auto&... kind) {
+      int at = 0;
+      return ((kind.number == at++) && ...) && at == kFactKinds;
+    },
+    kFactKindTable));
+
+}  // namespace
+
 std::vector<Row> rows_of(const Facts& facts) {
   std::vector<Row> rows;
-  auto add = [&](int kind, std::array<std::int64_t, 6> v, std::string marks = {}) {
-    rows.push_back(Row{kind, v, std::move(marks)});
-  };
-  auto stake = [](const Bet& b) -> std::array<std::int64_t, 6> {
-    return {b.player, b.rank, b.amount, static_cast<int>(b.copper), static_cast<int>(b.size),
-            b.parleys};
-  };
-  for (const Bet& b : facts.bet.to_vector()) add(kBet, stake(b));
-  for (const Bet& b : facts.barred_bet.to_vector()) add(kBarredBet, stake(b));
-  for (const OutcomeMark& g : facts.ghost_bet.to_vector())
-    add(kGhostBet, {g.player, g.rank, static_cast<int>(g.outcome)});
-  for (const Winnings& w : facts.winnings.to_vector()) add(kWinnings, {w.player, w.amount});
-  if (facts.dealer) add(kDealer, {facts.dealer->bank});
-  for (const CardDeck& c : facts.card_deck.to_vector())
-    add(kCardDeck, {static_cast<int>(c.pile), c.card});
-  for (const CardCue& c : facts.card_cue.to_vector()) add(kCardCue, {c.rank, c.count}, c.marks);
-  if (const auto& t = facts.top_cards) add(kTopCards, {t->winner, t->loser});
-  if (facts.hock_card) add(kHockCard, {facts.hock_card->rank});
-  if (facts.current_player) add(kCurrentPlayer, {facts.current_player->player});
-  for (const PlayerBetUnit& u : facts.player_bet_unit.to_vector())
-    add(kPlayerBetUnit, {u.player, u.unit});
-  for (const MenuChoice& m : facts.menu_choice.to_vector())
-    add(kMenuChoice, {static_cast<int>(m.menu), m.choice});
-  for (const MenuWindow& m : facts.menu_window.to_vector()) add(kMenuWindow, {m.window});
+  std::apply([&](const auto&... kind) { (kind.rows_of(facts, rows), ...); }, kFactKindTable);
   return rows;
 }
 
@@ -75,82 +245,15 @@ std::vector<Row> take_back_level_rows(const TakeBack& t) {
   return rows;
 }
 
-// Adds the fact a row holds at the end of its list; false when a field is out of its range, so
-// that no value the table never makes reaches it.
+// Adds the fact a row holds to the table, through the kind its number names.
 bool add_row(Facts& facts, const Row& r) {
-  const auto& v = r.v;
-  const bool player = within(v[0], 1, kPlayers);
-  const auto money = [](std::int64_t m) { return within(m, -kMoneyLimit, kMoneyLimit); };
-  const auto i = [](std::int64_t x) { return static_cast<int>(x); };
-  switch (r.kind) {
-    case kBet:
-    case kBarredBet: {
-      if (!player || !within(v[1], 1, kRanks) || !within(v[2], 0, kMoneyLimit) ||
-          !within(v[3], 0, 1) || !within(v[4], 0, 1) || !within(v[5], 0, kMaxParleys))
-        return false;
-      Bet b{i(v[0]),
-            i(v[1]),
-            static_cast<Money>(v[2]),
-            static_cast<Copper>(v[3]),
-            static_cast<Size>(v[4]),
-            i(v[5])};
-      (r.kind == kBet ? facts.bet : facts.barred_bet).add_end(b);
-      return true;
-    }
-    case kGhostBet:
-      if (!player || !within(v[1], 1, kRanks) || !within(v[2], 0, 2)) return false;
-      facts.ghost_bet.add_end(OutcomeMark{i(v[0]), i(v[1]), static_cast<Outcome>(v[2])});
-      return true;
-    case kWinnings:
-      if (!player || !money(v[1])) return false;
-      facts.winnings.add_end(Winnings{i(v[0]), static_cast<Money>(v[1])});
-      return true;
-    case kDealer:
-      // A table has one dealer: a second row is refused.
-      if (!money(v[0]) || facts.dealer) return false;
-      facts.dealer = Dealer{static_cast<Money>(v[0])};
-      return true;
-    case kCardDeck:
-      if (!within(v[0], 0, 2) || !within(v[1], 1, kRanks)) return false;
-      facts.card_deck.add_end(CardDeck{static_cast<Pile>(v[0]), i(v[1])});
-      return true;
-    case kCardCue:
-      if (!within(v[0], 1, kRanks) || !within(v[1], 0, kCardsOfRank) ||
-          r.marks.size() > kCardsOfRank)
-        return false;
-      facts.card_cue.add_end(CardCue{i(v[0]), i(v[1]), r.marks});
-      return true;
-    case kTopCards:
-      // A turn has one pair of top cards: a second row is refused.
-      if (!within(v[0], 1, kRanks) || !within(v[1], 1, kRanks) || facts.top_cards) return false;
-      facts.top_cards = TopCards{i(v[0]), i(v[1])};
-      return true;
-    case kHockCard:
-      // A deck has one hock card: a second row is refused.
-      if (!within(v[0], 1, kRanks) || facts.hock_card) return false;
-      facts.hock_card = HockCard{i(v[0])};
-      return true;
-    case kCurrentPlayer:
-      // A table has one current player: a second row is refused.
-      if (!player || facts.current_player) return false;
-      facts.current_player = CurrentPlayer{i(v[0])};
-      return true;
-    case kPlayerBetUnit:
-      if (!player || !within(v[1], 1, kMaxBetUnit)) return false;
-      facts.player_bet_unit.add_end(PlayerBetUnit{i(v[0]), i(v[1])});
-      return true;
-    case kMenuChoice:
-      if (!within(v[0], 0, static_cast<int>(MenuName::denom)) || !within(v[1], 0, kMaxMenuChoice))
-        return false;
-      facts.menu_choice.add_end(MenuChoice{static_cast<MenuName>(v[0]), i(v[1])});
-      return true;
-    case kMenuWindow:
-      if (!within(v[0], kFirstMenuWindow, kMenuWindowsEnd)) return false;
-      facts.menu_window.add_end(MenuWindow{i(v[0])});
-      return true;
-    default:
-      return false;
-  }
+  bool added = false;
+  std::apply(
+      [&](const auto&... kind) {
+        ((kind.number == r.kind ? (added = kind.add(facts, r), true) : false) || ...);
+      },
+      kFactKindTable);
+  return added;
 }
 
 // Reads the rows of one bet action kept for taking back into `kept`; false when they are not
