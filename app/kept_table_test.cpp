@@ -1,7 +1,6 @@
 #include "app/kept_table.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_limit.h"
 #include "tests/support/old_table_file.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/table_states.h"
@@ -53,12 +53,10 @@ TEST(KeptTableFaults, AFullDiskIsSaidOnceAndTheLastSavedTableStays) {
     keeper.action_done(facts);
     if (!keeper.keeping() || !keeper.take_notice().empty()) ::_exit(11);
     // Past the files as they are now, nothing more can be written: the disk is full.
-    ::signal(SIGXFSZ, SIG_IGN);
     std::uintmax_t biggest = 0;
     for (const auto& e : fs::directory_iterator(state))
       biggest = std::max<std::uintmax_t>(biggest, fs::file_size(e.path()));
-    rlimit limit{biggest + 20000, biggest + 20000};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(12);
+    if (!limit_file_size(biggest + 20000)) ::_exit(12);
     int last_kept = 0;
     int notices = 0;
     for (int action = 1; action <= 200; ++action) {
@@ -119,10 +117,7 @@ TEST(KeptTableFaults, AnOlderTableThatCannotBeConvertedIsPlayedUnkept) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlim_t most = static_cast<rlim_t>(bytes.size()) + 512;
-    rlimit limit{most, most};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+    if (!limit_file_size(static_cast<rlim_t>(bytes.size()) + 512)) ::_exit(10);
     TableKeeper keeper;
     Facts facts;
     std::optional<RandomState> random;

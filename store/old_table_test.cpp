@@ -1,7 +1,6 @@
 #include "store/old_table.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,6 +15,7 @@
 
 #include "store/fact_rows.h"
 #include "store/store.h"
+#include "tests/support/file_limit.h"
 #include "tests/support/old_table_file.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/table_states.h"
@@ -41,17 +41,7 @@ std::vector<std::string> names_in(const fs::path& dir) {
 // winnings won and lost, the bank moved; with `take_back`, bet actions since the last Deal kept.
 Facts played_table(bool take_back) {
   Facts f = fresh_table();
-  std::vector<CardDeck> deck = f.card_deck.to_vector();
-  f.card_deck.clear();
-  for (std::size_t i = 0; i < deck.size(); ++i) {
-    CardDeck c = deck[i];
-    if (i >= 2 && i < 22) c.pile = (i % 2) ? Pile::left : Pile::right;
-    f.card_deck.add_end(c);
-  }
-  f.card_cue.clear();
-  for (int r = 1; r <= 13; ++r)
-    f.card_cue.add_end(r <= 6 ? CardCue{r, 3, "|O\x07"} : CardCue{r, 2, "X"});
-  f.top_cards = TopCards{5, 9};
+  deal_ten_turns(f);
   f.ghost_bet.add_front(OutcomeMark{2, 5, Outcome::won});
   f.ghost_bet.add_front(OutcomeMark{4, 9, Outcome::lost});
   add_to_winnings(f, 4, -60);
@@ -406,10 +396,7 @@ TEST(CutOffConversion, AFullDiskLeavesTheOldFileToConvertAtTheNextStart) {
   if (child == 0) {
     // The old file can still be read and copied; the new table, a few pages more, cannot be
     // written whole.
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlim_t most = static_cast<rlim_t>(bytes.size()) + 512;
-    rlimit limit{most, most};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+    if (!limit_file_size(static_cast<rlim_t>(bytes.size()) + 512)) ::_exit(10);
     Converted c = open_table(path);
     if (c.store) ::_exit(11);
     if (c.how != Store::Opened::failed) ::_exit(12);

@@ -55,17 +55,7 @@ const std::vector<StateCase> kStates = {
      [](Facts& f) {
        // Ten turns dealt: twenty cards on the winning and losing piles, the cue marks to match,
        // last turn's cards and outcomes.
-       std::vector<CardDeck> deck = f.card_deck.to_vector();
-       f.card_deck.clear();
-       for (std::size_t i = 0; i < deck.size(); ++i) {
-         CardDeck c = deck[i];
-         if (i >= 2 && i < 22) c.pile = (i % 2) ? Pile::left : Pile::right;
-         f.card_deck.add_end(c);
-       }
-       f.card_cue.clear();
-       for (int r = 1; r <= 13; ++r)
-         f.card_cue.add_end(r <= 6 ? CardCue{r, 3, "|O\x07"} : CardCue{r, 2, "X"});
-       f.top_cards = TopCards{5, 9};
+       deal_ten_turns(f);
        stake(f, Bet{2, 5, 8, Copper::normal, Size::full, 1});
        f.ghost_bet.add_front(OutcomeMark{2, 5, Outcome::won});
        f.ghost_bet.add_front(OutcomeMark{4, 9, Outcome::lost});
