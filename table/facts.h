@@ -1,4 +1,6 @@
-// The fact store: every piece of mutable game state, as thirteen ordered lists of small records.
+// The fact store: every piece of mutable game state, as nine ordered lists of small records and
+// four facts the table holds at most once (the dealer, the top cards, the hock card and the
+// current player), each an optional value.
 //
 // The order of facts inside a list is part of the game's behaviour (the bet touched last is listed
 // and settled first, the first card of a pile is the top of it), so each writer says whether it
