@@ -93,105 +93,117 @@ bool within(std::int64_t v, std::int64_t low, std::int64_t high) {
   return v >= low && v <= high;
 }
 
-// The checks the older tavorn made as it resumed the table, then its history, read.
-Opened read_copy(sqlite3* db, int version, OldTable& table, std::string& why) {
-  auto unusable = [&](std::string what) {
-    why = std::move(what);
-    return Opened::unusable;
-  };
-  auto fail = [&](int rc) {
-    why = std::string("cannot read it: ") + sqlite3_errmsg(db);
-    return damaged(rc) ? Opened::unusable : Opened::failed;
-  };
-  {
-    Statement check(db, "PRAGMA quick_check");
-    if (check.step() != SQLITE_ROW) return fail(check.rc());
-    const unsigned char* verdict = sqlite3_column_text(check.get(), 0);
-    if (verdict == nullptr || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0)
-      return unusable(std::string("it is damaged: ") +
-                      (verdict ? reinterpret_cast<const char*>(verdict) : "unknown"));
-  }
-  Statement kept(db, "SELECT table_no, seed, draws, taken_away, past_limit FROM kept WHERE id = 1");
-  int rc = kept.step();
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc);
-  table.has_table = rc == SQLITE_ROW;
-  if (table.has_table) {
-    if (!kept.whole(5)) return unusable("its table is not whole");
-    table.table_no = kept.at(0);
-    table.random =
-        RandomState{static_cast<std::uint64_t>(kept.at(1)), static_cast<std::uint64_t>(kept.at(2))};
-    table.facts.ledger.taken_away = kept.at(3);
-    table.facts.ledger.past_limit = kept.at(4);
-    if (table.random.draws >= kReseedDraws) return unusable("its random source is out of range");
-    Statement facts(db, "SELECT kind, a, b, c, d, e, f, marks FROM fact ORDER BY kind, pos");
-    std::size_t count = 0;
-    while ((rc = facts.step()) == SQLITE_ROW) {
-      sqlite3_stmt* s = facts.get();
-      if (!facts.whole(7) ||
-          (sqlite3_column_type(s, 7) != SQLITE_BLOB && sqlite3_column_type(s, 7) != SQLITE_TEXT))
-        return unusable("a fact is not whole");
-      if (!within(facts.at(0), 0, kFactKinds - 1)) return unusable("a fact of no kind");
-      FactRow r;
-      r.kind = static_cast<int>(facts.at(0));
-      for (int c = 0; c < 6; ++c) r.v[static_cast<std::size_t>(c)] = facts.at(c + 1);
-      const void* blob = sqlite3_column_blob(s, 7);
-      const int bytes = sqlite3_column_bytes(s, 7);
-      if (blob != nullptr && bytes > 0) r.marks.assign(static_cast<const char*>(blob), bytes);
-      if (!add_row(table.facts, r)) return unusable("a fact out of range");
-      if (++count > 1000) return unusable("too many facts");
-    }
-    if (rc != SQLITE_DONE) return fail(rc);
-    if (version >= 2) {
-      Statement levels(db,
-                       "SELECT level, pos, kind, a, b, c, d, e, f FROM take_back "
-                       "ORDER BY level, pos");
-      std::vector<std::vector<FactRow>> take_back;
-      while ((rc = levels.step()) == SQLITE_ROW) {
-        if (!levels.whole(9)) return unusable("a bet action kept is not whole");
-        // Levels count up from 0 and each level's rows from 0, with no gap.
-        const auto have = static_cast<std::int64_t>(take_back.size());
-        if (levels.at(0) == have && levels.at(1) == 0)
-          take_back.emplace_back();
-        else if (levels.at(0) != have - 1 ||
-                 levels.at(1) != static_cast<std::int64_t>(take_back.back().size()))
-          return unusable("a bet action kept is not whole");
-        FactRow r;
-        r.kind = static_cast<int>(std::clamp<std::int64_t>(levels.at(2), -1, 1000));
-        for (int c = 0; c < 6; ++c) r.v[static_cast<std::size_t>(c)] = levels.at(c + 3);
-        take_back.back().push_back(std::move(r));
-        if (take_back.back().size() > 1000) return unusable("too many facts");
-      }
-      if (rc != SQLITE_DONE) return fail(rc);
-      for (const std::vector<FactRow>& level : take_back) {
-        TakeBack t;
-        if (!take_back_of_rows(level, t)) return unusable("a bet action kept is out of range");
-        table.facts.take_back.push_back(std::move(t));
-      }
-    }
-    if (std::string broken = check_state(table.facts); !broken.empty())
-      return unusable("its table does not hold together: " + broken);
-    if (!table.facts.dealer) return unusable("its table has no dealer");
-    if (table.facts.card_deck.size() != 52) return unusable("its table has no deck");
-    if (std::string broken = check_take_back(table.facts); !broken.empty())
-      return unusable("its table does not hold together: " + broken);
-  }
+Opened refused(std::string& why, std::string what) {
+  why = std::move(what);
+  return Opened::unusable;
+}
 
-  // The history. The older tavorn never checked it as it resumed; what it wrote is always in
-  // range, and a value out of range is no history of a tavorn's.
+// What a failed read says of the file: unusable when SQLite finds it damaged, failed when it is
+// merely out of reach.
+Opened unread(sqlite3* db, int rc, std::string& why) {
+  why = std::string("cannot read it: ") + sqlite3_errmsg(db);
+  return damaged(rc) ? Opened::unusable : Opened::failed;
+}
+
+// The facts' rows, each checked against its kind's ranges as the older tavorn checked them.
+Opened read_old_facts(sqlite3* db, Facts& into, std::string& why) {
+  Statement facts(db, "SELECT kind, a, b, c, d, e, f, marks FROM fact ORDER BY kind, pos");
+  std::size_t count = 0;
+  int rc;
+  while ((rc = facts.step()) == SQLITE_ROW) {
+    sqlite3_stmt* s = facts.get();
+    if (!facts.whole(7) ||
+        (sqlite3_column_type(s, 7) != SQLITE_BLOB && sqlite3_column_type(s, 7) != SQLITE_TEXT))
+      return refused(why, "a fact is not whole");
+    if (!within(facts.at(0), 0, kFactKinds - 1)) return refused(why, "a fact of no kind");
+    FactRow r;
+    r.kind = static_cast<int>(facts.at(0));
+    for (int c = 0; c < 6; ++c) r.v[static_cast<std::size_t>(c)] = facts.at(c + 1);
+    const void* blob = sqlite3_column_blob(s, 7);
+    const int bytes = sqlite3_column_bytes(s, 7);
+    if (blob != nullptr && bytes > 0) r.marks.assign(static_cast<const char*>(blob), bytes);
+    if (!add_row(into, r)) return refused(why, "a fact out of range");
+    if (++count > 1000) return refused(why, "too many facts");
+  }
+  return rc == SQLITE_DONE ? Opened::ok : unread(db, rc, why);
+}
+
+// The bet actions kept for taking back (schema version 2), level by level.
+Opened read_old_take_back(sqlite3* db, Facts& into, std::string& why) {
+  Statement levels(db,
+                   "SELECT level, pos, kind, a, b, c, d, e, f FROM take_back "
+                   "ORDER BY level, pos");
+  std::vector<std::vector<FactRow>> take_back;
+  int rc;
+  while ((rc = levels.step()) == SQLITE_ROW) {
+    if (!levels.whole(9)) return refused(why, "a bet action kept is not whole");
+    // Levels count up from 0 and each level's rows from 0, with no gap.
+    const auto have = static_cast<std::int64_t>(take_back.size());
+    if (levels.at(0) == have && levels.at(1) == 0)
+      take_back.emplace_back();
+    else if (levels.at(0) != have - 1 ||
+             levels.at(1) != static_cast<std::int64_t>(take_back.back().size()))
+      return refused(why, "a bet action kept is not whole");
+    FactRow r;
+    r.kind = static_cast<int>(std::clamp<std::int64_t>(levels.at(2), -1, 1000));
+    for (int c = 0; c < 6; ++c) r.v[static_cast<std::size_t>(c)] = levels.at(c + 3);
+    take_back.back().push_back(std::move(r));
+    if (take_back.back().size() > 1000) return refused(why, "too many facts");
+  }
+  if (rc != SQLITE_DONE) return unread(db, rc, why);
+  for (const std::vector<FactRow>& level : take_back) {
+    TakeBack t;
+    if (!take_back_of_rows(level, t)) return refused(why, "a bet action kept is out of range");
+    into.take_back.push_back(std::move(t));
+  }
+  return Opened::ok;
+}
+
+// The table itself, when one is kept, by the checks the older tavorn made as it resumed it.
+Opened read_old_kept(sqlite3* db, int version, OldTable& table, std::string& why) {
+  Statement kept(db, "SELECT table_no, seed, draws, taken_away, past_limit FROM kept WHERE id = 1");
+  const int rc = kept.step();
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return unread(db, rc, why);
+  table.has_table = rc == SQLITE_ROW;
+  if (!table.has_table) return Opened::ok;
+  if (!kept.whole(5)) return refused(why, "its table is not whole");
+  table.table_no = kept.at(0);
+  table.random =
+      RandomState{static_cast<std::uint64_t>(kept.at(1)), static_cast<std::uint64_t>(kept.at(2))};
+  table.facts.ledger.taken_away = kept.at(3);
+  table.facts.ledger.past_limit = kept.at(4);
+  if (table.random.draws >= kReseedDraws) return refused(why, "its random source is out of range");
+  if (Opened how = read_old_facts(db, table.facts, why); how != Opened::ok) return how;
+  if (version >= 2)
+    if (Opened how = read_old_take_back(db, table.facts, why); how != Opened::ok) return how;
+  if (std::string broken = check_state(table.facts); !broken.empty())
+    return refused(why, "its table does not hold together: " + broken);
+  if (!table.facts.dealer) return refused(why, "its table has no dealer");
+  if (table.facts.card_deck.size() != 52) return refused(why, "its table has no deck");
+  if (std::string broken = check_take_back(table.facts); !broken.empty())
+    return refused(why, "its table does not hold together: " + broken);
+  return Opened::ok;
+}
+
+// The sessions and the turns of the history, each turn's place in `table.turns` kept in `by_id`.
+// The older tavorn never checked its history as it resumed; what it wrote is always in range, and
+// a value out of range is no history of a tavorn's.
+Opened read_old_sessions_and_turns(sqlite3* db, OldTable& table,
+                                   std::map<std::int64_t, std::size_t>& by_id, std::string& why) {
   Statement sessions(db, "SELECT id, table_no, started FROM session ORDER BY id");
+  int rc;
   while ((rc = sessions.step()) == SQLITE_ROW) {
-    if (!sessions.whole(2)) return unusable("a session of its history is not whole");
+    if (!sessions.whole(2)) return refused(why, "a session of its history is not whole");
     const unsigned char* started = sqlite3_column_text(sessions.get(), 2);
     table.sessions.push_back({sessions.at(0), sessions.at(1),
                               started != nullptr ? reinterpret_cast<const char*>(started) : ""});
   }
-  if (rc != SQLITE_DONE) return fail(rc);
-  std::map<std::int64_t, std::size_t> by_id;
+  if (rc != SQLITE_DONE) return unread(db, rc, why);
   Statement turns(db, "SELECT id, session, table_no, winner, loser, bank FROM turn ORDER BY id");
   while ((rc = turns.step()) == SQLITE_ROW) {
     if (!turns.whole(6) || !within(turns.at(3), 1, kRanks) || !within(turns.at(4), 1, kRanks) ||
         !within(turns.at(5), -kMoneyLimit, kMoneyLimit))
-      return unusable("a turn of its history is out of range");
+      return refused(why, "a turn of its history is out of range");
     OldTable::Turn t;
     t.id = turns.at(0);
     t.session = turns.at(1);
@@ -202,28 +214,51 @@ Opened read_copy(sqlite3* db, int version, OldTable& table, std::string& why) {
     by_id[t.id] = table.turns.size();
     table.turns.push_back(std::move(t));
   }
-  if (rc != SQLITE_DONE) return fail(rc);
+  return rc == SQLITE_DONE ? Opened::ok : unread(db, rc, why);
+}
+
+// Each turn's stakes and the winnings after it, to the turns `by_id` finds.
+Opened read_old_turn_parts(sqlite3* db, OldTable& table,
+                           const std::map<std::int64_t, std::size_t>& by_id, std::string& why) {
   Statement stakes(db, "SELECT turn, player, rank, outcome FROM turn_stake ORDER BY rowid");
+  int rc;
   while ((rc = stakes.step()) == SQLITE_ROW) {
     const auto it = by_id.find(stakes.at(0));
     if (!stakes.whole(4) || it == by_id.end() || !within(stakes.at(1), 1, kPlayers) ||
         !within(stakes.at(2), 1, kRanks) || !within(stakes.at(3), 0, 2))
-      return unusable("a turn of its history is out of range");
+      return refused(why, "a turn of its history is out of range");
     table.turns[it->second].turn.outcomes.push_back(
         OutcomeMark{static_cast<int>(stakes.at(1)), static_cast<int>(stakes.at(2)),
                     static_cast<Outcome>(stakes.at(3))});
   }
-  if (rc != SQLITE_DONE) return fail(rc);
+  if (rc != SQLITE_DONE) return unread(db, rc, why);
   Statement winnings(db, "SELECT turn, player, amount FROM turn_winnings ORDER BY rowid");
   while ((rc = winnings.step()) == SQLITE_ROW) {
     const auto it = by_id.find(winnings.at(0));
     if (!winnings.whole(3) || it == by_id.end() || !within(winnings.at(1), 1, kPlayers) ||
         !within(winnings.at(2), -kMoneyLimit, kMoneyLimit))
-      return unusable("a turn of its history is out of range");
+      return refused(why, "a turn of its history is out of range");
     table.turns[it->second].turn.winnings.push_back(
         Winnings{static_cast<int>(winnings.at(1)), static_cast<Money>(winnings.at(2))});
   }
-  if (rc != SQLITE_DONE) return fail(rc);
+  return rc == SQLITE_DONE ? Opened::ok : unread(db, rc, why);
+}
+
+// The checks the older tavorn made as it resumed the table, then its history, read.
+Opened read_copy(sqlite3* db, int version, OldTable& table, std::string& why) {
+  {
+    Statement check(db, "PRAGMA quick_check");
+    if (check.step() != SQLITE_ROW) return unread(db, check.rc(), why);
+    const unsigned char* verdict = sqlite3_column_text(check.get(), 0);
+    if (verdict == nullptr || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0)
+      return refused(why, std::string("it is damaged: ") +
+                              (verdict ? reinterpret_cast<const char*>(verdict) : "unknown"));
+  }
+  if (Opened how = read_old_kept(db, version, table, why); how != Opened::ok) return how;
+  std::map<std::int64_t, std::size_t> by_id;
+  if (Opened how = read_old_sessions_and_turns(db, table, by_id, why); how != Opened::ok)
+    return how;
+  if (Opened how = read_old_turn_parts(db, table, by_id, why); how != Opened::ok) return how;
   const std::size_t in_deal = table.has_table ? pile_size(table.facts, Pile::left) : 0;
   number_old_turns(table.turns, table.has_table ? table.table_no : 0, in_deal);
   return Opened::ok;
