@@ -638,35 +638,28 @@ TEST(Store, TheBetActionsKeptComeBackAsSavedLast) {
     }
     return f;
   };
-  std::unique_ptr<Store> store = open_store(path);
-  ASSERT_TRUE(store);
-  for (int n : {3, 1, 4, 4, 0, 2}) {
+  // Saves the table with `n` bet actions kept through `writer`; a store opened afresh reads it
+  // back whole.
+  auto save_and_read = [&](Store& writer, int n) {
     SCOPED_TRACE(n);
     const Facts saved = kept(n);
     std::string why;
-    ASSERT_TRUE(store->save(saved, RandomState{1, 2}, nullptr, why)) << why;
-    std::unique_ptr<Store> reader = open_store(path);
-    ASSERT_TRUE(reader);
-    const Loaded loaded = load_from(*reader);
-    ASSERT_EQ(loaded.how, Store::Opened::ok) << loaded.why;
-    expect_same(loaded.facts, saved);
-  }
-  // A store that read them saves on from there, a bet action more and then one fewer: what it
-  // knows of those saved is what the file holds, checksum and all.
-  std::unique_ptr<Store> reader = open_store(path);
-  ASSERT_TRUE(reader);
-  ASSERT_EQ(load_from(*reader).how, Store::Opened::ok);
-  for (int n : {3, 1}) {
-    SCOPED_TRACE(n);
-    const Facts saved = kept(n);
-    std::string why;
-    ASSERT_TRUE(reader->save(saved, RandomState{1, 2}, nullptr, why)) << why;
+    ASSERT_TRUE(writer.save(saved, RandomState{1, 2}, nullptr, why)) << why;
     std::unique_ptr<Store> again = open_store(path);
     ASSERT_TRUE(again);
     const Loaded loaded = load_from(*again);
     ASSERT_EQ(loaded.how, Store::Opened::ok) << loaded.why;
     expect_same(loaded.facts, saved);
-  }
+  };
+  std::unique_ptr<Store> store = open_store(path);
+  ASSERT_TRUE(store);
+  for (int n : {3, 1, 4, 4, 0, 2}) ASSERT_NO_FATAL_FAILURE(save_and_read(*store, n));
+  // A store that read them saves on from there, a bet action more and then one fewer: what it
+  // knows of those saved is what the file holds, checksum and all.
+  std::unique_ptr<Store> reader = open_store(path);
+  ASSERT_TRUE(reader);
+  ASSERT_EQ(load_from(*reader).how, Store::Opened::ok);
+  for (int n : {3, 1}) ASSERT_NO_FATAL_FAILURE(save_and_read(*reader, n));
 }
 
 TEST(StateDirectory, ComesFromXdgStateHomeThenHome) {

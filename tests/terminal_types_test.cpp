@@ -126,6 +126,17 @@ auto dealt_since(std::size_t mark) {
   };
 }
 
+// From the main menu, up to Deal and `turns` turns dealt, each key once the table has answered the
+// one before; `mark` is where the output stood before the first key.
+void deal_turns(PtyProgram& program, int turns, std::size_t& mark) {
+  mark = program.output().size();
+  ASSERT_TRUE(program.answer_to("\x1b[A")) << program.output().substr(mark);
+  for (int turn = 0; turn < turns; ++turn)
+    ASSERT_TRUE(program.answer_to("\r")) << program.output().substr(mark);
+  ASSERT_TRUE(program.wait_for(dealt_since(mark))) << program.output().substr(mark);
+  program.settle(200ms);
+}
+
 // The bytes a terminal is sent after `mark` that are not ASCII (of a UTF-8 glyph).
 std::size_t high_bytes(const std::string& out, std::size_t mark) {
   std::size_t n = 0;
@@ -223,13 +234,8 @@ TEST(TabProbe, TabsWhereTheStopsAreWhereTheDescriptionSays) {
     program.type(c.answer);
     ASSERT_TRUE(program.to_main_menu("F1=Help", 200ms)) << program.output();
     // Up to Deal, and three turns dealt: the marks on the cue sheet lie a tab apart and more.
-    const std::size_t mark = program.output().size();
-    // Each key once the table has answered the one before.
-    ASSERT_TRUE(program.answer_to("\x1b[A")) << program.output().substr(mark);
-    for (int turn = 0; turn < 3; ++turn)
-      ASSERT_TRUE(program.answer_to("\r")) << program.output().substr(mark);
-    ASSERT_TRUE(program.wait_for(dealt_since(mark))) << program.output().substr(mark);
-    program.settle(200ms);
+    std::size_t mark = 0;
+    ASSERT_NO_FATAL_FAILURE(deal_turns(program, 3, mark));
     const std::string& out = program.output();
     EXPECT_EQ(out.find('\t', mark) != std::string::npos, c.tabs) << out.substr(mark);
     const std::string clear = "\x1b[H\x1b[2J";
@@ -280,13 +286,8 @@ TEST(RestoreProbe, BackTwiceToOneSaveOnlyWhereTheTerminalSaysItGoes) {
         << program.output();
     program.type(c.answer);
     ASSERT_TRUE(program.to_main_menu("F1=Help", 200ms)) << program.output();
-    const std::size_t mark = program.output().size();
-    // Each key once the table has answered the one before.
-    ASSERT_TRUE(program.answer_to("\x1b[A")) << program.output().substr(mark);
-    for (int turn = 0; turn < 4; ++turn)
-      ASSERT_TRUE(program.answer_to("\r")) << program.output().substr(mark);
-    ASSERT_TRUE(program.wait_for(dealt_since(mark))) << program.output().substr(mark);
-    program.settle(200ms);
+    std::size_t mark = 0;
+    ASSERT_NO_FATAL_FAILURE(deal_turns(program, 4, mark));
     const std::string out = program.output().substr(mark);
     EXPECT_NE(out.find("\x1b"
                        "8"),
