@@ -17,15 +17,21 @@ namespace {
 
 using testing::cue_of;
 
+// Opens the table's windows, queues draws of a random source seeded with `seed`, and
+// shuffles a new deck; false when no deck could be shuffled.
+bool start_shuffled(TestTable& t, std::uint64_t seed) {
+  open_table_windows(t.console);
+  MersenneSource source(seed);
+  for (int i = 0; i < 6000; ++i) t.random.push(source.fraction());
+  t.terminal.key(13).key(13).key(13);
+  return new_deck(t.table);
+}
+
 // Turn after turn of two whole deals, the turns read off the piles are those dealt, in order,
 // and a fresh deal has none.
 TEST(TurnsOfThisDeal, AreTheTurnsDealtSinceTheShuffleInOrder) {
   TestTable t;
-  open_table_windows(t.console);
-  MersenneSource source(5);
-  for (int i = 0; i < 6000; ++i) t.random.push(source.fraction());
-  t.terminal.key(13).key(13).key(13);
-  ASSERT_TRUE(new_deck(t.table));
+  ASSERT_TRUE(start_shuffled(t, 5));
   for (int deal = 0; deal < 2; ++deal) {
     EXPECT_TRUE(turns_of_this_deal(t.facts).empty());
     std::vector<TopCards> dealt;
@@ -43,11 +49,7 @@ TEST(TurnsOfThisDeal, AreTheTurnsDealtSinceTheShuffleInOrder) {
 // has not marked, turn after turn, and the chances are those of the cue sheet's counts.
 TEST(NextTurnOdds, APlayedTableAgreesWithItsCueSheetEveryTurn) {
   TestTable t;
-  open_table_windows(t.console);
-  MersenneSource source(26);
-  for (int i = 0; i < 6000; ++i) t.random.push(source.fraction());
-  t.terminal.key(13).key(13).key(13);
-  ASSERT_TRUE(new_deck(t.table));
+  ASSERT_TRUE(start_shuffled(t, 26));
   for (int deal = 0; deal < 2; ++deal) {
     for (int turn = 1; turn <= kTurnsPerDeal; ++turn) {
       SCOPED_TRACE("deal " + std::to_string(deal) + ", before turn " + std::to_string(turn));
