@@ -228,33 +228,43 @@ void BM_MenuHighlightMove(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuHighlightMove);
 
+// A full layout on a fresh deck, kept in a temporary directory of its own that goes with it.
+struct KeptLayout {
+  std::filesystem::path dir;
+  TableKeeper keeper;
+  Facts facts;
+  MersenneSource random{20261223};
+  KeptLayout() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavorn-bench-XXXXXX");
+    if (::mkdtemp(pattern.data()) != nullptr) dir = pattern;
+    facts.dealer = Dealer{0};
+    for (int i = 0; i < 52; ++i) facts.card_deck.add_end(CardDeck{Pile::main, 1 + i % 13});
+    for (int r = 1; r <= kRanks; ++r) facts.card_cue.add_end(CardCue{r, 0, ""});
+    fill_layout(facts);
+  }
+  ~KeptLayout() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+  KeptLayout(const KeptLayout&) = delete;
+  KeptLayout& operator=(const KeptLayout&) = delete;
+  // Opens the keeper on the table as it stands, which saves it once.
+  void keep() {
+    std::optional<RandomState> kept;
+    std::string refusal;
+    keeper.open((dir / "tavorn").string(), true, facts, kept, refusal);
+    keeper.use_random(&random);
+    keeper.action_done(facts);
+  }
+};
+
 // One saved action: a full layout, the deck and the cue sheet written as one transaction, synced
 // to the disk of the temporary directory, with one stake changed since the save before. Run one
 // action a repetition, so that the median and the worst are those of single saves.
 void BM_SaveAction(benchmark::State& state) {
-  struct Kept {
-    std::filesystem::path dir;
-    TableKeeper keeper;
-    Facts facts;
-    MersenneSource random{20261223};
+  struct Kept : KeptLayout {
     int action = 0;
-    Kept() {
-      std::string pattern = (std::filesystem::temp_directory_path() / "tavorn-bench-XXXXXX");
-      if (::mkdtemp(pattern.data()) != nullptr) dir = pattern;
-      std::optional<RandomState> kept;
-      std::string refusal;
-      facts.dealer = Dealer{0};
-      for (int i = 0; i < 52; ++i) facts.card_deck.add_end(CardDeck{Pile::main, 1 + i % 13});
-      for (int r = 1; r <= kRanks; ++r) facts.card_cue.add_end(CardCue{r, 0, ""});
-      fill_layout(facts);
-      keeper.open((dir / "tavorn").string(), true, facts, kept, refusal);
-      keeper.use_random(&random);
-      keeper.action_done(facts);
-    }
-    ~Kept() {
-      std::error_code ignored;
-      std::filesystem::remove_all(dir, ignored);
-    }
+    Kept() { keep(); }
   };
   static Kept kept;
   for (auto _ : state) {
@@ -280,28 +290,10 @@ BENCHMARK(BM_SaveAction)
 // One saved bet action with bet actions kept to take back: on a full layout with Arg() of them kept
 // since the Deal, a stake coppered and kept, then taken back, in turn: each a save of one.
 void BM_SaveActionKept(benchmark::State& state) {
-  struct Kept {
-    std::filesystem::path dir;
-    TableKeeper keeper;
-    Facts facts;
-    MersenneSource random{20261223};
+  struct Kept : KeptLayout {
     explicit Kept(int kept_before) {
-      std::string pattern = (std::filesystem::temp_directory_path() / "tavorn-bench-XXXXXX");
-      if (::mkdtemp(pattern.data()) != nullptr) dir = pattern;
-      std::optional<RandomState> kept;
-      std::string refusal;
-      facts.dealer = Dealer{0};
-      for (int i = 0; i < 52; ++i) facts.card_deck.add_end(CardDeck{Pile::main, 1 + i % 13});
-      for (int r = 1; r <= kRanks; ++r) facts.card_cue.add_end(CardCue{r, 0, ""});
-      fill_layout(facts);
       for (int i = 0; i < kept_before; ++i) copper_one();
-      keeper.open((dir / "tavorn").string(), true, facts, kept, refusal);
-      keeper.use_random(&random);
-      keeper.action_done(facts);
-    }
-    ~Kept() {
-      std::error_code ignored;
-      std::filesystem::remove_all(dir, ignored);
+      keep();
     }
     void copper_one() {
       const Bet bet = *facts.bet.first();
