@@ -1025,6 +1025,49 @@ bool Store::write_state(const Facts& facts, const RandomState& random, const std
   return write_kept(why) && seal(why);
 }
 
+// After a save: a database just made takes on its log (or a rollback journal where there can be
+// none), and an open one makes sure the database itself says whether its log is needed.
+void Store::settle_journal(bool creating) {
+  std::string error;
+  if (creating) {
+    // The log is taken on now. Nothing is synced before the table is shown: a new table holds
+    // nothing a player did, and its one sync of the database and one of the directory come
+    // before the first save that does (sync_made()).
+    std::string mode = pragma_answer(db_, "PRAGMA journal_mode=WAL", error);
+    if (mode != "wal") {
+      // A file system that cannot share memory between programs: a rollback journal, as safe.
+      // Without one either, no later save could be whole: none is tried.
+      const std::string reason = error;
+      if (pragma_answer(db_, "PRAGMA journal_mode=DELETE", error) == "delete") {
+        notice_ = "the table is kept with a rollback journal, not a log (" + reason + ")";
+      } else {
+        no_journal_ = "it cannot be kept with a journal (" + error + ")";
+      }
+      wal_ = false;
+    } else {
+      wal_ = true;
+    }
+    unsynced_ = true;
+    log_in_database_ = wal_;
+    Opened how = Opened::ok;
+    std::string setup_why;
+    if (!set_up(false, how, setup_why) && notice_.empty()) notice_ = setup_why;
+  } else if (wal_ && !log_in_database_) {
+    // The first save since a quit: the database itself must say that its log is needed from now
+    // on, or a lost log would leave the table of the quit in its place in silence.
+    Statement checkpoint(db_, "PRAGMA wal_checkpoint(PASSIVE)");
+    if (checkpoint.step() == SQLITE_ROW && sqlite3_column_int(checkpoint.get(), 0) == 0 &&
+        sqlite3_column_int(checkpoint.get(), 1) == sqlite3_column_int(checkpoint.get(), 2))
+      log_in_database_ = true;
+  } else if (!wal_) {
+    // A database whose switch to the log was cut off: it takes the log now, and says so in
+    // itself at the next save.
+    std::string mode = pragma_answer(db_, "PRAGMA journal_mode=WAL", error);
+    wal_ = mode == "wal";
+    log_in_database_ = false;
+  }
+}
+
 bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord* turn,
                  std::string& why) {
   if (read_only_) {
@@ -1087,43 +1130,7 @@ bool Store::save(const Facts& facts, const RandomState& random, const TurnRecord
       last_saved_take_back_.end(),
       facts.take_back.begin() + static_cast<std::ptrdiff_t>(take_back_from), facts.take_back.end());
   last_random_ = random;
-  if (creating) {
-    // The log is taken on now. Nothing is synced before the table is shown: a new table holds
-    // nothing a player did, and its one sync of the database and one of the directory come
-    // before the first save that does (sync_made()).
-    std::string mode = pragma_answer(db_, "PRAGMA journal_mode=WAL", error);
-    if (mode != "wal") {
-      // A file system that cannot share memory between programs: a rollback journal, as safe.
-      // Without one either, no later save could be whole: none is tried.
-      const std::string reason = error;
-      if (pragma_answer(db_, "PRAGMA journal_mode=DELETE", error) == "delete") {
-        notice_ = "the table is kept with a rollback journal, not a log (" + reason + ")";
-      } else {
-        no_journal_ = "it cannot be kept with a journal (" + error + ")";
-      }
-      wal_ = false;
-    } else {
-      wal_ = true;
-    }
-    unsynced_ = true;
-    log_in_database_ = wal_;
-    Opened how = Opened::ok;
-    std::string setup_why;
-    if (!set_up(false, how, setup_why) && notice_.empty()) notice_ = setup_why;
-  } else if (wal_ && !log_in_database_) {
-    // The first save since a quit: the database itself must say that its log is needed from now
-    // on, or a lost log would leave the table of the quit in its place in silence.
-    Statement checkpoint(db_, "PRAGMA wal_checkpoint(PASSIVE)");
-    if (checkpoint.step() == SQLITE_ROW && sqlite3_column_int(checkpoint.get(), 0) == 0 &&
-        sqlite3_column_int(checkpoint.get(), 1) == sqlite3_column_int(checkpoint.get(), 2))
-      log_in_database_ = true;
-  } else if (!wal_) {
-    // A database whose switch to the log was cut off: it takes the log now, and says so in
-    // itself at the next save.
-    std::string mode = pragma_answer(db_, "PRAGMA journal_mode=WAL", error);
-    wal_ = mode == "wal";
-    log_in_database_ = false;
-  }
+  settle_journal(creating);
   return true;
 }
 

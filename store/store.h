@@ -157,6 +157,7 @@ class Store {
   std::size_t first_take_back_changed(const Facts& facts) const;
   bool save_take_back(const Facts& facts, std::size_t from, std::string& why);
   bool write_kept(std::string& why);
+  void settle_journal(bool creating);
   bool seal(std::string& why);
   // The checksum of the saved state; the bet actions kept count as this store knows them saved,
   // unless `read_take_back`.
