@@ -315,6 +315,59 @@ void Store::close() {
   db_ = nullptr;
 }
 
+namespace {
+
+// Gives no store, with how and `why` set.
+std::unique_ptr<Store> refused(Opened& how, std::string& why, Opened as, std::string reason) {
+  how = as;
+  why = std::move(reason);
+  return nullptr;
+}
+
+}  // namespace
+
+// Converts the table an older tavorn kept at `path` in schema `version`, then opens it.
+std::unique_ptr<Store> Store::open_older(const std::string& path, int version, bool read_only,
+                                         Opened& how, std::string& why) {
+  const std::string older =
+      "it was kept by an older tavorn (schema version " + std::to_string(version) + ")";
+  // A reader leaves it as it is; a start converts it, once it passes the checks the older
+  // tavorn made of it. One that fails them is set aside as any other unusable file.
+  if (read_only) return refused(how, why, Opened::unusable, older);
+  OldTable old;
+  std::string reason;
+  const Opened read = read_old_table(path, version, old, reason);
+  if (read == Opened::unusable) return refused(how, why, Opened::unusable, older + ": " + reason);
+  if (read != Opened::ok) return refused(how, why, read, older + ", and " + reason);
+  if (!old.has_table) return refused(how, why, Opened::unusable, older + ": it holds no table");
+  std::string aside;
+  if (!convert(path, old, aside, reason))
+    return refused(how, why, Opened::failed, older + ", and cannot be converted: " + reason);
+  std::unique_ptr<Store> converted = open(path, false, how, why);
+  if (converted) {
+    converted->converted_aside_ = aside;
+    converted->converted_version_ = version;
+  }
+  return converted;
+}
+
+// Opens the database with SQLite, once its files were found to be this table's. False, with how
+// and `why`, when it cannot be.
+bool Store::open_database(bool read_only, bool with_log, Opened& how, std::string& why) {
+  // Only now is SQLite let near it. A reader with no log to read opens the file as one that
+  // nothing changes, so that no log and no index are made beside it.
+  int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_URI;
+  flags |= read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  const std::string name = read_only && !with_log ? uri_of(path_) + "?immutable=1" : uri_of(path_);
+  const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    how = damaged(rc) ? Opened::unusable : Opened::failed;
+    why = message_of(db_, "cannot open it");
+    return false;
+  }
+  return true;
+}
+
 std::unique_ptr<Store> Store::open(const std::string& path, bool read_only, Opened& how,
                                    std::string& why) {
   // Set once, before SQLite's first use. The kept table is a few dozen pages: pages are taken as
@@ -352,29 +405,8 @@ std::unique_ptr<Store> Store::open(const std::string& path, bool read_only, Open
   const DatabaseHeader h = read_database_header(*header);
   if (!h.sqlite) return refuse(Opened::unusable, "it is no database");
   if (h.application_id != kApplicationId) {
-    if (h.application_id == 0 && (h.user_version == 1 || h.user_version == 2)) {
-      const int version = static_cast<int>(h.user_version);
-      const std::string older =
-          "it was kept by an older tavorn (schema version " + std::to_string(version) + ")";
-      // A reader leaves it as it is; a start converts it, once it passes the checks the older
-      // tavorn made of it. One that fails them is set aside as any other unusable file.
-      if (read_only) return refuse(Opened::unusable, older);
-      OldTable old;
-      std::string reason;
-      const Opened read = read_old_table(path, version, old, reason);
-      if (read == Opened::unusable) return refuse(Opened::unusable, older + ": " + reason);
-      if (read != Opened::ok) return refuse(read, older + ", and " + reason);
-      if (!old.has_table) return refuse(Opened::unusable, older + ": it holds no table");
-      std::string aside;
-      if (!convert(path, old, aside, reason))
-        return refuse(Opened::failed, older + ", and cannot be converted: " + reason);
-      std::unique_ptr<Store> converted = open(path, false, how, why);
-      if (converted) {
-        converted->converted_aside_ = aside;
-        converted->converted_version_ = version;
-      }
-      return converted;
-    }
+    if (h.application_id == 0 && (h.user_version == 1 || h.user_version == 2))
+      return open_older(path, static_cast<int>(h.user_version), read_only, how, why);
     return refuse(Opened::unusable, "it holds no table of tavorn's");
   }
   if (h.user_version > kSchemaVersion)
@@ -400,15 +432,7 @@ std::unique_ptr<Store> Store::open(const std::string& path, bool read_only, Open
   store->wal_ = h.wal;
   store->log_in_database_ = true;  // read from the table itself by load()
 
-  // Only now is SQLite let near it. A reader with no log to read opens the file as one that
-  // nothing changes, so that no log and no index are made beside it.
-  int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_URI;
-  flags |= read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-  const std::string name = read_only && !log_bytes ? uri_of(path) + "?immutable=1" : uri_of(path);
-  const int rc = sqlite3_open_v2(name.c_str(), &store->db_, flags, nullptr);
-  if (rc != SQLITE_OK)
-    return refuse(damaged(rc) ? Opened::unusable : Opened::failed,
-                  message_of(store->db_, "cannot open it"));
+  if (!store->open_database(read_only, log_bytes.has_value(), how, why)) return nullptr;
   if (!store->set_up(read_only, how, why)) return nullptr;
   how = Opened::ok;
   return store;

@@ -138,6 +138,9 @@ class Store {
   };
 
   Store(sqlite3* db, std::string path);
+  static std::unique_ptr<Store> open_older(const std::string& path, int version, bool read_only,
+                                           Opened& how, std::string& why);
+  bool open_database(bool read_only, bool with_log, Opened& how, std::string& why);
   // The steps of a load: each gives ok, or unusable / failed with `why`.
   Opened read_kept(Loaded& in, std::string& why);
   Opened check_seal(std::string& why);
