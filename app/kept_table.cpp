@@ -83,33 +83,50 @@ bool TableKeeper::open(const std::string& dir, bool fresh, Facts& facts,
   return true;
 }
 
+// A file that is no usable table is set aside and a new one made in its place; false, with the
+// table not kept, when either cannot be done.
+bool TableKeeper::set_aside_unusable(const std::string& path, const std::string& reason) {
+  store_.reset();
+  std::string aside_why;
+  const std::string aside = set_aside(path, aside_why);
+  if (aside.empty()) {
+    not_kept("the saved table " + path + " cannot be used (" + reason +
+             ") nor set aside: " + aside_why);
+    return false;
+  }
+  std::string notice = " Unusable table moved to " + base_name(aside);
+  if (notice.size() > kTableCols) notice.resize(kTableCols);
+  notices_.push_back(notice);
+  messages_.push_back("the saved table could not be used (" + reason + "); it was set aside as " +
+                      aside);
+  Store::Opened how = Store::Opened::ok;
+  std::string why;
+  store_ = Store::open(path, false, how, why);
+  if (!store_) {
+    not_kept(path + ": " + why);
+    return false;
+  }
+  return true;
+}
+
+// Tells the player, first, that the table an older tavorn kept was converted as it was opened.
+void TableKeeper::tell_converted(const std::string& path) {
+  const std::string& aside = store_->converted_aside();
+  if (aside.empty()) return;
+  std::string notice = " " + base_name(path) + " converted; old: " + base_name(aside);
+  if (notice.size() > kTableCols) notice.resize(kTableCols);
+  // Said first: the files are not as the player left them, and the notice says where each is.
+  notices_.push_front(notice);
+  messages_.push_back("the table kept by an older tavorn (schema version " +
+                      std::to_string(store_->converted_version()) + ") in " + path +
+                      " was converted; the old file is kept as " + aside);
+}
+
 void TableKeeper::connect(bool fresh, bool read_only, Facts* facts,
                           std::optional<RandomState>* random) {
   const std::string& path = path_;
   std::string why;
   Store::Opened how = Store::Opened::ok;
-  // A file that is no usable table is set aside and a new one made in its place.
-  auto set_aside_unusable = [&](const std::string& reason) {
-    store_.reset();
-    std::string aside_why;
-    const std::string aside = set_aside(path, aside_why);
-    if (aside.empty()) {
-      not_kept("the saved table " + path + " cannot be used (" + reason +
-               ") nor set aside: " + aside_why);
-      return false;
-    }
-    std::string notice = " Unusable table moved to " + base_name(aside);
-    if (notice.size() > kTableCols) notice.resize(kTableCols);
-    notices_.push_back(notice);
-    messages_.push_back("the saved table could not be used (" + reason + "); it was set aside as " +
-                        aside);
-    store_ = Store::open(path, false, how, why);
-    if (!store_) {
-      not_kept(path + ": " + why);
-      return false;
-    }
-    return true;
-  };
   auto take_store_notice = [&] {
     if (store_ == nullptr) return;
     if (std::string notice = store_->take_notice(); !notice.empty()) messages_.push_back(notice);
@@ -118,7 +135,7 @@ void TableKeeper::connect(bool fresh, bool read_only, Facts* facts,
   store_ = Store::open(path, read_only, how, why);
   if (!store_) {
     if (how == Store::Opened::unusable && !read_only) {
-      if (!set_aside_unusable(why)) return;
+      if (!set_aside_unusable(path, why)) return;
     } else {
       if (!read_only) not_kept(path + ": " + why);
       store_.reset();
@@ -133,7 +150,7 @@ void TableKeeper::connect(bool fresh, bool read_only, Facts* facts,
   RandomState state;
   how = store_->load(loaded, state, has_table, why);
   if (how == Store::Opened::unusable) {
-    if (read_only || !set_aside_unusable(why)) {
+    if (read_only || !set_aside_unusable(path, why)) {
       store_.reset();
       return;
     }
@@ -153,15 +170,7 @@ void TableKeeper::connect(bool fresh, bool read_only, Facts* facts,
     resumed_ = true;
     notices_.push_front(kResumedNotice);
   }
-  if (const std::string& aside = store_->converted_aside(); !aside.empty()) {
-    std::string notice = " " + base_name(path) + " converted; old: " + base_name(aside);
-    if (notice.size() > kTableCols) notice.resize(kTableCols);
-    // Said first: the files are not as the player left them, and the notice says where each is.
-    notices_.push_front(notice);
-    messages_.push_back("the table kept by an older tavorn (schema version " +
-                        std::to_string(store_->converted_version()) + ") in " + path +
-                        " was converted; the old file is kept as " + aside);
-  }
+  tell_converted(path);
   take_store_notice();
   if (read_only) store_.reset();
 }

@@ -64,6 +64,8 @@ class TableKeeper : public Keeper {
   void connect(bool fresh, bool read_only, Facts* facts, std::optional<RandomState>* random);
   // Reads the table an older tavorn kept at `path` into `facts` and `random`, for a run that
   // cannot keep it; nothing when there is none, or it cannot be read.
+  bool set_aside_unusable(const std::string& path, const std::string& reason);
+  void tell_converted(const std::string& path);
   void resume_old(const std::string& path, Facts& facts, std::optional<RandomState>& random);
 
   std::string path_;
