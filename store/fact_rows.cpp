@@ -250,7 +250,8 @@ bool add_row(Facts& facts, const Row& r) {
   bool added = false;
   std::apply(
       [&](const auto&... kind) {
-        ((kind.number == r.kind ? (added = kind.add(facts, r), true) : false) || ...);
+        // The first kind whose number the row carries reads it; the kinds after it are not asked.
+        static_cast<void>(((kind.number == r.kind && (added = kind.add(facts, r), true)) || ...));
       },
       kFactKindTable);
   return added;
